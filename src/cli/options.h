@@ -1,0 +1,31 @@
+#pragma once
+// A small argument reader: positional words and "--name value" options.
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bookloom::cli {
+
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct Options {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // "--name value" and "-o value"
+  std::set<std::string> flags;                // "--name" without value
+
+  std::optional<std::string> Get(const std::string& name) const;
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+};
+
+// value_options: options that take a value ("--nested", "-o", ...);
+// flag_options: options without value. Anything else is a usage error.
+Options ParseOptions(const std::vector<std::string>& args, const std::set<std::string>& value_options,
+                     const std::set<std::string>& flag_options = {});
+
+}  // namespace bookloom::cli

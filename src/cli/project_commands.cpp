@@ -1,0 +1,8 @@
+#include "cli/commands.h"
+#include "cli/options.h"
+
+namespace bookloom::cli {
+
+int ProjectCommand(const std::vector<std::string>&, Io&) { throw UsageError("not available yet"); }
+
+}  // namespace bookloom::cli

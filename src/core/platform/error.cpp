@@ -1,0 +1,36 @@
+#include "core/platform/error.h"
+
+namespace bookloom {
+
+namespace {
+std::string Substitute(std::string_view pattern, std::string_view value) {
+  std::string out(pattern);
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i] == '%' && (out[i + 1] == 's' || out[i + 1] == 'd')) {
+      out.replace(i, 2, value);
+      break;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::string FormatMessage(std::string_view pattern, std::string_view value) {
+  return Substitute(pattern, value);
+}
+
+std::string FormatMessage(std::string_view pattern, long long value) {
+  return Substitute(pattern, std::to_string(value));
+}
+
+void Raise(std::string_view message) { throw Error(std::string(message)); }
+
+void Raise(std::string_view pattern, std::string_view value) {
+  throw Error(FormatMessage(pattern, value));
+}
+
+void Raise(std::string_view pattern, long long value) {
+  throw Error(FormatMessage(pattern, value));
+}
+
+}  // namespace bookloom

@@ -1,0 +1,36 @@
+#pragma once
+// The one exception type of the core. Its text is shown to the user as it
+// stands, so the fixed messages below are part of the product.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace bookloom {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+namespace msg {
+inline constexpr std::string_view kUnableToReadStream = "Unable To Read Stream";
+inline constexpr std::string_view kNoArchiveOpen = "No archive is currently open";
+inline constexpr std::string_view kIndexOutOfBounds = "Index out of bounds";
+inline constexpr std::string_view kFileIsCorrupt = "File is corrupt";
+inline constexpr std::string_view kFailedCrcCheck = "File (%d) failed CRC check";
+inline constexpr std::string_view kCannotCreateFile = "Cannot create file %s";
+inline constexpr std::string_view kCannotOpenFile = "Cannot open file %s";
+inline constexpr std::string_view kStreamReadError = "Stream read error";
+inline constexpr std::string_view kStreamWriteError = "Stream write error";
+inline constexpr std::string_view kUnableToWriteTo = "Unable to write to %s";
+}  // namespace msg
+
+// Replaces the first "%s" or "%d" of pattern with value.
+std::string FormatMessage(std::string_view pattern, std::string_view value);
+std::string FormatMessage(std::string_view pattern, long long value);
+
+[[noreturn]] void Raise(std::string_view message);
+[[noreturn]] void Raise(std::string_view pattern, std::string_view value);
+[[noreturn]] void Raise(std::string_view pattern, long long value);
+
+}  // namespace bookloom

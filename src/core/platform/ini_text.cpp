@@ -1,0 +1,33 @@
+#include "core/platform/ini_text.h"
+
+#include "core/platform/text.h"
+
+namespace bookloom {
+
+std::string ReadIniString(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                          std::string_view fallback) {
+  std::size_t i = 0;
+  while (i < lines.size() && !SameText(lines[i], section)) ++i;
+  if (i == lines.size()) return std::string(fallback);
+  for (; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || !SameText(std::string_view(line).substr(0, eq), key)) continue;
+    std::string_view value = std::string_view(line).substr(eq + 1);
+    if (const auto comment = value.find("//"); comment != std::string_view::npos) value = value.substr(0, comment);
+    value = Trim(value);
+    return value.empty() ? std::string(fallback) : std::string(value);
+  }
+  return std::string(fallback);
+}
+
+std::int32_t ReadIniInteger(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                            std::int32_t fallback) {
+  std::string text = ReadIniString(lines, section, key, "");
+  if (text.size() > 255) text.resize(255);
+  if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
+  const auto value = ParseInteger(text);
+  return value ? *value : fallback;
+}
+
+}  // namespace bookloom

@@ -1,0 +1,19 @@
+#pragma once
+// The tool's own reader of ini-style text held in memory as a list of lines
+// (project settings, reader configuration). Unlike ProfileIni, a key is
+// searched from its section header to the end of the text, and "//" starts a
+// comment inside a value.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bookloom {
+
+// section is the whole header line, brackets included ("[ebook]").
+std::string ReadIniString(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                          std::string_view fallback);
+std::int32_t ReadIniInteger(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                            std::int32_t fallback);
+
+}  // namespace bookloom

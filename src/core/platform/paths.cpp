@@ -1,0 +1,107 @@
+#include "core/platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/platform/text.h"
+
+namespace bookloom {
+
+std::string StoredToNative(std::string_view relative) {
+  std::string out(relative);
+  if constexpr (kNativeSeparator != kStoredSeparator) {
+    for (char& c : out)
+      if (c == kStoredSeparator) c = kNativeSeparator;
+  }
+  return out;
+}
+
+std::string NativeToStored(std::string_view relative) {
+  std::string out(relative);
+  for (char& c : out)
+    if (c == kNativeSeparator) c = kStoredSeparator;
+  return out;
+}
+
+std::string WithTrailingSeparator(std::string_view folder) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != kNativeSeparator && out.back() != kStoredSeparator) out += kNativeSeparator;
+  return out;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view stored_relative) {
+  return WithTrailingSeparator(folder) + StoredToNative(stored_relative);
+}
+
+std::string FileNamePart(std::string_view path) {
+  const auto pos = path.find_last_of("\\/:");
+  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+std::string DirectoryPart(std::string_view path) {
+  const auto pos = path.find_last_of("\\/:");
+  return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
+}
+
+std::string ExtensionOf(std::string_view path) {
+  const std::string name = FileNamePart(path);
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+  return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+#else
+  return !path.empty() && path.front() == '/';
+#endif
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+  if (ec) return path;
+  std::string out = abs.lexically_normal().string();
+  // lexically_normal keeps a trailing separator for "dir/"; keep that shape.
+  return out;
+}
+
+std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name) {
+  const std::string dir = WithTrailingSeparator(folder);
+  const std::string exact = dir + std::string(name);
+  struct stat st {};
+  if (::stat(exact.c_str(), &st) == 0) return exact;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  const std::string wanted = UpperName(name);
+  while (dirent* e = ::readdir(d)) {
+    if (UpperName(e->d_name) == wanted) {
+      found = dir + e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+bool CreateFolder(const std::string& path) {
+  if (DirectoryExists(path)) return true;
+  std::string p = path;
+  while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  return ::mkdir(p.c_str(), 0777) == 0 || DirectoryExists(p);
+}
+
+}  // namespace bookloom

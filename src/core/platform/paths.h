@@ -1,0 +1,53 @@
+#pragma once
+// Paths. Absolute paths are native (UTF-8 bytes, "/" on Linux) and a folder
+// path ends with the native separator; relative paths inside records and
+// archives always use "\" so that projects and eBooks read the same on every
+// platform. Conversion happens only at the file-system boundary, here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bookloom {
+
+#ifdef _WIN32
+inline constexpr char kNativeSeparator = '\\';
+#else
+inline constexpr char kNativeSeparator = '/';
+#endif
+inline constexpr char kStoredSeparator = '\\';
+
+// "images\a.jpg" -> "images/a.jpg" on Linux (unchanged on Windows).
+std::string StoredToNative(std::string_view relative);
+// "images/a.jpg" -> "images\a.jpg".
+std::string NativeToStored(std::string_view relative);
+// folder (native, with or without trailing separator) + stored relative path.
+std::string JoinPath(std::string_view folder, std::string_view stored_relative);
+
+// Folder text with the native separator appended unless it already ends
+// with a separator; an empty text stays empty.
+std::string WithTrailingSeparator(std::string_view folder);
+
+// The text after the last "\", "/" or ":" (the file-name part of a path).
+std::string FileNamePart(std::string_view path);
+// The text up to and including the last "\", "/" or ":".
+std::string DirectoryPart(std::string_view path);
+// The extension from the last dot of the file-name part, dot included.
+std::string ExtensionOf(std::string_view path);
+
+bool FileExists(const std::string& path);       // an existing regular file
+bool DirectoryExists(const std::string& path);  // an existing directory
+bool IsAbsolutePath(std::string_view path);
+// Absolute and lexically normal form of path (relative to the working folder).
+std::string AbsolutePath(const std::string& path);
+
+// The entry of folder whose name equals name without regard to letter case:
+// the exact name when it exists, else the first matching entry. Returns the
+// full native path, or nothing.
+std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name);
+
+// Creates one folder level; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+}  // namespace bookloom

@@ -1,0 +1,123 @@
+#pragma once
+// Byte streams with a position, in the manner of the archive container's
+// callers: memory streams for members and records, file streams for archives
+// on disk. Every failure raises bookloom::Error with the stream texts.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bookloom {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+
+  // Reads up to count bytes at the position; returns how many were read.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  // Writes count bytes at the position; returns how many were written.
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  virtual std::uint64_t Size() const = 0;
+  virtual std::uint64_t Position() const = 0;
+  virtual void Seek(std::uint64_t position) = 0;
+  // Truncates or extends; the position is kept, but not past the new end.
+  virtual void SetSize(std::uint64_t size) = 0;
+
+  // Exactly count bytes or "Stream read error" / "Stream write error".
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+  void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), bytes.size()); }
+  void SeekToEnd() { Seek(Size()); }
+  // Copies count bytes from source's position (count 0: all of source from
+  // its start, as the platform's stream copy does).
+  std::uint64_t CopyFrom(Stream& source, std::uint64_t count);
+  // Empties the stream.
+  void Clear() { SetSize(0); Seek(0); }
+  // The whole content, read from position 0; the position is restored.
+  Bytes ReadAll();
+};
+
+class MemoryStream final : public Stream {
+ public:
+  MemoryStream() = default;
+  explicit MemoryStream(Bytes data) : data_(std::move(data)) {}
+  explicit MemoryStream(std::string_view text) : data_(text.begin(), text.end()) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::uint64_t Size() const override { return data_.size(); }
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override;
+  void SetSize(std::uint64_t size) override;
+
+  const Bytes& Data() const { return data_; }
+  Bytes& Data() { return data_; }
+  std::string Text() const { return {data_.begin(), data_.end()}; }
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;  // atomic replace
+
+ private:
+  Bytes data_;
+  std::uint64_t position_ = 0;
+};
+
+class FileStream final : public Stream {
+ public:
+  enum class Mode {
+    kCreate,     // create or truncate, read and write ("Cannot create file %s")
+    kOpenRead,   // existing file, read only ("Cannot open file %s")
+    kOpenReadWrite,
+  };
+  FileStream(const std::string& path, Mode mode);
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::uint64_t Size() const override;
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override;
+  void SetSize(std::uint64_t size) override;
+
+  const std::string& Path() const { return path_; }
+  void Flush();  // pushes the data to the disk, "Stream write error" on failure
+  void Close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t position_ = 0;
+};
+
+// A file that replaces its target only when committed: the data is written
+// to a temporary file in the target's folder and renamed over the target by
+// Commit(). Destroyed without Commit(), it removes the temporary file and the
+// target stays as it was.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string target_path);  // "Cannot create file %s"
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  Stream& stream() { return *stream_; }
+  void Commit();  // "Stream write error" or "Cannot create file %s"
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::unique_ptr<FileStream> stream_;
+  bool committed_ = false;
+};
+
+// Reads a whole file ("Cannot open file %s", "Stream read error").
+Bytes ReadFileBytes(const std::string& path);
+// Writes a whole file atomically.
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+
+}  // namespace bookloom

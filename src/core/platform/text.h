@@ -1,0 +1,44 @@
+#pragma once
+// Byte-text helpers shared by every record format. Texts are bytes in the
+// encoding in force (UTF-8 unless BOOKLOOM_ACP names a code page); nothing
+// here guesses an encoding.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bookloom {
+
+// Upper-cases a name for comparisons without regard to letter case. Valid
+// UTF-8 is mapped per code point (Latin, Greek and Cyrillic letters); other
+// bytes are taken as a Windows single-byte code page (ASCII and the Latin-1
+// letters). The same rule runs in the tool and in the reader, so both find
+// the same archive member for a name.
+std::string UpperName(std::string_view text);
+bool SameText(std::string_view a, std::string_view b);
+
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+bool SameAscii(std::string_view a, std::string_view b);
+
+// Removes leading and trailing blanks and control characters (bytes <= ' ').
+std::string_view Trim(std::string_view text);
+
+// Splits at CR LF, CR or LF. A final line break ends the last line; it does
+// not start an empty one ("a\r\n" is one line, "" is none).
+std::vector<std::string> SplitLines(std::string_view text);
+// Joins with CR LF after every line, the last one included.
+std::string JoinLinesCrlf(const std::vector<std::string>& lines);
+
+// The platform's integer conversion: optional blanks are not allowed, an
+// optional sign, then decimal digits or "$" and hexadecimal digits; the value
+// must fit 32 bits (hexadecimal up to 0xFFFFFFFF, taken as signed).
+std::optional<std::int32_t> ParseInteger(std::string_view text);
+
+// Replaces every occurrence of from by to.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace bookloom
