@@ -1,0 +1,115 @@
+#include "core/platform/stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/platform/paths.h"
+#include "support/test_support.h"
+
+namespace bookloom {
+namespace {
+
+using testing::FailingStream;
+using testing::ReadText;
+using testing::TempDir;
+
+TEST(stream_test, memory_stream_reads_writes_and_resizes) {
+  MemoryStream s;
+  s.WriteBytes("hello");
+  s.Seek(10);
+  s.WriteBytes("!");
+  EXPECT_EQ(s.Size(), 11u);
+  EXPECT_EQ(s.Text().substr(0, 5), "hello");
+  EXPECT_EQ(s.Text()[7], '\0');
+  s.SetSize(3);
+  EXPECT_EQ(s.Position(), 3u);
+  char buf[8];
+  s.Seek(0);
+  EXPECT_EQ(s.Read(buf, sizeof buf), 3u);
+  s.Seek(1);
+  EXPECT_ERROR_MSG(s.ReadBuffer(buf, 3), "Stream read error");
+}
+
+TEST(stream_test, copy_from_with_zero_count_copies_the_whole_source) {
+  MemoryStream src("abcdef"), dst;
+  src.Seek(4);
+  EXPECT_EQ(dst.CopyFrom(src, 0), 6u);
+  EXPECT_EQ(dst.Text(), "abcdef");
+  src.Seek(2);
+  dst.Clear();
+  dst.CopyFrom(src, 3);
+  EXPECT_EQ(dst.Text(), "cde");
+}
+
+TEST(stream_test, failing_stream_reports_a_write_error) {
+  FailingStream s(4);
+  s.WriteBytes("abcd");
+  EXPECT_ERROR_MSG(s.WriteBytes("e"), "Stream write error");
+}
+
+TEST(stream_test, file_stream_errors_name_the_path) {
+  TempDir dir;
+  const std::string missing = dir.Path() + "missing.ebj";
+  EXPECT_ERROR_MSG(FileStream(missing, FileStream::Mode::kOpenRead), "Cannot open file " + missing);
+  const std::string bad = dir.Path() + "no/such/folder/x.exe";
+  EXPECT_ERROR_MSG(FileStream(bad, FileStream::Mode::kCreate), "Cannot create file " + bad);
+  EXPECT_ERROR_MSG(FileStream(dir.Path(), FileStream::Mode::kOpenRead), "Cannot open file " + dir.Path());
+}
+
+TEST(stream_test, atomic_file_replaces_the_target_only_on_commit) {
+  TempDir dir;
+  const std::string target = dir.Write("book.ebj", "old");
+  {
+    AtomicFile file(target);
+    file.stream().WriteBytes("new content");
+    EXPECT_EQ(ReadText(target), "old");
+  }  // dropped without commit
+  EXPECT_EQ(ReadText(target), "old");
+  {
+    AtomicFile file(target);
+    file.stream().WriteBytes("new content");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadText(target), "new content");
+  // No temporary file is left behind either way.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(stream_test, atomic_file_in_a_missing_folder_cannot_be_created) {
+  TempDir dir;
+  const std::string target = dir.Path() + "gone/book.ebj";
+  EXPECT_ERROR_MSG(AtomicFile{target}, "Cannot create file " + target);
+  const std::string folder_target = dir.MakeDir("sub");
+  EXPECT_ERROR_MSG(AtomicFile{folder_target}, "Cannot create file " + folder_target);
+}
+
+TEST(stream_test, find_in_folder_ignores_letter_case) {
+  TempDir dir;
+  dir.Write("Default.ico", "x");
+  dir.Write("Themes/Blue/CaptionBar.Bmp", "y");
+  EXPECT_EQ(FindInFolder(dir.Path(), "default.ico"), dir.Path() + "Default.ico");
+  EXPECT_EQ(FindInFolder(dir.Path() + "themes/blue", "captionbar.bmp"), std::nullopt);  // folders are not folded
+  EXPECT_EQ(FindInFolder(dir.Path() + "Themes/Blue", "captionbar.bmp"), dir.Path() + "Themes/Blue/CaptionBar.Bmp");
+  EXPECT_EQ(FindInFolder(dir.Path(), "nothing"), std::nullopt);
+}
+
+TEST(stream_test, path_helpers_split_and_join) {
+  EXPECT_EQ(StoredToNative("images\\a.jpg"), "images/a.jpg");
+  EXPECT_EQ(NativeToStored("images/a.jpg"), "images\\a.jpg");
+  EXPECT_EQ(JoinPath("/book", "images\\a.jpg"), "/book/images/a.jpg");
+  EXPECT_EQ(JoinPath("/book/", "a.htm"), "/book/a.htm");
+  EXPECT_EQ(WithTrailingSeparator(""), "");
+  EXPECT_EQ(WithTrailingSeparator("/"), "/");
+  EXPECT_EQ(FileNamePart("C:\\Books\\demo.ebj"), "demo.ebj");
+  EXPECT_EQ(FileNamePart("/home/a/demo.ebj"), "demo.ebj");
+  EXPECT_EQ(FileNamePart("C:demo.ebj"), "demo.ebj");
+  EXPECT_EQ(ExtensionOf("/a.b/logo.JPG"), ".JPG");
+  EXPECT_EQ(ExtensionOf("/a.b/README"), "");
+}
+
+}  // namespace
+}  // namespace bookloom

@@ -1,0 +1,66 @@
+#include "core/platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace bookloom {
+namespace {
+
+TEST(text_test, upper_name_folds_ascii_latin_greek_and_cyrillic) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"index.htm", "INDEX.HTM"},
+      {"Über-Größe.htm", "ÜBER-GRÖßE.HTM"},
+      {"ÿ", "Ÿ"},
+      {"łódź", "ŁÓDŹ"},
+      {"αβγ", "ΑΒΓ"},
+      {"книга", "КНИГА"},
+      {"中文.htm", "中文.HTM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpperName(c.in), c.out) << c.in;
+}
+
+TEST(text_test, upper_name_of_single_byte_text_uses_latin1_letters) {
+  // "é" in windows-1252 is the single byte 0xE9, which is not valid UTF-8.
+  EXPECT_EQ(UpperName("caf\xE9"), "CAF\xC9");
+  EXPECT_EQ(UpperName("\xF7"), "\xF7");  // division sign has no capital
+}
+
+TEST(text_test, same_text_ignores_letter_case_only) {
+  EXPECT_TRUE(SameText("Tree.DAT", "tree.dat"));
+  EXPECT_TRUE(SameText("Ärger", "äRGER"));
+  EXPECT_FALSE(SameText("tree.dat", "tree.da"));
+}
+
+TEST(text_test, split_lines_accepts_every_line_break) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitLines(""), V{});
+  EXPECT_EQ(SplitLines("a\r\n"), V{"a"});
+  EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (V{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitLines("\r\n\r\n"), (V{"", ""}));
+  EXPECT_EQ(SplitLines("a\n\rb"), (V{"a", "", "b"}));
+  EXPECT_EQ(JoinLinesCrlf({"a", ""}), "a\r\n\r\n");
+}
+
+TEST(text_test, parse_integer_follows_the_platform_conversion) {
+  struct Case {
+    const char* in;
+    std::optional<std::int32_t> out;
+  } cases[] = {
+      {"0", 0},           {"-12", -12},          {"+7", 7},       {"$1F", 31},
+      {"-$10", -16},      {"$FFFFFFFF", -1},     {"2147483647", 2147483647},
+      {"2147483648", {}}, {"-2147483648", INT32_MIN},             {"", {}},
+      {"-", {}},          {"$", {}},             {"12a", {}},     {" 1", {}},
+      {"0x10", {}},       {"$100000000", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.in), c.out) << c.in;
+}
+
+TEST(text_test, trim_removes_blanks_and_control_characters) {
+  EXPECT_EQ(Trim(" \t\x01 a b \r\n"), "a b");
+  EXPECT_EQ(Trim("   "), "");
+}
+
+}  // namespace
+}  // namespace bookloom
