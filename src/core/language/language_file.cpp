@@ -1,0 +1,91 @@
+#include "core/language/language_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/platform/codepage.h"
+#include "core/platform/paths.h"
+#include "core/platform/text.h"
+
+namespace bookloom {
+
+namespace {
+
+constexpr std::string_view kInfoSection = "Info";
+constexpr std::string_view kReaderSection = "language";
+
+bool HasIniExtension(std::string_view name) {
+  // "*.ini" as the platform matches it: letter case does not matter, and a
+  // name that is only ".ini" is matched as well.
+  return name.size() >= 4 && SameAscii(name.substr(name.size() - 4), ".ini");
+}
+
+}  // namespace
+
+LanguageInfo ReadLanguageInfo(const std::string& path, LanguageInfo info) {
+  if (!FileExists(path)) return info;
+  const ProfileIni ini(path);
+  info.language = ini.ReadString(kInfoSection, "Language", "");
+  info.codepage = ini.ReadInteger(kInfoSection, "Codepage", kDefaultLanguageCodepage);
+  return info;
+}
+
+std::string LanguageFolder(const std::string& tool_folder) {
+  const auto found = FindInFolder(tool_folder, "language");
+  return WithTrailingSeparator(found ? *found : JoinPath(tool_folder, "language"));
+}
+
+std::vector<LanguageEntry> ListLanguages(const std::string& folder) {
+  std::vector<LanguageEntry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return entries;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (!HasIniExtension(name)) continue;
+    const std::string path = it->path().string();
+    if (!FileExists(path)) continue;
+    const LanguageInfo info = ReadLanguageInfo(path);
+    if (info.language.empty()) continue;
+    entries.push_back({info.language, LanguageTextToUtf8(info.language, info.codepage), info.codepage, path});
+  }
+  return entries;
+}
+
+std::optional<std::size_t> ChooseStartupLanguage(const std::vector<LanguageEntry>& entries, int codepage) {
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].codepage == codepage) chosen = i;
+  return chosen;
+}
+
+int StartupCodepage(std::optional<int> remembered) {
+  if (remembered && *remembered != -1) return *remembered;
+  return SystemAnsiCodePage();
+}
+
+std::string LookupText(const ProfileIni& file, std::string_view section, std::string_view key) {
+  std::string value = file.ReadString(section, key, key);
+  if (value.empty()) return std::string(key);
+  return value;
+}
+
+std::vector<std::string> ReadReaderTexts(const std::string& path) {
+  if (path.empty() || !FileExists(path)) return {};
+  return ProfileIni(path).ReadSectionValues(kReaderSection);
+}
+
+std::string LanguageTextToUtf8(std::string_view bytes, int codepage) {
+  // Plain ASCII reads the same in every code page the files use.
+  bool ascii = true;
+  for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(bytes);
+  std::string text = DecodeToUtf8(bytes, codepage);
+  // A code page without a converter still names a language; its texts are
+  // then shown as the default code page reads them.
+  if (text.empty()) text = DecodeToUtf8(bytes, kDefaultLanguageCodepage);
+  return text;
+}
+
+}  // namespace bookloom
