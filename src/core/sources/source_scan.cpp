@@ -1,0 +1,56 @@
+#include "core/sources/source_scan.h"
+
+#include "core/platform/paths.h"
+#include "core/sources/file_helpers.h"
+
+namespace bookloom {
+
+std::string ScanTotals::CountText() const { return std::to_string(file_count); }
+
+std::string ScanTotals::SizeText() const { return bookloom::SizeText(byte_total); }
+
+SourceScanner::SourceScanner() {
+  finder_.SetFileAttr(kFaAnyFile);
+  finder_.SetSubFolders(true);
+  finder_.SetProcessMessages(true);
+  finder_.SetFilename("*.*");
+  finder_.SetFuzzySearch(true);
+  finder_.SetIgnoreCase(true);
+}
+
+void SourceScanner::SetMessagePump(std::function<void()> pump) { finder_.SetMessagePump(std::move(pump)); }
+
+SourceScanResult SourceScanner::Run(std::string_view folder_text) {
+  SourceScanResult result;
+  const std::string folder(folder_text);
+  if (!DirectoryExists(folder)) return result;
+
+  struct RunningGuard {
+    bool& flag;
+    explicit RunningGuard(bool& f) : flag(f) { flag = true; }
+    ~RunningGuard() { flag = false; }
+  } guard(running_);
+
+  ScanTotals totals;
+  result.folder_path = WithTrailingBackslash(folder);
+  finder_.SetRoot(*result.folder_path);
+  finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool&) {
+    const std::string path = directory + rec.name;
+    if (!FileExists(path)) return;
+    result.rows.push_back({rec.name, RelativeDir(folder, directory)});
+    ++totals.file_count;
+    totals.byte_total += FileSize64Of(path);
+  };
+  finder_.OnShowMessage = [this](const std::string& directory) {
+    if (OnProgress) OnProgress(directory);
+  };
+  finder_.Start();
+  finder_.OnFileFound = nullptr;
+  finder_.OnShowMessage = nullptr;
+
+  result.totals = totals;
+  result.stopped = finder_.Stopped();
+  return result;
+}
+
+}  // namespace bookloom

@@ -1,0 +1,70 @@
+#include "core/sources/directory_reader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace bookloom {
+
+namespace {
+
+constexpr std::int32_t kExcludable = kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory;
+
+std::int32_t AttributesOf(const std::string& name, const struct stat& st) {
+  std::int32_t attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= kFaDirectory;
+  else if (S_ISREG(st.st_mode)) attr |= kFaArchive;
+  else attr |= kFaSysFile;
+  if (!name.empty() && name.front() == '.') attr |= kFaHidden;
+  if ((st.st_mode & S_IWUSR) == 0) attr |= kFaReadOnly;
+  return attr;
+}
+
+}  // namespace
+
+bool FolderIdOf(const std::string& path, FolderId& id) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
+DirectoryReader::~DirectoryReader() { Close(); }
+
+bool DirectoryReader::Open(const std::string& dir, std::int32_t attr_mask) {
+  Close();
+  attr_mask_ = attr_mask;
+  DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  handle_ = d;
+  dir_fd_ = ::dirfd(d);
+  return true;
+}
+
+bool DirectoryReader::Next(SearchRec& rec) {
+  if (handle_ == nullptr) return false;
+  auto* d = static_cast<DIR*>(handle_);
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    struct stat st {};
+    if (::fstatat(dir_fd_, e->d_name, &st, 0) != 0) continue;
+    const std::int32_t attr = AttributesOf(name, st);
+    if ((attr & kExcludable & ~attr_mask_) != 0) continue;
+    rec.name = std::move(name);
+    rec.attr = attr;
+    rec.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    rec.time = static_cast<std::int64_t>(st.st_mtime);
+    rec.device = static_cast<std::uint64_t>(st.st_dev);
+    rec.inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+  }
+  return false;
+}
+
+void DirectoryReader::Close() {
+  if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
+  handle_ = nullptr;
+  dir_fd_ = -1;
+}
+
+}  // namespace bookloom

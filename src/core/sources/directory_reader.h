@@ -1,0 +1,70 @@
+#pragma once
+// Directory enumeration in the manner of a find-first/find-next loop: one
+// entry at a time, each with its attributes, filtered by an attribute mask.
+#include <cstdint>
+#include <string>
+
+namespace bookloom {
+
+// Attribute bits of an entry record. On Linux an entry is hidden when its
+// name begins with "."; it is a system entry when it is neither a regular
+// file nor a directory (device, pipe, socket); read-only when its owner may
+// not write it; every regular file carries the archive bit.
+inline constexpr std::int32_t kFaReadOnly = 0x01;
+inline constexpr std::int32_t kFaHidden = 0x02;
+inline constexpr std::int32_t kFaSysFile = 0x04;
+inline constexpr std::int32_t kFaVolumeId = 0x08;
+inline constexpr std::int32_t kFaDirectory = 0x10;
+inline constexpr std::int32_t kFaArchive = 0x20;
+inline constexpr std::int32_t kFaAnyFile = 0x3F;
+
+// One entry of a directory.
+struct SearchRec {
+  std::string name;
+  std::int64_t size = 0;  // bytes of a regular file, 0 for anything else
+  std::int32_t attr = 0;  // kFa* bits
+  std::int64_t time = 0;  // last modification, seconds since 1970 (UTC)
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool IsDirectory() const { return (attr & kFaDirectory) != 0; }
+};
+
+// Identity of a folder on disk, to recognise the same folder under two
+// paths (symbolic links, bind mounts).
+struct FolderId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+// The identity of the folder at path (symbolic links followed); false when
+// it is not an existing folder.
+bool FolderIdOf(const std::string& path, FolderId& id);
+
+// Reads the entries of one directory, "." and ".." included, in the order
+// the file system returns them. An entry is admitted unless it carries one
+// of the hidden, system, volume or directory bits that attr_mask lacks;
+// read-only and archive never exclude. Symbolic links are followed; an entry
+// that cannot be examined (vanished, or a link to nothing) is passed over.
+class DirectoryReader {
+ public:
+  DirectoryReader() = default;
+  ~DirectoryReader();
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+  // Starts reading dir (a folder path, with or without trailing separator);
+  // false when it cannot be read, which then yields no entries.
+  bool Open(const std::string& dir, std::int32_t attr_mask);
+  // The next admitted entry; false at the end.
+  bool Next(SearchRec& rec);
+  void Close();
+
+ private:
+  void* handle_ = nullptr;  // DIR*
+  int dir_fd_ = -1;
+  std::int32_t attr_mask_ = 0;
+};
+
+}  // namespace bookloom

@@ -1,0 +1,89 @@
+#pragma once
+// A directory walker that reports every entry whose name passes a filter.
+// It runs on the caller's thread; between entries it can pump the caller's
+// message queue, and a handler or a pumped user action can stop it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/sources/directory_reader.h"
+
+namespace bookloom {
+
+class TFileFinder {
+ public:
+  // directory: the folder being searched, ending with the separator; rec:
+  // the entry; stop: set it to end the search after this entry.
+  using FileFoundEvent = std::function<void(const std::string& directory, const SearchRec& rec, bool& stop)>;
+  using NotifyEvent = std::function<void()>;
+  using ShowMessageEvent = std::function<void(const std::string& message)>;
+
+  // Raised for each entry that passes the filter.
+  FileFoundEvent OnFileFound;
+  // Raised once when a search has ended, completed or stopped.
+  NotifyEvent OnStop;
+  // Raised after each entry with the directory being searched.
+  ShowMessageEvent OnShowMessage;
+
+  TFileFinder();
+
+  // Attribute mask for the enumeration (kFa* bits); kFaAnyFile (63) admits
+  // every entry.
+  std::int32_t FileAttr() const { return file_attr_; }
+  void SetFileAttr(std::int32_t value) { file_attr_ = value; }
+  // Folder where a search starts ("/" unless set); a missing trailing
+  // separator is supplied by Start.
+  const std::string& Root() const { return root_; }
+  void SetRoot(std::string value) { root_ = std::move(value); }
+  // Whether sub-directories are searched too.
+  bool SubFolders() const { return sub_folders_; }
+  void SetSubFolders(bool value) { sub_folders_ = value; }
+  // Whether the message pump runs after each entry.
+  bool ProcessMessages() const { return process_messages_; }
+  void SetProcessMessages(bool value) { process_messages_ = value; }
+  // The name filter: one mask or several joined by ";" (FuzzySearch), or one
+  // exact name. Empty: nothing is reported, the tree is still walked.
+  const std::string& Filename() const { return filename_; }
+  void SetFilename(std::string value) { filename_ = std::move(value); }
+  // true: Filename holds wildcard masks; false: one exact name.
+  bool FuzzySearch() const { return fuzzy_search_; }
+  void SetFuzzySearch(bool value) { fuzzy_search_ = value; }
+  // Whether names are compared without regard to letter case.
+  bool IgnoreCase() const { return ignore_case_; }
+  void SetIgnoreCase(bool value) { ignore_case_ = value; }
+  // The stop flag.
+  bool Stopped() const { return stopped_; }
+
+  // The caller's message pump, run after each entry while ProcessMessages.
+  void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
+
+  // Clears the stop flag and searches Root: all entries of a directory come
+  // before those of its sub-directories, sub-directories in the order they
+  // were found; directories whose names begin with "." are not descended
+  // into, nor is a folder the walk is already inside (a symbolic link back
+  // up the tree). Returns after OnStop.
+  void Start();
+  // Sets the stop flag; the search ends at its next check.
+  void Stop() { stopped_ = true; }
+
+  // Whether name passes the filter. With FuzzySearch the pieces between ";"
+  // are tried in order; an empty piece matches no entry (entry names are
+  // never empty) and the following pieces are still tried.
+  bool NameMatches(const std::string& name) const;
+
+ private:
+  void SearchDirectory(const std::string& dir, std::vector<FolderId>& inside);
+
+  std::int32_t file_attr_ = kFaAnyFile;
+  std::string root_;
+  bool sub_folders_ = true;
+  bool process_messages_ = true;
+  std::string filename_;
+  bool fuzzy_search_ = false;
+  bool ignore_case_ = true;
+  bool stopped_ = false;
+  std::function<void()> pump_;
+};
+
+}  // namespace bookloom

@@ -1,0 +1,68 @@
+#pragma once
+// The scans of the source and about folders: a file finder over the folder
+// fills a file list and counts its files and bytes.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/sources/file_finder.h"
+#include "core/sources/file_list.h"
+
+namespace bookloom {
+
+// Counts of a scan, 64-bit so that large folders do not overflow.
+struct ScanTotals {
+  std::int64_t file_count = 0;
+  // Sum of the file sizes; a file that cannot be opened counts -1.
+  std::int64_t byte_total = 0;
+
+  // The file count in decimal (the "Total Files" label).
+  std::string CountText() const;
+  // SizeText of the byte total (the "Total Sizes" label).
+  std::string SizeText() const;
+};
+
+// What a scan leaves for the window to show.
+struct SourceScanResult {
+  // The list's new rows, in the order found; always replaces the list.
+  FileList rows;
+  // The folder text with a trailing separator; none when the folder does not
+  // exist, and the previous folder path stays.
+  std::optional<std::string> folder_path;
+  // The counts, also of a stopped scan; none when the folder does not exist,
+  // and the totals labels keep their texts.
+  std::optional<ScanTotals> totals;
+  // The scan was stopped before it had walked the whole folder.
+  bool stopped = false;
+};
+
+// Scans a folder: every regular file found below it (at any depth, but not
+// inside folders whose names begin with ".") whose name contains a dot
+// becomes a row with its name and its directory relative to the folder.
+class SourceScanner {
+ public:
+  // Raised after each directory entry with the directory being searched.
+  std::function<void(const std::string& directory)> OnProgress;
+
+  SourceScanner();
+
+  // The caller's message pump, run after each directory entry; a user action
+  // it processes may call Stop().
+  void SetMessagePump(std::function<void()> pump);
+
+  // Scans the folder named by folder_text. Returns when the scan has ended,
+  // completed or stopped.
+  SourceScanResult Run(std::string_view folder_text);
+  // Ends a running scan at its next check; the rows found so far stay.
+  void Stop() { finder_.Stop(); }
+  // Whether Run is in progress (the scan button shows "Stop").
+  bool Running() const { return running_; }
+
+ private:
+  TFileFinder finder_;
+  bool running_ = false;
+};
+
+}  // namespace bookloom
