@@ -1,0 +1,648 @@
+#include "core/compiler/lum_zip.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "core/compiler/crc32.h"
+#include "core/platform/error.h"
+#include "core/platform/text.h"
+
+namespace bookloom {
+
+namespace {
+
+// Pieces in which member content is fed to deflate (and progress reported).
+constexpr std::size_t kPackChunk = 256 * 1024;
+// First output buffer of a member's deflate; it doubles as needed.
+constexpr std::size_t kPackFirstOutput = 64 * 1024;
+// Block through which a stream is summed and member blocks are copied.
+constexpr std::size_t kCopyBlock = 64 * 1024;
+// The registry is read and inflated in pieces of this size.
+constexpr std::size_t kRegistryBlock = 4096;
+// Deflate emits at least 2 bits for a 258-byte match, so no zlib stream
+// inflates to more than 1032 times its own length.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+constexpr std::size_t kTrailerReservedAt = 29;
+
+// ---- Byte forms -----------------------------------------------------------
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+std::uint32_t Get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void EncodeEntry(const TArchiveEntry& entry, std::uint8_t* out) {
+  std::memset(out, 0, kArchiveEntrySize);
+  const std::size_t length = std::min(entry.name.size(), kMaxMemberNameLength);
+  out[0] = static_cast<std::uint8_t>(length);
+  std::memcpy(out + 1, entry.name.data(), length);
+  out[256] = entry.mark;
+  Put32(out + 260, entry.data_offset);
+  Put32(out + 264, entry.size);
+  Put32(out + 268, entry.stored_size);
+  out[272] = entry.stored_raw ? 1 : 0;
+  out[273] = entry.level;
+  Put32(out + 276, entry.crc);
+}
+
+TArchiveEntry DecodeEntry(const std::uint8_t* in) {
+  TArchiveEntry entry;
+  entry.name.assign(reinterpret_cast<const char*>(in + 1), in[0]);
+  entry.mark = in[256];
+  entry.data_offset = Get32(in + 260);
+  entry.size = Get32(in + 264);
+  entry.stored_size = Get32(in + 268);
+  entry.stored_raw = in[272] != 0;
+  entry.level = in[273];
+  entry.crc = Get32(in + 276);
+  return entry;
+}
+
+void EncodeTrailer(const TArchiveTrailer& trailer, std::uint8_t* out) {
+  std::memset(out, 0, kArchiveTrailerSize);
+  Put32(out + 0, trailer.crc);
+  Put32(out + 4, trailer.count);
+  Put32(out + 8, trailer.format);
+  Put32(out + 12, trailer.registry_size);
+  Put32(out + 16, trailer.registry_offset);
+  out[20] = trailer.registry_compressed;
+  std::memcpy(out + 21, trailer.signature.data(), trailer.signature.size());
+}
+
+TArchiveTrailer DecodeTrailer(const std::uint8_t* in) {
+  TArchiveTrailer trailer;
+  trailer.crc = Get32(in + 0);
+  trailer.count = Get32(in + 4);
+  trailer.format = Get32(in + 8);
+  trailer.registry_size = Get32(in + 12);
+  trailer.registry_offset = Get32(in + 16);
+  trailer.registry_compressed = in[20];
+  std::memcpy(trailer.signature.data(), in + 21, trailer.signature.size());
+  return trailer;
+}
+
+// The first 255 bytes of a name. A UTF-8 name is cut before a character
+// rather than through it, so the stored name stays valid text.
+std::string CutName(std::string_view name) {
+  if (name.size() <= kMaxMemberNameLength) return std::string(name);
+  std::size_t cut = kMaxMemberNameLength;
+  if (IsValidUtf8(name)) {
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return std::string(name.substr(0, cut));
+}
+
+// ---- Deflate --------------------------------------------------------------
+
+// A failure of packing itself, as opposed to one of the streams involved.
+// AddStream names the member in its message.
+class PackError : public Error {
+ public:
+  explicit PackError(const std::string& reason)
+      : Error(FormatMessage(msg::kUnableToAddMember, "a member") + ": " + reason), reason_(reason) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+std::string ZlibFailure(int code) {
+  return code == Z_MEM_ERROR ? std::string("out of memory")
+                             : "zlib could not deflate it (error " + std::to_string(code) + ")";
+}
+
+// Deflates input fed in pieces into a growing buffer, giving up once the
+// output would reach cap bytes.
+class Deflater {
+ public:
+  explicit Deflater(int zlib_level) {
+    const int rc = deflateInit(&z_, zlib_level);
+    if (rc != Z_OK) throw PackError(ZlibFailure(rc));
+  }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Feeds one piece (finish: the last one). Returns false when the output
+  // has reached cap bytes without the stream being complete.
+  bool Feed(std::span<const std::uint8_t> input, bool finish, Bytes& out, std::size_t cap) {
+    z_.next_in = input.data();
+    z_.avail_in = static_cast<uInt>(input.size());
+    for (;;) {
+      if (produced_ == out.size()) {
+        if (out.size() >= cap) return false;
+        out.resize(std::min(cap, std::max(out.size() * 2, kPackFirstOutput)));
+      }
+      z_.next_out = out.data() + produced_;
+      z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced_, UINT_MAX));
+      const uInt room = z_.avail_out;
+      const int rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
+      produced_ += room - z_.avail_out;
+      if (rc == Z_STREAM_END) {
+        out.resize(produced_);
+        return true;
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw PackError(ZlibFailure(rc));
+      if (!finish && z_.avail_in == 0 && z_.avail_out != 0) return true;
+    }
+  }
+
+ private:
+  z_stream z_{};
+  std::size_t produced_ = 0;
+};
+
+using PieceSource = std::function<std::span<const std::uint8_t>()>;
+using PackProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Sums size bytes handed over by next_piece and deflates them at level,
+// keeping the zlib stream only when it is shorter than the content. Level
+// fcNone and empty content are stored raw without deflating: a level-0 zlib
+// stream is always longer than what it holds.
+TPackedMember Pack(std::uint64_t size, const PieceSource& next_piece, TFileCompressionLevel level,
+                   const PackProgress* progress) {
+  if (size > kMaxArchivePosition) throw PackError("it is larger than 4 GiB");
+  TPackedMember packed;
+  packed.size = static_cast<std::uint32_t>(size);
+  bool deflating = level != TFileCompressionLevel::fcNone && size > 0;
+  std::optional<Deflater> deflater;
+  if (deflating) deflater.emplace(ZlibLevel(level));
+  const auto cap = static_cast<std::size_t>(size - (size > 0 ? 1 : 0));
+  std::uint64_t done = 0;
+  while (done < size) {
+    const std::span<const std::uint8_t> piece = next_piece();
+    packed.crc = Crc32Update(packed.crc, piece.data(), piece.size());
+    done += piece.size();
+    if (deflating && !deflater->Feed(piece, done == size, packed.block, cap)) {
+      deflating = false;
+      deflater.reset();
+      Bytes().swap(packed.block);
+    }
+    if (progress != nullptr) (*progress)(done, size);
+  }
+  if (deflating) {
+    packed.stored_raw = false;
+    packed.level = static_cast<std::uint8_t>(level);
+  }
+  return packed;
+}
+
+TPackedMember PackSpan(std::span<const std::uint8_t> content, TFileCompressionLevel level,
+                       const PackProgress* progress) {
+  std::size_t at = 0;
+  const PieceSource next = [&]() {
+    const std::size_t n = std::min(kPackChunk, content.size() - at);
+    const auto piece = content.subspan(at, n);
+    at += n;
+    return piece;
+  };
+  return Pack(content.size(), next, level, progress);
+}
+
+TPackedMember PackStream(Stream& source, TFileCompressionLevel level, const PackProgress* progress) {
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
+    return PackSpan(memory->Data(), level, progress);
+  }
+  const std::uint64_t size = source.Size();
+  if (size > kMaxArchivePosition) throw PackError("it is larger than 4 GiB");
+  source.Seek(0);
+  Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPackChunk)));
+  std::uint64_t left = size;
+  const PieceSource next = [&]() {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    source.ReadBuffer(buffer.data(), n);
+    left -= n;
+    return std::span<const std::uint8_t>(buffer.data(), n);
+  };
+  return Pack(size, next, level, progress);
+}
+
+// The registry is deflated in one call with room for the whole result, as
+// zlib's own one-shot compress does.
+Bytes DeflateWhole(std::span<const std::uint8_t> input, int zlib_level) {
+  auto fail = [](int code) -> Error {
+    return Error(std::string(msg::kUnableToFinishArchive) + ": " +
+                 (code == Z_MEM_ERROR ? std::string("out of memory")
+                                      : "zlib could not deflate the registry (error " + std::to_string(code) + ")"));
+  };
+  z_stream z{};
+  int rc = deflateInit(&z, zlib_level);
+  if (rc != Z_OK) throw fail(rc);
+  const uLong bound = deflateBound(&z, static_cast<uLong>(input.size()));
+  if (input.size() > kMaxArchivePosition || bound > kMaxArchivePosition) {
+    deflateEnd(&z);
+    throw Error(std::string(msg::kUnableToFinishArchive) + ": the registry would reach past 4 GiB");
+  }
+  Bytes out(bound);
+  z.next_in = input.data();
+  z.avail_in = static_cast<uInt>(input.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  rc = deflate(&z, Z_FINISH);
+  const std::size_t produced = out.size() - z.avail_out;
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw fail(rc);
+  out.resize(produced);
+  return out;
+}
+
+// ---- Inflate --------------------------------------------------------------
+
+using InflateSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// Inflates the in_size bytes at the stream's position, which must form one
+// complete zlib stream with nothing after it, handing the output to sink in
+// pieces of at most out_block bytes. Returns false for data that is not
+// such a stream or when sink refuses a piece; errors of the stream itself
+// pass through.
+bool InflateExact(Stream& stream, std::uint64_t in_size, std::size_t in_block, std::size_t out_block,
+                  const InflateSink& sink) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  struct End {
+    z_stream* z;
+    ~End() { inflateEnd(z); }
+  } end{&z};
+  Bytes input(static_cast<std::size_t>(std::min<std::uint64_t>(in_size, in_block)));
+  Bytes output(out_block);
+  std::uint64_t left = in_size;
+  for (;;) {
+    if (z.avail_in == 0) {
+      if (left == 0) return false;  // the data ends inside the zlib stream
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, input.size()));
+      stream.ReadBuffer(input.data(), n);
+      left -= n;
+      z.next_in = input.data();
+      z.avail_in = static_cast<uInt>(n);
+    }
+    z.next_out = output.data();
+    z.avail_out = static_cast<uInt>(output.size());
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t have = output.size() - z.avail_out;
+    if (have > 0 && !sink(std::span<const std::uint8_t>(output.data(), have))) return false;
+    if (rc == Z_STREAM_END) return z.avail_in == 0 && left == 0;
+    if (rc != Z_OK) return false;
+  }
+}
+
+}  // namespace
+
+int ZlibLevel(TFileCompressionLevel level) {
+  switch (level) {
+    case TFileCompressionLevel::fcNone: return 0;
+    case TFileCompressionLevel::fcFastest: return 1;
+    case TFileCompressionLevel::fcDefault: return Z_DEFAULT_COMPRESSION;
+    case TFileCompressionLevel::fcMaximum: return 9;
+  }
+  return Z_DEFAULT_COMPRESSION;
+}
+
+// ---- TLumZip --------------------------------------------------------------
+
+TLumZip::TLumZip() = default;
+
+TLumZip::~TLumZip() {
+  destroying_ = true;
+  if (stream_ != nullptr) CloseArchive();
+}
+
+void TLumZip::RequireStream() const {
+  if (stream_ == nullptr) Raise(msg::kNoArchiveOpen);
+}
+
+void TLumZip::Progress(std::string_view message, std::uint64_t done, std::uint64_t total) {
+  if (!OnProgress || destroying_) return;
+  const std::uint64_t percent = total == 0 ? 100 : (done * 200 + total) / (total * 2);
+  OnProgress(message, static_cast<int>(std::min<std::uint64_t>(percent, 100)));
+}
+
+void TLumZip::AddEntry(TArchiveEntry entry) {
+  const int index = static_cast<int>(entries_.size());
+  first_by_name_.try_emplace(UpperName(entry.name), index);
+  entries_.push_back(std::move(entry));
+}
+
+void TLumZip::ResetArchive() {
+  entries_.clear();
+  first_by_name_.clear();
+  trailer_ = TArchiveTrailer{};
+  Clear();
+}
+
+void TLumZip::CloseArchive() {
+  ResetArchive();
+  stream_ = nullptr;
+}
+
+int TLumZip::GetFileCount() const {
+  RequireStream();
+  return static_cast<int>(entries_.size());
+}
+
+void TLumZip::GetFileInfo(int index, TArchiveEntry& entry) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) Raise(msg::kIndexOutOfBounds);
+  entry = entries_[static_cast<std::size_t>(index)];
+}
+
+int TLumZip::IndexOfName(std::string_view name) const {
+  if (name.size() > kMaxMemberNameLength) return -1;
+  const auto it = first_by_name_.find(UpperName(name));
+  return it == first_by_name_.end() ? -1 : it->second;
+}
+
+std::uint32_t TLumZip::StreamCRC(Stream& stream, std::uint64_t leave_off) {
+  const std::uint64_t size = stream.Size();
+  if (size <= leave_off) return 0;
+  std::uint64_t left = size - leave_off;
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&stream)) {
+    return Crc32Update(0, memory->Data().data(), static_cast<std::size_t>(left));
+  }
+  const std::uint64_t saved = stream.Position();
+  Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBlock)));
+  std::uint32_t crc = 0;
+  try {
+    stream.Seek(0);
+    while (left > 0) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+      stream.ReadBuffer(buffer.data(), n);
+      crc = Crc32Update(crc, buffer.data(), n);
+      left -= n;
+    }
+  } catch (...) {
+    stream.Seek(saved);
+    throw;
+  }
+  stream.Seek(saved);
+  return crc;
+}
+
+bool TLumZip::OpenArchive() {
+  RequireStream();
+  ResetArchive();
+  Stream& stream = *stream_;
+  const std::uint32_t computed = StreamCRC(stream, kArchiveTrailerSize);
+  try {
+    const std::uint64_t size = stream.Size();
+    if (size != 0) {
+      // Only an empty stream stands for an empty archive; anything else must
+      // end in a trailer that agrees with the stream in every field.
+      if (size < kArchiveTrailerSize) Raise(msg::kUnableToReadStream);
+      std::uint8_t raw[kArchiveTrailerSize];
+      stream.Seek(size - kArchiveTrailerSize);
+      stream.ReadBuffer(raw, sizeof raw);
+      trailer_ = DecodeTrailer(raw);
+      const bool reserved_zero =
+          std::all_of(raw + kTrailerReservedAt, raw + kArchiveTrailerSize, [](std::uint8_t b) { return b == 0; });
+      const bool sane = trailer_.crc == computed && trailer_.format == kArchiveFormat &&
+                        std::string_view(trailer_.signature.data(), trailer_.signature.size()) == kArchiveSignature &&
+                        trailer_.registry_compressed <= 1 && reserved_zero &&
+                        std::uint64_t{trailer_.registry_offset} + trailer_.registry_size ==
+                            size - kArchiveTrailerSize &&
+                        trailer_.count <= static_cast<std::uint32_t>(INT_MAX);
+      if (!sane) Raise(msg::kUnableToReadStream);
+      ReadRegistry();
+    }
+    if (OnArchiveOpened) OnArchiveOpened(*this);
+  } catch (const std::exception&) {
+    CloseArchive();
+    Raise(msg::kUnableToReadStream);
+  }
+  Clear();
+  return true;
+}
+
+void TLumZip::ReadRegistry() {
+  Stream& stream = *stream_;
+  const std::uint64_t total = std::uint64_t{trailer_.count} * kArchiveEntrySize;
+  const std::uint32_t registry_offset = trailer_.registry_offset;
+  entries_.reserve(std::min<std::size_t>(trailer_.count, 1 << 16));
+  std::uint8_t record[kArchiveEntrySize];
+  std::size_t filled = 0;
+  std::uint64_t done = 0;
+  // Takes registry bytes in any pieces and turns every full 280 bytes into
+  // an entry whose block lies wholly before the registry.
+  const InflateSink take = [&](std::span<const std::uint8_t> piece) {
+    if (piece.size() > total - done) return false;
+    done += piece.size();
+    while (!piece.empty()) {
+      const std::size_t n = std::min(piece.size(), kArchiveEntrySize - filled);
+      std::memcpy(record + filled, piece.data(), n);
+      filled += n;
+      piece = piece.subspan(n);
+      if (filled == kArchiveEntrySize) {
+        TArchiveEntry entry = DecodeEntry(record);
+        if (std::uint64_t{entry.data_offset} + entry.stored_size > registry_offset) return false;
+        AddEntry(std::move(entry));
+        filled = 0;
+      }
+    }
+    return true;
+  };
+  stream.Seek(registry_offset);
+  bool ok = false;
+  if (trailer_.registry_compressed == 0) {
+    ok = trailer_.registry_size == total;
+    Bytes block(kRegistryBlock);
+    for (std::uint64_t left = total; ok && left > 0;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      stream.ReadBuffer(block.data(), n);
+      left -= n;
+      ok = take(std::span<const std::uint8_t>(block.data(), n));
+    }
+  } else if (total <= std::uint64_t{trailer_.registry_size} * kMaxInflateRatio) {
+    ok = InflateExact(stream, trailer_.registry_size, kRegistryBlock, kRegistryBlock,
+                      [&](std::span<const std::uint8_t> piece) {
+                        const bool taken = take(piece);
+                        Progress("Extracting archive registry", done, total);
+                        return taken;
+                      });
+  }
+  if (!ok || done != total) Raise(msg::kUnableToReadStream);
+}
+
+void TLumZip::AddStream(Stream& source, std::string_view name) {
+  RequireStream();
+  const std::string prefix = FormatMessage(msg::kUnableToAddMember, name) + ": ";
+  const std::uint64_t size = source.Size();
+  if (size > kMaxArchivePosition) throw Error(prefix + "it is larger than 4 GiB");
+  if (stream_->Size() > kMaxArchivePosition) throw Error(prefix + "the archive would reach past 4 GiB");
+  const std::string updating = FormatMessage("Updating %s", name);
+  const PackProgress progress = [&](std::uint64_t done, std::uint64_t total) { Progress(updating, done, total); };
+  TPackedMember packed;
+  try {
+    packed = PackStream(source, level_, &progress);
+  } catch (const PackError& e) {
+    throw Error(prefix + e.reason());
+  } catch (const std::bad_alloc&) {
+    throw Error(prefix + "out of memory");
+  }
+  AppendMember(packed, source, name);
+}
+
+TPackedMember TLumZip::PackMember(Stream& source, TFileCompressionLevel level) {
+  return PackStream(source, level, nullptr);
+}
+
+TPackedMember TLumZip::PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level) {
+  return PackSpan(content, level, nullptr);
+}
+
+void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::string_view name) {
+  RequireStream();
+  Stream& stream = *stream_;
+  const std::string prefix = FormatMessage(msg::kUnableToAddMember, name) + ": ";
+  const std::uint64_t offset = stream.Size();
+  const std::uint64_t stored = packed.stored_raw ? packed.size : packed.block.size();
+  if (offset > kMaxArchivePosition || stored > kMaxArchivePosition - offset) {
+    throw Error(prefix + "the archive would reach past 4 GiB");
+  }
+  if (entries_.size() >= static_cast<std::size_t>(INT_MAX)) throw Error(prefix + "the archive holds too many members");
+  if (packed.stored_raw && source.Size() != packed.size) throw Error(prefix + "its content changed after packing");
+
+  TArchiveEntry entry;
+  entry.name = CutName(name);
+  entry.data_offset = static_cast<std::uint32_t>(offset);
+  entry.size = packed.size;
+  entry.stored_size = static_cast<std::uint32_t>(stored);
+  entry.stored_raw = packed.stored_raw;
+  entry.level = packed.stored_raw ? 0 : packed.level;
+  entry.crc = packed.crc;
+  entry.mark = kArchiveEntryMark;
+
+  stream.Seek(offset);
+  if (!packed.stored_raw) {
+    stream.WriteBuffer(packed.block.data(), packed.block.size());
+  } else if (packed.size > 0) {
+    source.Seek(0);
+    stream.CopyFrom(source, packed.size);
+  }
+  AddEntry(std::move(entry));
+  trailer_.registry_offset = static_cast<std::uint32_t>(offset + stored);
+  trailer_.count = static_cast<std::uint32_t>(entries_.size());
+}
+
+bool TLumZip::FlushArchive() {
+  RequireStream();
+  Stream& stream = *stream_;
+  const std::uint64_t registry_offset = stream.Size();
+  if (registry_offset > kMaxArchivePosition) {
+    throw Error(std::string(msg::kUnableToFinishArchive) + ": the archive would reach past 4 GiB");
+  }
+  constexpr std::string_view kWriting = "Writing archive registry";
+  Progress(kWriting, 0, 1);
+  Bytes records(entries_.size() * kArchiveEntrySize);
+  for (std::size_t i = 0; i < entries_.size(); ++i) EncodeEntry(entries_[i], records.data() + i * kArchiveEntrySize);
+  const Bytes registry = DeflateWhole(records, ZlibLevel(level_));
+  stream.Seek(registry_offset);
+  stream.WriteBuffer(registry.data(), registry.size());
+  Progress(kWriting, 1, 1);
+
+  trailer_.registry_offset = static_cast<std::uint32_t>(registry_offset);
+  trailer_.registry_size = static_cast<std::uint32_t>(registry.size());
+  trailer_.registry_compressed = 1;
+  trailer_.count = static_cast<std::uint32_t>(entries_.size());
+  trailer_.format = kArchiveFormat;
+  std::copy(kArchiveSignature.begin(), kArchiveSignature.end(), trailer_.signature.begin());
+  trailer_.crc = StreamCRC(stream, 0);
+  std::uint8_t raw[kArchiveTrailerSize];
+  EncodeTrailer(trailer_, raw);
+  stream.SeekToEnd();
+  stream.WriteBuffer(raw, sizeof raw);
+
+  ResetArchive();
+  stream.Seek(0);
+  return OpenArchive();
+}
+
+bool TLumZip::ExtractStream(Stream& dest, int index) {
+  RequireStream();
+  dest.Clear();
+  TArchiveEntry entry;
+  GetFileInfo(index, entry);
+  Stream& stream = *stream_;
+
+  // A block that cannot be this member's content: hand over the stored
+  // bytes as they are and report the member as corrupt.
+  const auto corrupt = [&]() {
+    dest.Clear();
+    stream.Seek(entry.data_offset);
+    if (entry.stored_size > 0) dest.CopyFrom(stream, entry.stored_size);
+    if (OnCorrupt) OnCorrupt(*this);
+    Raise(msg::kFileIsCorrupt);
+  };
+
+  std::uint32_t crc = 0;
+  stream.Seek(entry.data_offset);
+  if (entry.stored_raw) {
+    if (entry.size != entry.stored_size) corrupt();
+    Bytes buffer(std::min<std::size_t>(entry.stored_size, kCopyBlock));
+    for (std::uint64_t left = entry.stored_size; left > 0;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+      stream.ReadBuffer(buffer.data(), n);
+      dest.WriteBuffer(buffer.data(), n);
+      crc = Crc32Update(crc, buffer.data(), n);
+      left -= n;
+    }
+  } else {
+    const std::string extracting = FormatMessage("Extracting %s", entry.name);
+    Progress(extracting, 0, entry.size);
+    std::uint64_t produced = 0;
+    const bool ok = InflateExact(stream, entry.stored_size, kCopyBlock, kCopyBlock,
+                                 [&](std::span<const std::uint8_t> piece) {
+                                   if (piece.size() > entry.size - produced) return false;
+                                   dest.WriteBuffer(piece.data(), piece.size());
+                                   crc = Crc32Update(crc, piece.data(), piece.size());
+                                   produced += piece.size();
+                                   Progress(extracting, produced, entry.size);
+                                   return true;
+                                 });
+    if (!ok || produced != entry.size) corrupt();
+  }
+  if (crc != entry.crc) Raise(msg::kFailedCrcCheck, index);
+  return true;
+}
+
+void TLumZip::ExtractStreamByName(Stream& dest, std::string_view name) {
+  RequireStream();
+  try {
+    const int index = IndexOfName(name);
+    if (index < 0) {
+      dest.Clear();
+    } else {
+      ExtractStream(dest, index);
+    }
+  } catch (const std::exception&) {
+    try {
+      dest.Clear();
+    } catch (const std::exception&) {
+      // The destination cannot even be emptied; there is nothing left to do.
+    }
+  }
+  Clear();
+}
+
+void TLumZip::ExtractStoredBlock(Stream& dest, int index) {
+  RequireStream();
+  dest.Clear();
+  TArchiveEntry entry;
+  GetFileInfo(index, entry);
+  stream_->Seek(entry.data_offset);
+  if (entry.stored_size > 0) dest.CopyFrom(*stream_, entry.stored_size);
+}
+
+}  // namespace bookloom

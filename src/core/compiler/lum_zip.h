@@ -1,0 +1,191 @@
+#pragma once
+// TLumZip: the tool's own archive of named members, each kept deflated (a
+// zlib stream) or raw, in a stream the caller owns. Members are appended one
+// after the other; finishing the archive appends a deflated registry of
+// 280-byte records and a 36-byte trailer. The trailer is always the last 36
+// bytes and carries the CRC-32 of every byte before it, so an archive may sit
+// behind other data (the reader runtime in a compiled eBook). All positions
+// are absolute 32-bit little-endian numbers, so an archive addresses 4 GiB.
+//
+// Layout of the trailer: CRC, count, format (130), registry size, registry
+// offset (4 bytes each), registry-compressed flag (1), "LUMEBOOK" (8), zero (7).
+// Layout of a record: name length (1), name (255, zero-padded), mark 0x20 (1),
+// zero (3), data offset, size, stored size (4 each), stored raw (1), level
+// ordinal (1), zero (2), CRC of the content (4).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/platform/stream.h"
+
+namespace bookloom {
+
+namespace msg {
+// Appending a member failed for a reason of the archive itself; the
+// explanation follows after ": ".
+inline constexpr std::string_view kUnableToAddMember = "Unable to add %s to the archive";
+inline constexpr std::string_view kUnableToFinishArchive = "Unable to finish the archive";
+inline constexpr std::string_view kPastFourGiB = "an archive cannot reach past 4 GiB";
+}  // namespace msg
+
+inline constexpr std::size_t kArchiveTrailerSize = 36;
+inline constexpr std::size_t kArchiveEntrySize = 280;
+inline constexpr std::uint32_t kArchiveFormat = 130;
+inline constexpr std::string_view kArchiveSignature = "LUMEBOOK";
+inline constexpr std::uint8_t kArchiveEntryMark = 0x20;
+inline constexpr std::size_t kMaxMemberNameLength = 255;
+// The largest position or size a 32-bit field can hold.
+inline constexpr std::uint64_t kMaxArchivePosition = 0xFFFFFFFFu;
+// A zlib stream (RFC 1950) wraps its raw deflate data in a 2-byte header and
+// a 4-byte Adler-32; a deflated member's raw deflate body lies between them.
+inline constexpr std::size_t kZlibHeaderSize = 2;
+inline constexpr std::size_t kZlibAdlerSize = 4;
+
+// Ordinals 0..3 are stored in the records.
+enum class TFileCompressionLevel : std::uint8_t { fcNone = 0, fcFastest = 1, fcDefault = 2, fcMaximum = 3 };
+
+// The zlib level for a compression level: 0, 1, Z_DEFAULT_COMPRESSION, 9.
+int ZlibLevel(TFileCompressionLevel level);
+
+// One registry record as held in memory.
+struct TArchiveEntry {
+  std::string name;  // at most 255 bytes
+  std::uint8_t mark = kArchiveEntryMark;
+  std::uint32_t data_offset = 0;  // absolute position of the stored block
+  std::uint32_t size = 0;         // length of the content
+  std::uint32_t stored_size = 0;  // length of the stored block
+  bool stored_raw = true;         // the block is the content itself, else a zlib stream
+  std::uint8_t level = 0;         // level ordinal of a deflated member, 0 for a raw one
+  std::uint32_t crc = 0;          // CRC-32 of the content
+};
+
+// The trailer as held in memory; all zero while no finished archive is open.
+struct TArchiveTrailer {
+  std::uint32_t crc = 0;
+  std::uint32_t count = 0;
+  std::uint32_t format = 0;
+  std::uint32_t registry_size = 0;
+  std::uint32_t registry_offset = 0;
+  std::uint8_t registry_compressed = 0;
+  std::array<char, 8> signature{};
+};
+
+// A member's content made ready for appending: its checksum, its size and,
+// when deflate made it smaller, the zlib stream to store.
+struct TPackedMember {
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;
+  bool stored_raw = true;  // store the content as it is; block stays empty
+  std::uint8_t level = 0;  // ordinal of the level used, 0 when raw
+  Bytes block;             // the zlib stream when !stored_raw
+};
+
+class TLumZip {
+ public:
+  using TProgressEvent = std::function<void(std::string_view msg, int percentage)>;
+  using TNotifyEvent = std::function<void(TLumZip& sender)>;
+
+  // No stream bound, empty registry, level fcDefault.
+  TLumZip();
+  // Closes the archive when a stream is bound; reports no progress.
+  ~TLumZip();
+  TLumZip(const TLumZip&) = delete;
+  TLumZip& operator=(const TLumZip&) = delete;
+
+  // Binds a stream (nullptr: none) without reading or writing it; the stream
+  // stays the caller's.
+  void SetArchiveStream(Stream* stream) { stream_ = stream; }
+  // The bound stream, nullptr when none is bound.
+  Stream* ArchiveStream() const { return stream_; }
+
+  // The level applied to members added from now on and to the registry.
+  TFileCompressionLevel CompressionLevel() const { return level_; }
+  // Sets the level for members added from now on and for the registry.
+  void SetCompressionLevel(TFileCompressionLevel level) { level_ = level; }
+
+  // Reads and checks trailer and registry of the bound stream. An empty
+  // stream opens as an empty archive. Anything damaged, truncated or
+  // inconsistent closes the archive and raises "Unable To Read Stream"; read
+  // errors while summing the stream pass through. Returns true.
+  bool OpenArchive();
+  // Forgets the registry and zeroes the trailer copy; the stream stays bound.
+  void ResetArchive();
+  // ResetArchive, then unbinds the stream.
+  void CloseArchive();
+
+  // Number of members ("No archive is currently open" without a stream).
+  int GetFileCount() const;
+  // Copies record index ("Index out of bounds" outside 0 .. count - 1).
+  void GetFileInfo(int index, TArchiveEntry& entry) const;
+  // The in-memory trailer copy.
+  const TArchiveTrailer& Trailer() const { return trailer_; }
+  // Index of the first member whose name equals name without regard to
+  // letter case (UpperName), or -1.
+  int IndexOfName(std::string_view name) const;
+
+  // Appends source's whole content (read from its first byte) as member
+  // name, deflated at the current level when that makes it smaller, else raw.
+  // Names longer than 255 bytes are cut. Refuses, before writing anything, a
+  // member that would reach past 4 GiB.
+  void AddStream(Stream& source, std::string_view name);
+  // Appends registry and trailer, then opens the archive again from the
+  // stream, which proves it readable. Returns true.
+  bool FlushArchive();
+  // Replaces dest's content with member index, checked against its CRC
+  // ("Index out of bounds", "File is corrupt", "File (%d) failed CRC check").
+  // dest is left positioned at its end. Returns true.
+  bool ExtractStream(Stream& dest, int index);
+  // ExtractStream for the first member named name; raises only when no
+  // stream is bound and leaves dest empty on any other failure.
+  void ExtractStreamByName(Stream& dest, std::string_view name);
+  // Replaces dest's content with the stored block of member index as it lies
+  // in the archive (a zlib stream unless stored raw), unchecked.
+  void ExtractStoredBlock(Stream& dest, int index);
+
+  // Deflates source's whole content (from its first byte) at level and sums
+  // it. Keeps the zlib stream only when it is smaller than the content.
+  // Touches no archive state: safe to run for many members on many threads,
+  // each with its own source. Refuses content of more than 4 GiB.
+  static TPackedMember PackMember(Stream& source, TFileCompressionLevel level);
+  // PackMember over bytes held in memory.
+  static TPackedMember PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level);
+  // Appends a packed member as name. source is the content that was packed;
+  // it is read (from its first byte) only when the member is stored raw.
+  // AddStream is PackMember followed by AppendMember, so members packed
+  // beforehand and appended in order give the same bytes.
+  void AppendMember(const TPackedMember& packed, Stream& source, std::string_view name);
+
+  // CRC-32 of stream from position 0 to its size less leave_off bytes (0 when
+  // it holds no more than that); the stream's position is restored.
+  static std::uint32_t StreamCRC(Stream& stream, std::uint64_t leave_off);
+
+  // Fired at the end of a successful OpenArchive; a throwing handler makes
+  // the open fail.
+  TNotifyEvent OnArchiveOpened;
+  // Message and percentage 0..100 while members are deflated or extracted
+  // and the registry is read or written; "Clear" with 0 when done.
+  TProgressEvent OnProgress;
+  // Fired just before "File is corrupt" is raised.
+  TNotifyEvent OnCorrupt;
+
+ private:
+  void RequireStream() const;
+  void ReadRegistry();
+  void AddEntry(TArchiveEntry entry);
+  void Progress(std::string_view msg, std::uint64_t done, std::uint64_t total);
+  void Clear() { Progress("Clear", 0, 1); }
+
+  Stream* stream_ = nullptr;
+  TFileCompressionLevel level_ = TFileCompressionLevel::fcDefault;
+  std::vector<TArchiveEntry> entries_;
+  std::unordered_map<std::string, int> first_by_name_;  // upper-cased name -> first index
+  TArchiveTrailer trailer_;
+  bool destroying_ = false;
+};
+
+}  // namespace bookloom
