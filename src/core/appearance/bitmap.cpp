@@ -12,10 +12,6 @@ namespace bookloom {
 
 namespace {
 
-// Largest image the decoders accept; keeps a hostile run-length file (whose
-// few bytes may claim any size) from demanding gigabytes.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
-
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
@@ -133,7 +129,7 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> bytes, std::size_t at) {
     }
   }
   const std::uint64_t height_abs = static_cast<std::uint64_t>(h.height < 0 ? -h.height : h.height);
-  if (static_cast<std::uint64_t>(h.width) * height_abs > kMaxPixels) Invalid();
+  if (static_cast<std::uint64_t>(h.width) * height_abs > kMaxImagePixels) Invalid();
   return h;
 }
 

@@ -21,6 +21,11 @@ namespace msg {
 inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
 }  // namespace msg
 
+// The largest picture any decoder accepts (width times height). A few bytes
+// of compressed data may claim any size; this keeps such a file from
+// demanding gigabytes.
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 25;
+
 struct Rgba {
   std::uint8_t r = 0;
   std::uint8_t g = 0;

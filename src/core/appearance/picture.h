@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "core/appearance/bitmap.h"
+#include "core/appearance/icon.h"
 #include "core/platform/stream.h"
 
 namespace bookloom {
 
 namespace msg {
-inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
 inline constexpr std::string_view kUnknownPictureExtension = "Unknown picture file extension (%s)";
 }  // namespace msg
 
@@ -31,6 +31,9 @@ PictureKind PictureKindForPath(std::string_view path);
 
 class Picture {
  public:
+  // An empty bitmap (no data, size 0 x 0).
+  Picture() = default;
+
   // Checks data as a picture of kind and keeps it.
   static Picture FromBytes(PictureKind kind, Bytes data);
   // Loads a file of the kind its extension names ("Cannot open file %s",
@@ -46,6 +49,7 @@ class Picture {
   PictureKind Kind() const { return kind_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  bool Empty() const { return data_.empty(); }
   // The file extension of the picture's kind.
   std::string_view Extension() const { return PictureExtension(kind_); }
   // The picture in its own file format.
