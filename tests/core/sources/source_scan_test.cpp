@@ -1,0 +1,96 @@
+#include "core/sources/source_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace bookloom {
+namespace {
+
+// index.htm (10 bytes), images/pic.jpg (300 bytes), README without a dot,
+// a folder whose name has a dot, and a dot folder that is not entered.
+class SourceScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("index.htm", std::string(10, 'i'));
+    dir_.Write("images/pic.jpg", std::string(300, 'p'));
+    dir_.Write("README", "no dot");
+    dir_.MakeDir("notes.d");
+    dir_.Write(".git/config.txt", "hidden folder");
+  }
+  std::string FolderText() const { return dir_.Path().substr(0, dir_.Path().size() - 1); }
+
+  testing::TempDir dir_;
+  SourceScanner scanner_;
+};
+
+TEST_F(SourceScanTest, RowsCountsAndTotals) {
+  const SourceScanResult result = scanner_.Run(FolderText());
+  const FileList expected = {{"index.htm", ""}, {"pic.jpg", "images\\"}};
+  EXPECT_EQ(result.rows, expected);
+  ASSERT_TRUE(result.folder_path.has_value());
+  EXPECT_EQ(*result.folder_path, dir_.Path());
+  ASSERT_TRUE(result.totals.has_value());
+  EXPECT_EQ(result.totals->file_count, 2);
+  EXPECT_EQ(result.totals->byte_total, 310);
+  EXPECT_EQ(result.totals->CountText(), "2");
+  EXPECT_EQ(result.totals->SizeText(), "310 B");
+  EXPECT_FALSE(result.stopped);
+  EXPECT_FALSE(scanner_.Running());
+
+  MemoryStream saved;
+  SaveFileList(result.rows, saved);
+  EXPECT_EQ(saved.Text(), "index.htm\r\nimages\\pic.jpg\r\n");
+}
+
+TEST_F(SourceScanTest, FolderTextWithSeparatorGetsNoSecond) {
+  const SourceScanResult result = scanner_.Run(dir_.Path());
+  ASSERT_TRUE(result.folder_path.has_value());
+  EXPECT_EQ(*result.folder_path, dir_.Path());
+  EXPECT_EQ(result.rows.size(), 2u);
+}
+
+TEST_F(SourceScanTest, MissingFolderEmptiesListOnly) {
+  for (const std::string& text : {dir_.Path() + "missing", std::string(), dir_.Path() + "index.htm"}) {
+    const SourceScanResult result = scanner_.Run(text);
+    EXPECT_TRUE(result.rows.empty()) << text;
+    EXPECT_FALSE(result.folder_path.has_value()) << text;
+    EXPECT_FALSE(result.totals.has_value()) << text;
+  }
+}
+
+TEST_F(SourceScanTest, StopKeepsWhatWasFound) {
+  std::vector<std::string> progress;
+  scanner_.OnProgress = [&](const std::string& directory) {
+    EXPECT_TRUE(scanner_.Running());
+    progress.push_back(directory);
+    scanner_.Stop();
+  };
+  const SourceScanResult result = scanner_.Run(FolderText());
+  EXPECT_TRUE(result.stopped);
+  ASSERT_EQ(progress.size(), 1u);
+  EXPECT_EQ(progress[0], dir_.Path());
+  ASSERT_TRUE(result.totals.has_value());
+  EXPECT_EQ(result.totals->file_count, static_cast<std::int64_t>(result.rows.size()));
+  EXPECT_LE(result.rows.size(), 1u);
+
+  // The next run starts afresh.
+  scanner_.OnProgress = nullptr;
+  EXPECT_EQ(scanner_.Run(FolderText()).rows.size(), 2u);
+}
+
+TEST_F(SourceScanTest, TotalsBeyondThirtyTwoBits) {
+  testing::TempDir big;
+  for (const char* name : {"a.bin", "b.bin", "c.bin"})
+    std::filesystem::resize_file(big.Write(name, ""), 1ull << 30);
+  const SourceScanResult result = scanner_.Run(big.Path());
+  ASSERT_TRUE(result.totals.has_value());
+  EXPECT_EQ(result.totals->byte_total, 3ll << 30);
+  EXPECT_EQ(result.totals->SizeText(), "3 G");
+}
+
+}  // namespace
+}  // namespace bookloom
