@@ -36,15 +36,12 @@ TEST(shipped_languages, every_line_is_text_of_the_files_code_page) {
   for (const Shipped& s : kShipped) {
     const Bytes bytes = ReadFileBytes(kFolder + s.file);
     const std::string text(bytes.begin(), bytes.end());
+    // Stored in the code page, not as UTF-8 (which could round-trip too).
+    EXPECT_FALSE(IsValidUtf8(text)) << s.file;
     for (const std::string& line : SplitLines(text)) {
       const std::string utf8 = DecodeToUtf8(line, s.codepage);
       EXPECT_EQ(utf8.find("\xEF\xBF\xBD"), std::string::npos) << s.file << ": " << utf8;
       EXPECT_EQ(EncodeFromUtf8(utf8, s.codepage), line) << s.file << ": " << utf8;
-      // Stored in the code page, not as UTF-8 (which would round-trip too).
-      const bool non_ascii = utf8 != line;
-      if (non_ascii) {
-        EXPECT_FALSE(IsValidUtf8(line)) << s.file << ": " << utf8;
-      }
     }
   }
 }
