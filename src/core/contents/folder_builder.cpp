@@ -1,0 +1,180 @@
+#include "core/contents/folder_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/platform/paths.h"
+#include "core/platform/text.h"
+#include "core/sources/directory_reader.h"
+#include "core/sources/file_helpers.h"
+
+namespace bookloom {
+
+namespace {
+
+// Hidden and system entries are left out.
+constexpr std::int32_t kBuildAttributes = kFaReadOnly | kFaDirectory | kFaVolumeId | kFaArchive;
+
+// Reads a file line by line; lines end at CR LF, CR or LF.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb"), &std::fclose) {}
+  bool IsOpen() const { return file_ != nullptr; }
+
+  bool Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    while (true) {
+      if (pos_ == size_ && !Fill()) return any;
+      any = true;
+      const char c = buffer_[pos_++];
+      if (c == '\n') return true;
+      if (c == '\r') {
+        if (pos_ == size_) Fill();
+        if (pos_ < size_ && buffer_[pos_] == '\n') ++pos_;
+        return true;
+      }
+      line += c;
+    }
+  }
+
+ private:
+  bool Fill() {
+    pos_ = 0;
+    size_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_.get()) : 0;
+    return size_ > 0;
+  }
+
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
+  char buffer_[65536];
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+};
+
+bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options,
+           std::vector<FolderId>& inside) {
+  FolderId id;
+  if (!FolderIdOf(dir, id)) return false;
+  if (std::find(inside.begin(), inside.end(), id) != inside.end()) return false;
+  inside.push_back(id);
+
+  const std::string separator = !dir.empty() && dir.back() == kNativeSeparator ? "" : std::string(1, kNativeSeparator);
+  bool added = false;
+  DirectoryReader reader;
+  reader.Open(dir, kBuildAttributes);
+  for (SearchRec rec; reader.Next(rec);) {
+    const std::string full = dir + separator + rec.name;
+    if (QualifiesAsPage(rec.name, options.filter) && FileExists(full)) {
+      ContentsNode* page =
+          tree.Add(parent, AttachMode::kAddChild, PageCaption(full, options.caption), RelativeDir(options.source_folder, full));
+      page->SetImage(kPageImage);
+      added = true;
+    } else if (rec.name != "." && rec.name != ".." && DirectoryExists(full)) {
+      ContentsNode* folder = tree.Add(parent, AttachMode::kAddChild, rec.name);
+      if (Build(tree, full, folder, options, inside)) {
+        folder->SetImage(kFolderImage);
+        added = true;
+      } else {
+        tree.Delete(folder);
+      }
+    }
+  }
+  inside.pop_back();
+  return added;
+}
+
+}  // namespace
+
+bool QualifiesAsPage(std::string_view name, std::string_view filter) {
+  const std::string upper_filter = UpperName(filter);
+  if (upper_filter.find("*.*") != std::string::npos) return true;
+  const std::string extension = UpperName(ExtensionOf(name));
+  return !extension.empty() && upper_filter.find(extension, 1) != std::string::npos;
+}
+
+std::string PageCaption(const std::string& path, CaptionChoice choice) {
+  const std::string extension = AsciiUpper(ExtensionOf(path));
+  std::string title;
+  if (choice == CaptionChoice::kReadHtmlTitle && !extension.empty() &&
+      std::string_view(".HTML").find(extension) != std::string_view::npos && ReadPageTitle(path, title) &&
+      !title.empty())
+    return title;
+  return NameWithoutExt(path);
+}
+
+bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options) {
+  std::vector<FolderId> inside;
+  return Build(tree, dir, parent, options, inside);
+}
+
+bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildOptions& options) {
+  return BuildFromFolder(tree, std::string(folder), nullptr, options);
+}
+
+bool ReadPageTitle(const std::string& file_name, std::string& title) {
+  static constexpr std::string_view kOpen = "<title>";
+  static constexpr std::string_view kClose = "</title>";
+  LineReader reader(file_name);
+  if (!reader.IsOpen()) return false;
+  std::string line;
+  std::size_t open = std::string::npos;
+  while (open == std::string::npos) {
+    if (!reader.Next(line)) return false;
+    open = AsciiLower(line).find(kOpen);
+  }
+  std::string text = line.substr(open + kOpen.size());
+  std::string lower = AsciiLower(text);
+  std::size_t searched = 0;
+  std::size_t close;
+  while ((close = lower.find(kClose, searched)) == std::string::npos) {
+    if (!reader.Next(line)) return false;
+    // Only the joint and the new line can hold the closing tag now.
+    searched = lower.size() >= kClose.size() ? lower.size() - kClose.size() + 1 : 0;
+    text += line;
+    lower += AsciiLower(line);
+  }
+  text.resize(close);
+  DecodeEntities(text);
+  title = std::move(text);
+  return true;
+}
+
+void DecodeEntities(std::string& text) {
+  static constexpr std::string_view kEntities[][2] = {
+      {"&lt;", "<"},           {"&gt;", ">"},           {"&nbsp;", " "},
+      {"&#8220;", "\xA1\xB0"}, {"&#8221;", "\xA1\xB1"}, {"&quot;", "\""},
+  };
+  for (const auto& entity : kEntities) ReplaceAllText(text, entity[0], entity[1], false);
+}
+
+bool ReplaceAllText(std::string& text, std::string_view from, std::string_view to, bool case_sensitive) {
+  if (from.empty()) return false;
+  const std::string haystack = case_sensitive ? std::string() : AsciiUpper(text);
+  const std::string needle = case_sensitive ? std::string() : AsciiUpper(from);
+  const std::string_view search_in = case_sensitive ? std::string_view(text) : std::string_view(haystack);
+  const std::string_view search_for = case_sensitive ? from : std::string_view(needle);
+
+  std::string out;
+  std::size_t start = 0;
+  bool found = false;
+  for (std::size_t pos; (pos = search_in.find(search_for, start)) != std::string_view::npos;) {
+    out.append(text, start, pos - start);
+    out.append(to);
+    start = pos + from.size();
+    found = true;
+  }
+  if (!found) return false;
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
+  return true;
+}
+
+std::string NameWithoutExt(std::string_view path) {
+  const std::string name = FileNamePart(path);
+  const std::size_t dot = name.find('.');
+  return dot == std::string::npos ? std::string() : name.substr(0, dot);
+}
+
+}  // namespace bookloom

@@ -1,0 +1,76 @@
+#pragma once
+// Building contents from folders: every sub-folder becomes a group node and
+// every qualifying file a page node, captioned with the page's HTML title
+// or with its file name.
+#include <string>
+#include <string_view>
+
+#include "core/contents/contents_tree.h"
+
+namespace bookloom {
+
+enum class CaptionChoice {
+  kReadHtmlTitle = 0,  // "Read html title"
+  kReadFilename = 1,   // "Read filename"
+};
+
+inline constexpr std::string_view kDefaultPageFilter = "*.html;*.htm;*.mht;*.txt";
+
+struct BuildOptions {
+  // Masks of the files that become pages, joined by ";".
+  std::string filter{kDefaultPageFilter};
+  CaptionChoice caption = CaptionChoice::kReadHtmlTitle;
+  // The source folder path; page links are relative to it.
+  std::string source_folder;
+};
+
+// Whether a file named name becomes a page under filter: the filter text
+// contains the name's extension (from its last dot, dot included; letter
+// case ignored) at its second character or later, or contains "*.*". A
+// plain text test: "*.html" admits ".htm" too; a name without a dot
+// qualifies only under "*.*".
+bool QualifiesAsPage(std::string_view name, std::string_view filter);
+
+// The caption of a page node for the file at path: its title when choice is
+// kReadHtmlTitle, the extension occurs in ".HTML" (.htm, .html) and the page
+// has a non-empty title; otherwise NameWithoutExt of the path.
+std::string PageCaption(const std::string& path, CaptionChoice choice);
+
+// Adds the content of dir under parent (nullptr: the top level), in the
+// order the file system lists it; hidden (dot) and system entries are
+// skipped. A qualifying file becomes a page node (image 4, link relative to
+// the source folder); a folder becomes a group node (image 0) filled the
+// same way, and is removed again when nothing below it qualifies. A folder
+// that leads back to one being built (a symbolic link) is skipped. Returns
+// whether a node was added. An empty or missing dir adds nothing.
+bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options);
+
+// "Create with folders": appends the nodes built from folder (the source
+// folder text) at the top level, after the existing tree. Returns whether a
+// node was added.
+bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildOptions& options);
+
+// The text of the first <title> element of the page (tags matched without
+// regard to letter case; a title may run over several lines, which are
+// joined without separator), with DecodeEntities applied and spaces kept.
+// Leaves title untouched and returns false when the page has no complete
+// title or cannot be read.
+bool ReadPageTitle(const std::string& file_name, std::string& title);
+
+// Replaces, in this order and without regard to letter case, "&lt;" by "<",
+// "&gt;" by ">", "&nbsp;" by a space, "&#8220;" by the bytes A1 B0,
+// "&#8221;" by A1 B1 (the GB2312 quotation marks) and "&quot;" by '"'. No
+// other entity is decoded.
+void DecodeEntities(std::string& text);
+
+// Replaces every occurrence of from in text by to, scanning left to right;
+// inserted text is not searched again. Without case_sensitive the ASCII
+// letters match without regard to case. Returns whether from occurred; an
+// empty from never does.
+bool ReplaceAllText(std::string& text, std::string_view from, std::string_view to, bool case_sensitive);
+
+// The file-name part of path up to its first dot; empty when it has no dot
+// ("my.page.htm" gives "my").
+std::string NameWithoutExt(std::string_view path);
+
+}  // namespace bookloom
