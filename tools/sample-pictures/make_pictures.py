@@ -564,7 +564,7 @@ def kasuri_motif():
         for mx in range(30, w, 60):
             offset = 30 if my == 120 else 0
             x0 = mx + offset
-            if x0 >= w + 10:
+            if x0 + 22 >= w:
                 continue
             # each weft row of the cross is shifted a little, as dyed threads are
             for y in range(my - 20, my + 20):
