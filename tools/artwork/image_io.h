@@ -1,0 +1,22 @@
+#pragma once
+// Writing canvases as the file formats the product ships.
+#include <string>
+
+#include "core/appearance/bitmap.h"
+#include "raster.h"
+
+namespace bookloom::art {
+
+// The canvas as 8-bit RGBA; with matte set, every pixel is first composited
+// over that opaque colour.
+RgbaImage ToImage(const Canvas& canvas);
+RgbaImage ToImage(const Canvas& canvas, Color matte);
+Canvas FromImage(const RgbaImage& image);
+
+void WriteFile(const std::string& path, const Bytes& bytes);
+void WriteBmp(const std::string& path, const Canvas& canvas, BmpFormat format);
+void WriteJpeg(const std::string& path, const Canvas& canvas, int quality);
+// A PNG of the canvas over white, for looking at the artwork while designing it.
+void WritePng(const std::string& path, const Canvas& canvas);
+
+}  // namespace bookloom::art
