@@ -5,10 +5,10 @@ Only the Python standard library is used.  BMP and GIF files are written
 byte by byte here; JPEG files are made by handing a PPM image to the
 `cjpeg` program (Debian package libjpeg-turbo-progs).
 
-    python3 tools/sample-pictures/make_pictures.py [BOOK_FOLDER]
+    python3 tools/sample-pictures/make_pictures.py [BOOK_FOLDER [ABOUT_FOLDER]]
 
-Without an argument the pictures go into examples/sample-book beside this
-tool.  The output is the same on every run.
+Without arguments the pictures go into examples/sample-book and
+examples/sample-about beside this tool.  The output is the same on every run.
 """
 
 import math
@@ -576,10 +576,30 @@ def kasuri_motif():
     return c
 
 
+def emblem():
+    """A small square of twill in three colours for the about pages."""
+    size, t = 64, 4
+    colours = [(36, 64, 94), (176, 69, 47), (197, 154, 61)]
+    weft = (246, 240, 226)
+    c = Canvas(size, size, weft)
+    for p in range(size // t):
+        for e in range(size // t):
+            up = TWILL_TIEUP[e % 4][p % 4]
+            base = colours[(e // 4) % 3] if up else weft
+            for y in range(p * t, p * t + t):
+                for x in range(e * t, e * t + t):
+                    f = ((x - e * t) / (t - 1)) if up else ((y - p * t) / (t - 1))
+                    tone = round(thread_profile(f) * 0.5 * 4) / 4
+                    c.set(x, y, shade(base, tone))
+    return c
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     book = sys.argv[1] if len(sys.argv) > 1 else \
         os.path.join(here, "..", "..", "examples", "sample-book")
+    about = sys.argv[2] if len(sys.argv) > 2 else \
+        os.path.join(here, "..", "..", "examples", "sample-about")
     images = os.path.join(book, "images")
     appendix_images = os.path.join(book, "appendix", "images")
     os.makedirs(images, exist_ok=True)
@@ -591,6 +611,8 @@ def main():
     write_jpeg(os.path.join(images, "colour-wheel.jpg"), colour_wheel())
     write_jpeg(os.path.join(images, "cover.jpg"), cover_cloth(), quality=80)
     write_gif(os.path.join(appendix_images, "kasuri.gif"), kasuri_motif())
+    os.makedirs(about, exist_ok=True)
+    write_gif(os.path.join(about, "emblem.gif"), emblem())
 
 
 if __name__ == "__main__":
