@@ -1,0 +1,157 @@
+#include "core/shell/project_reset.h"
+
+#include <optional>
+
+#include "core/appearance/toolbar_commands.h"
+#include "core/contents/tree_record.h"
+#include "core/platform/paths.h"
+#include "core/platform/profile_ini.h"
+#include "core/platform/stream.h"
+#include "core/platform/tool_folder.h"
+
+namespace bookloom {
+
+namespace {
+
+// The file called name in folder, in any letter case, when it exists.
+std::optional<std::string> ExistingFile(std::string_view folder, std::string_view name) {
+  auto found = FindInFolder(std::string(folder), name);
+  if (found && FileExists(*found)) return found;
+  return std::nullopt;
+}
+
+// Where a file called name in folder is written: over an existing file of
+// that name in another letter case, so that no second copy appears beside it.
+std::string TargetFile(std::string_view folder, std::string_view name) {
+  if (auto found = ExistingFile(folder, name)) return *found;
+  return WithTrailingSeparator(folder) + std::string(name);
+}
+
+std::string ButtonsFolder(std::string_view tool_folder) {
+  if (auto found = FindInFolder(std::string(tool_folder), kButtonsFolderName); found && DirectoryExists(*found))
+    return WithTrailingSeparator(*found);
+  return WithTrailingSeparator(tool_folder) + std::string(kButtonsFolderName) + kNativeSeparator;
+}
+
+}  // namespace
+
+std::string DefaultsFilePath(std::string_view tool_folder) { return TargetFile(tool_folder, kDefaultsFileName); }
+
+void ResetProject(Project& project, std::string_view tool_folder) {
+  const ProfileIni defaults(DefaultsFilePath(tool_folder));
+  TProjectSettings& s = project.settings;
+  ProjectPictures& pictures = project.pictures;
+
+  // Source side and contents.
+  s.FilePath.clear();
+  project.source_files.clear();
+  s.FilesCount = "0";
+  s.FilesSize = "0";
+  ClearTree(project.contents);
+
+  // Splash.
+  s.Labels[kShowSplash] = false;
+  s.SplashName.clear();
+  s.SplashTime.SetPosition(2);
+
+  // Toolbar glyphs and labels.
+  const std::string buttons = ButtonsFolder(tool_folder);
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
+    if (auto file = ExistingFile(buttons, kToolbarCommands[i].buttons_file))
+      pictures.glyphs[i] = Picture::LoadBitmapFile(*file);
+  }
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
+    const std::string_view key = kToolbarCommands[i].default_key;
+    s.ToolbarLabels[i] = defaults.ReadString(kDefaultsSection, key, key);
+  }
+
+  // Logo.
+  s.Labels[kLogoVisible] = true;
+  if (const std::string logo = defaults.ReadString(kDefaultsSection, kLogoFileKey, ""); FileExists(logo))
+    pictures.logo = Picture::LoadFile(logo);
+  s.LogoUrl = defaults.ReadString(kDefaultsSection, kLogoUrlKey, kMakerWebAddress);
+  s.logoheight.SetPosition(defaults.ReadInteger(kDefaultsSection, kLogoHeightKey, 30));
+  s.logowidth.SetPosition(defaults.ReadInteger(kDefaultsSection, kLogoWidthKey, 100));
+
+  // Toolbar background.
+  s.Labels[kBackgroundVisible] = false;
+  if (auto file = ExistingFile(tool_folder, kBackgroundFileName)) pictures.toolbar_background = Picture::LoadBitmapFile(*file);
+
+  // Status bar.
+  s.Labels[kStatusBarVisible] = false;
+  s.Product = defaults.ReadString(kDefaultsSection, kStatusText1Key, kProductName);
+  s.Copyright = defaults.ReadString(kDefaultsSection, kStatusText2Key, kMakerNotice);
+
+  // Reader options and window.
+  s.other = OtherFlags{true, true, true, true, true, false, true, false};
+  s.MaxShow = false;
+  s.FormWidth.SetPosition(640);
+  s.FormHeight.SetPosition(480);
+
+  // Icon.
+  if (auto file = ExistingFile(tool_folder, kIconFileName))
+    pictures.icon = Picture::FromBytes(PictureKind::kIcon, ReadFileBytes(*file));
+
+  // Options.
+  s.Title = std::string(kDefaultTitle);
+  s.Homepage.clear();
+  s.Default.clear();
+
+  // About side.
+  s.AboutPath.clear();
+  project.about_files.clear();
+  s.AboutCount = "0";
+  s.AboutSize = "0";
+  s.AboutURL.clear();
+  s.AboutHeight.SetPosition(320);
+  s.AboutWidth.SetPosition(400);
+
+  // Output and file name.
+  s.OutFile.clear();
+  project.ProjectFileName.clear();
+}
+
+void ResetProject(Project& project) { ResetProject(project, ToolFolder()); }
+
+void SaveToolbarDefaults(const Project& project, std::string_view tool_folder) {
+  const std::string buttons = ButtonsFolder(tool_folder);
+  if (CreateFolder(buttons)) {
+    for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
+      if (const auto& glyph = project.pictures.glyphs[i])
+        glyph->SaveToFile(TargetFile(buttons, kToolbarCommands[i].buttons_file));
+    }
+  }
+  ProfileIni defaults(DefaultsFilePath(tool_folder));
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i)
+    defaults.WriteString(kDefaultsSection, kToolbarCommands[i].default_key, project.settings.ToolbarLabels[i]);
+}
+
+void SaveLogoDefaults(const Project& project, std::string_view tool_folder) {
+  std::string logo_path;
+  if (const auto& logo = project.pictures.logo) {
+    logo_path = TargetFile(tool_folder, std::string(kLogoFileStem) + std::string(logo->Extension()));
+    logo->SaveToFile(logo_path);
+  }
+  ProfileIni defaults(DefaultsFilePath(tool_folder));
+  defaults.WriteString(kDefaultsSection, kLogoFileKey, logo_path);
+  defaults.WriteString(kDefaultsSection, kLogoUrlKey, project.settings.LogoUrl);
+  defaults.WriteInteger(kDefaultsSection, kLogoHeightKey, project.settings.logoheight.Position());
+  defaults.WriteInteger(kDefaultsSection, kLogoWidthKey, project.settings.logowidth.Position());
+}
+
+void SaveBackgroundDefault(const Project& project, std::string_view tool_folder) {
+  if (const auto& background = project.pictures.toolbar_background)
+    background->SaveToFile(TargetFile(tool_folder, kBackgroundFileName));
+}
+
+void SaveStatusBarDefaults(const Project& project, std::string_view tool_folder) {
+  ProfileIni defaults(DefaultsFilePath(tool_folder));
+  defaults.WriteString(kDefaultsSection, kStatusText1Key, project.settings.Product);
+  defaults.WriteString(kDefaultsSection, kStatusText2Key, project.settings.Copyright);
+}
+
+void SaveIconDefault(const Project& project, std::string_view tool_folder) {
+  if (const auto& icon = project.pictures.icon) icon->SaveToFile(TargetFile(tool_folder, kIconFileName));
+}
+
+}  // namespace bookloom
