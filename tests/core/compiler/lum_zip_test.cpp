@@ -1,0 +1,1004 @@
+#include "core/compiler/lum_zip.h"
+
+#include <gtest/gtest.h>
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace bookloom {
+namespace {
+
+using testing::FailingStream;
+using Level = TFileCompressionLevel;
+
+// Field positions of the trailer and of a registry record.
+constexpr std::size_t kTrCrc = 0, kTrCount = 4, kTrFormat = 8, kTrRegSize = 12, kTrRegOffset = 16, kTrFlag = 20,
+                      kTrSignature = 21, kTrReserved = 29;
+constexpr std::size_t kRecMark = 256, kRecOffset = 260, kRecSize = 264, kRecStored = 268, kRecRaw = 272,
+                      kRecLevel = 273, kRecCrc = 276;
+
+// ---- Data and zlib references -----------------------------------------------
+
+Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  return out;
+}
+
+// Words and markup in random order: compresses about as well as real pages.
+Bytes TextLike(std::size_t size, unsigned seed) {
+  static const char* const kWords[] = {"the ", "book ", "page ", "<p>", "</p>\r\n", "chapter ", "loom ",
+                                       "weave ", "thread ", "<a href=\"x.htm\">", "</a> ", "and ", "of "};
+  std::mt19937 rng(seed);
+  Bytes out;
+  out.reserve(size + 32);
+  while (out.size() < size) {
+    const std::string_view word = kWords[rng() % std::size(kWords)];
+    out.insert(out.end(), word.begin(), word.end());
+  }
+  out.resize(size);
+  return out;
+}
+
+std::uint32_t ZCrc(std::span<const std::uint8_t> data) {
+  return static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+}
+
+Bytes ZCompress(std::span<const std::uint8_t> data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+Bytes ZUncompress(std::span<const std::uint8_t> data, std::size_t size) {
+  Bytes out(size);
+  uLongf out_size = size;
+  EXPECT_EQ(uncompress(out.data(), &out_size, data.data(), static_cast<uLong>(data.size())), Z_OK);
+  out.resize(out_size);
+  return out;
+}
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void SetLe32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+Bytes Slice(const Bytes& b, std::size_t from, std::size_t size) {
+  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + size));
+}
+
+// ---- Archives ---------------------------------------------------------------
+
+struct Member {
+  std::string name;
+  Bytes content;
+  Level level = Level::fcDefault;
+};
+
+Bytes BuildArchive(const Bytes& prefix, const std::vector<Member>& members, Level registry_level = Level::fcDefault) {
+  MemoryStream stream;
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  zip.OpenArchive();
+  stream.WriteBuffer(prefix.data(), prefix.size());
+  for (const Member& m : members) {
+    zip.SetCompressionLevel(m.level);
+    MemoryStream source(m.content);
+    zip.AddStream(source, m.name);
+  }
+  zip.SetCompressionLevel(registry_level);
+  EXPECT_TRUE(zip.FlushArchive());
+  zip.CloseArchive();
+  return stream.Data();
+}
+
+// An archive behind a prefix with a deflated, a raw and an empty member.
+const Bytes kSmallPrefix = ToBytes("RUNTIME!");
+std::vector<Member> SmallMembers() {
+  return {{"pages\\text.htm", TextLike(5000, 1), Level::fcMaximum},
+          {"pic.jpg", RandomBytes(300, 2), Level::fcMaximum},
+          {"empty.txt", {}, Level::fcDefault}};
+}
+Bytes SmallArchive() { return BuildArchive(kSmallPrefix, SmallMembers()); }
+
+// An archive taken apart at its registry, to be put together again after
+// changes, with every trailer field consistent unless a test changes it.
+struct Parts {
+  Bytes head;     // prefix and member blocks
+  Bytes records;  // the inflated registry
+  Bytes trailer;  // 36 bytes
+};
+
+Parts Split(const Bytes& archive) {
+  Parts p;
+  p.trailer = Slice(archive, archive.size() - kArchiveTrailerSize, kArchiveTrailerSize);
+  const std::uint32_t offset = Le32(p.trailer, kTrRegOffset);
+  const std::uint32_t size = Le32(p.trailer, kTrRegSize);
+  p.head = Slice(archive, 0, offset);
+  p.records = ZUncompress(Slice(archive, offset, size), Le32(p.trailer, kTrCount) * kArchiveEntrySize);
+  return p;
+}
+
+void FixCrc(Bytes& archive) {
+  const std::size_t at = archive.size() - kArchiveTrailerSize;
+  SetLe32(archive, at + kTrCrc, ZCrc(std::span<const std::uint8_t>(archive.data(), at)));
+}
+
+Bytes Join(const Parts& p, const Bytes& registry) {
+  Bytes out = p.head;
+  out.insert(out.end(), registry.begin(), registry.end());
+  Bytes trailer = p.trailer;
+  SetLe32(trailer, kTrRegOffset, static_cast<std::uint32_t>(p.head.size()));
+  SetLe32(trailer, kTrRegSize, static_cast<std::uint32_t>(registry.size()));
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  FixCrc(out);
+  return out;
+}
+
+Bytes Join(const Parts& p) { return Join(p, ZCompress(p.records, 6)); }
+
+std::size_t TrailerAt(const Bytes& archive) { return archive.size() - kArchiveTrailerSize; }
+
+Bytes Extract(TLumZip& zip, int index) {
+  MemoryStream out;
+  EXPECT_TRUE(zip.ExtractStream(out, index));
+  return out.Data();
+}
+
+// Claims to hold size bytes and forgets whatever is written, so the 4 GiB
+// limits can be met without 4 GiB of data.
+class HugeStream final : public Stream {
+ public:
+  explicit HugeStream(std::uint64_t size) : size_(size) {}
+  std::size_t Read(void*, std::size_t) override {
+    ++reads;
+    return 0;
+  }
+  std::size_t Write(const void*, std::size_t count) override {
+    position_ += count;
+    size_ = std::max(size_, position_);
+    written += count;
+    return count;
+  }
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override { position_ = position; }
+  void SetSize(std::uint64_t size) override { size_ = size; }
+
+  std::uint64_t written = 0;
+  int reads = 0;
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+// ---- Layout -----------------------------------------------------------------
+
+// The record as the format lays it out, written here field by field.
+Bytes ExpectedRecord(std::string_view name, std::uint32_t offset, std::uint32_t size, std::uint32_t stored, bool raw,
+                     std::uint8_t level, std::uint32_t crc) {
+  Bytes r(kArchiveEntrySize, 0);
+  r[0] = static_cast<std::uint8_t>(name.size());
+  std::memcpy(r.data() + 1, name.data(), name.size());
+  r[kRecMark] = 0x20;
+  SetLe32(r, kRecOffset, offset);
+  SetLe32(r, kRecSize, size);
+  SetLe32(r, kRecStored, stored);
+  r[kRecRaw] = raw ? 1 : 0;
+  r[kRecLevel] = level;
+  SetLe32(r, kRecCrc, crc);
+  return r;
+}
+
+TEST(LumZipLayout, MembersRegistryAndTrailerAreByteExact) {
+  const Bytes prefix = ToBytes("MZ-runtime");
+  const Bytes hello = ToBytes("hello");
+  const Bytes page = TextLike(3000, 3);
+  const Bytes archive = BuildArchive(
+      prefix, {{"a.txt", hello, Level::fcNone}, {"Dir\\b.htm", page, Level::fcMaximum}}, Level::fcMaximum);
+
+  const Bytes block = ZCompress(page, 9);
+  const std::size_t block_at = prefix.size() + hello.size();
+  const std::size_t registry_at = block_at + block.size();
+  EXPECT_EQ(Slice(archive, 0, prefix.size()), prefix);
+  EXPECT_EQ(Slice(archive, prefix.size(), hello.size()), hello);
+  EXPECT_EQ(Slice(archive, block_at, block.size()), block);
+
+  Bytes records = ExpectedRecord("a.txt", 10, 5, 5, true, 0, ZCrc(hello));
+  const Bytes second = ExpectedRecord("Dir\\b.htm", static_cast<std::uint32_t>(block_at), 3000,
+                                      static_cast<std::uint32_t>(block.size()), false, 3, ZCrc(page));
+  records.insert(records.end(), second.begin(), second.end());
+  const Bytes registry = ZCompress(records, 9);
+  EXPECT_EQ(Slice(archive, registry_at, registry.size()), registry);
+
+  ASSERT_EQ(archive.size(), registry_at + registry.size() + kArchiveTrailerSize);
+  const Bytes trailer = Slice(archive, TrailerAt(archive), kArchiveTrailerSize);
+  EXPECT_EQ(Le32(trailer, kTrCrc), ZCrc(std::span<const std::uint8_t>(archive.data(), TrailerAt(archive))));
+  EXPECT_EQ(Le32(trailer, kTrCount), 2u);
+  EXPECT_EQ(Le32(trailer, kTrFormat), 130u);
+  EXPECT_EQ(Le32(trailer, kTrRegSize), registry.size());
+  EXPECT_EQ(Le32(trailer, kTrRegOffset), registry_at);
+  EXPECT_EQ(trailer[kTrFlag], 1);
+  EXPECT_EQ(std::string(trailer.begin() + kTrSignature, trailer.begin() + kTrReserved), "LUMEBOOK");
+  EXPECT_EQ(Slice(trailer, kTrReserved, 7), Bytes(7, 0));
+}
+
+// Each level deflates exactly as zlib's one-shot compress does at the mapped
+// level, whether the content comes from memory or from another stream, and
+// in more pieces than one.
+TEST(LumZipLayout, LevelsDeflateLikeZlibCompress) {
+  const struct {
+    Level level;
+    int zlib;
+  } cases[] = {{Level::fcNone, 0}, {Level::fcFastest, 1}, {Level::fcDefault, -1}, {Level::fcMaximum, 9}};
+  const Bytes content = TextLike(700 * 1024, 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.level));
+    EXPECT_EQ(ZlibLevel(c.level), c.zlib);
+    const TPackedMember from_memory = TLumZip::PackMember(content, c.level);
+    FailingStream other(~std::uint64_t{0});
+    other.inner().WriteBuffer(content.data(), content.size());
+    const TPackedMember from_stream = TLumZip::PackMember(other, c.level);
+    EXPECT_EQ(from_memory.crc, ZCrc(content));
+    EXPECT_EQ(from_stream.crc, from_memory.crc);
+    EXPECT_EQ(from_memory.size, content.size());
+    if (c.level == Level::fcNone) {
+      EXPECT_TRUE(from_memory.stored_raw);
+      EXPECT_EQ(from_memory.level, 0);
+      EXPECT_TRUE(from_memory.block.empty());
+    } else {
+      EXPECT_FALSE(from_memory.stored_raw);
+      EXPECT_EQ(from_memory.level, static_cast<std::uint8_t>(c.level));
+      EXPECT_EQ(from_memory.block, ZCompress(content, c.zlib));
+    }
+    EXPECT_EQ(from_stream.block, from_memory.block);
+  }
+}
+
+// ---- Round trips --------------------------------------------------------------
+
+TEST(LumZipRoundTrip, MembersOfManySizesAndLevelsBehindPrefixes) {
+  const Level levels[] = {Level::fcNone, Level::fcFastest, Level::fcDefault, Level::fcMaximum};
+  std::vector<Member> members;
+  unsigned seed = 10;
+  for (std::size_t size : {0u, 1u, 255u, 4096u, 70000u, 600000u}) {
+    for (bool random : {false, true}) {
+      const Level level = levels[seed % 4];
+      members.push_back({"m" + std::to_string(seed) + (random ? ".bin" : ".htm"),
+                         random ? RandomBytes(size, seed) : TextLike(size, seed), level});
+      ++seed;
+    }
+  }
+  for (std::size_t prefix_size : {0u, 1u, 4099u}) {
+    SCOPED_TRACE("prefix " + std::to_string(prefix_size));
+    const Bytes prefix = RandomBytes(prefix_size, 99);
+    MemoryStream stream(BuildArchive(prefix, members));
+    TLumZip zip;
+    zip.SetArchiveStream(&stream);
+    ASSERT_TRUE(zip.OpenArchive());
+    ASSERT_EQ(zip.GetFileCount(), static_cast<int>(members.size()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const Member& m = members[i];
+      SCOPED_TRACE(m.name);
+      TArchiveEntry e;
+      zip.GetFileInfo(static_cast<int>(i), e);
+      if (i == 0) {
+        EXPECT_EQ(e.data_offset, prefix_size);
+      }
+      EXPECT_EQ(e.name, m.name);
+      EXPECT_EQ(e.size, m.content.size());
+      EXPECT_EQ(e.crc, ZCrc(m.content));
+      const Bytes deflated = ZCompress(m.content, ZlibLevel(m.level));
+      const bool raw = m.level == Level::fcNone || deflated.size() >= m.content.size();
+      EXPECT_EQ(e.stored_raw, raw);
+      EXPECT_EQ(e.level, raw ? 0 : static_cast<std::uint8_t>(m.level));
+      EXPECT_EQ(e.stored_size, raw ? m.content.size() : deflated.size());
+      if (m.name.ends_with(".bin")) {
+        EXPECT_TRUE(e.stored_raw) << "random data never shrinks";
+      }
+      if (m.name.ends_with(".htm") && m.content.size() >= 255 && m.level != Level::fcNone) {
+        EXPECT_FALSE(e.stored_raw);
+      }
+
+      MemoryStream by_index(ToBytes("stale content"));
+      EXPECT_TRUE(zip.ExtractStream(by_index, static_cast<int>(i)));
+      EXPECT_EQ(by_index.Data(), m.content);
+      EXPECT_EQ(by_index.Position(), m.content.size());
+      MemoryStream by_name;
+      zip.ExtractStreamByName(by_name, m.name);
+      EXPECT_EQ(by_name.Data(), m.content);
+    }
+  }
+}
+
+TEST(LumZipRoundTrip, MembersAddedAfterReopeningFollowTheOldTrailer) {
+  MemoryStream stream(BuildArchive(kSmallPrefix, SmallMembers()));
+  const std::uint64_t first_size = stream.Size();
+  const Bytes extra = TextLike(9000, 5);
+  {
+    TLumZip zip;
+    zip.SetArchiveStream(&stream);
+    ASSERT_TRUE(zip.OpenArchive());
+    MemoryStream source(extra);
+    zip.AddStream(source, "later.htm");
+    ASSERT_TRUE(zip.FlushArchive());
+  }
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  ASSERT_EQ(zip.GetFileCount(), 4);
+  TArchiveEntry later;
+  zip.GetFileInfo(3, later);
+  EXPECT_EQ(later.data_offset, first_size);
+  EXPECT_EQ(Extract(zip, 3), extra);
+  const auto old = SmallMembers();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Extract(zip, i), old[static_cast<std::size_t>(i)].content);
+}
+
+// ---- Edge cases ---------------------------------------------------------------
+
+TEST(LumZipEdge, EmptyStreamOpensEmptyAndFinishesAsRegistryAndTrailer) {
+  MemoryStream stream;
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  EXPECT_EQ(zip.GetFileCount(), 0);
+  EXPECT_EQ(zip.Trailer().count, 0u);
+  ASSERT_TRUE(zip.FlushArchive());
+  EXPECT_EQ(zip.GetFileCount(), 0);
+
+  const Bytes& data = stream.Data();
+  const Bytes empty_registry = ZCompress({}, -1);
+  ASSERT_EQ(data.size(), empty_registry.size() + kArchiveTrailerSize);
+  EXPECT_EQ(Slice(data, 0, empty_registry.size()), empty_registry);
+  EXPECT_EQ(Le32(data, TrailerAt(data) + kTrCount), 0u);
+  EXPECT_EQ(Le32(data, TrailerAt(data) + kTrRegOffset), 0u);
+  EXPECT_EQ(Le32(data, TrailerAt(data) + kTrRegSize), empty_registry.size());
+}
+
+TEST(LumZipEdge, EmptyMemberIsRawWithZeroCrc) {
+  MemoryStream stream(BuildArchive({}, {{"empty.txt", {}, Level::fcMaximum}}));
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  TArchiveEntry e;
+  zip.GetFileInfo(0, e);
+  EXPECT_TRUE(e.stored_raw);
+  EXPECT_EQ(e.size, 0u);
+  EXPECT_EQ(e.stored_size, 0u);
+  EXPECT_EQ(e.crc, 0u);
+  EXPECT_EQ(e.level, 0);
+  EXPECT_EQ(e.data_offset, 0u);
+  MemoryStream out(ToBytes("old"));
+  EXPECT_TRUE(zip.ExtractStream(out, 0));
+  EXPECT_EQ(out.Size(), 0u);
+}
+
+// Deflated data is kept only when it is shorter than the content: at equal
+// length the member is stored raw.
+TEST(LumZipEdge, DeflatedLengthMustBeBelowTheSize) {
+  // Each byte of text added to incompressible data grows the zlib stream by
+  // 0 or 1 bytes, so some mix deflates to exactly its own length.
+  const Bytes noise = RandomBytes(1000, 11);
+  const Bytes text = TextLike(3000, 12);
+  const auto mix = [&](std::size_t n) {
+    Bytes b(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    b.insert(b.end(), noise.begin(), noise.end());
+    return b;
+  };
+  for (std::ptrdiff_t margin : {0, 1}) {
+    SCOPED_TRACE(margin);
+    std::size_t n = 0;
+    while (n < text.size() && static_cast<std::ptrdiff_t>(ZCompress(mix(n), 9).size()) !=
+                                  static_cast<std::ptrdiff_t>(mix(n).size()) - margin) {
+      ++n;
+    }
+    ASSERT_LT(n, text.size());
+    const TPackedMember packed = TLumZip::PackMember(mix(n), Level::fcMaximum);
+    EXPECT_EQ(packed.stored_raw, margin == 0);
+    EXPECT_EQ(packed.block.size(), margin == 0 ? 0 : mix(n).size() - 1);
+  }
+}
+
+TEST(LumZipEdge, NamesInOtherLetterCaseFindTheFirstMember) {
+  MemoryStream stream(BuildArchive({}, {{"tree.dat", ToBytes("first"), Level::fcNone},
+                                        {"TREE.DAT", ToBytes("second"), Level::fcNone},
+                                        {"Käse\\Ölfeld.htm", ToBytes("umlaut"), Level::fcNone}}));
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  EXPECT_EQ(zip.GetFileCount(), 3);
+  for (const char* name : {"tree.dat", "TREE.DAT", "Tree.Dat"}) {
+    EXPECT_EQ(zip.IndexOfName(name), 0) << name;
+    MemoryStream out;
+    zip.ExtractStreamByName(out, name);
+    EXPECT_EQ(out.Text(), "first") << name;
+  }
+  EXPECT_EQ(zip.IndexOfName("KÄSE\\ÖLFELD.HTM"), 2);
+  EXPECT_EQ(zip.IndexOfName("tree.da"), -1);
+}
+
+TEST(LumZipEdge, LongNamesAreCutTo255Bytes) {
+  const std::string ascii(300, 'n');
+  // 254 ASCII bytes and a two-byte letter: cutting at 255 would split it.
+  const std::string utf8 = std::string(254, 'u') + "é.htm";
+  MemoryStream stream(BuildArchive({}, {{ascii, ToBytes("a"), Level::fcNone}, {utf8, ToBytes("u"), Level::fcNone}}));
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  TArchiveEntry e;
+  zip.GetFileInfo(0, e);
+  EXPECT_EQ(e.name, ascii.substr(0, 255));
+  zip.GetFileInfo(1, e);
+  EXPECT_EQ(e.name, std::string(254, 'u'));
+
+  EXPECT_EQ(zip.IndexOfName(ascii), -1);
+  MemoryStream out(ToBytes("stale"));
+  zip.ExtractStreamByName(out, ascii);
+  EXPECT_EQ(out.Size(), 0u);
+  zip.ExtractStreamByName(out, ascii.substr(0, 255));
+  EXPECT_EQ(out.Text(), "a");
+}
+
+// ---- Damage -------------------------------------------------------------------
+
+void ExpectRefused(const Bytes& archive, const std::string& what) {
+  SCOPED_TRACE(what);
+  MemoryStream stream(archive);
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  EXPECT_ERROR_MSG(zip.OpenArchive(), "Unable To Read Stream");
+  EXPECT_EQ(zip.ArchiveStream(), nullptr);
+  EXPECT_EQ(zip.Trailer().count, 0u);
+  EXPECT_ERROR_MSG(zip.GetFileCount(), "No archive is currently open");
+}
+
+// Every byte, in the prefix, a member, the registry or the trailer, counts.
+TEST(LumZipDamage, AnyChangedByteFailsToOpen) {
+  const Bytes archive = SmallArchive();
+  for (std::size_t at = 0; at < archive.size(); ++at) {
+    Bytes damaged = archive;
+    damaged[at] ^= 0x01;
+    MemoryStream stream(damaged);
+    TLumZip zip;
+    zip.SetArchiveStream(&stream);
+    EXPECT_ERROR_MSG(zip.OpenArchive(), "Unable To Read Stream");
+    ASSERT_EQ(zip.ArchiveStream(), nullptr) << "byte " << at;
+  }
+}
+
+TEST(LumZipDamage, StreamsWithoutAValidTrailerFailToOpen) {
+  const Bytes archive = SmallArchive();
+  ExpectRefused(ToBytes("x"), "one byte");
+  ExpectRefused(Bytes(35, 0), "35 zero bytes");
+  ExpectRefused(Bytes(36, 0), "a zero trailer");
+  ExpectRefused(RandomBytes(5000, 7), "a prefix without archive");
+  ExpectRefused(Slice(archive, 0, archive.size() - 1), "last byte missing");
+  ExpectRefused(Slice(archive, 1, archive.size() - 1), "first byte missing");
+  Bytes longer = archive;
+  longer.push_back(0);
+  ExpectRefused(longer, "a byte after the trailer");
+}
+
+// Trailers and registries with a correct CRC whose numbers do not fit the
+// stream: refused without reading past the stream or allocating for them.
+TEST(LumZipDamage, InconsistentTrailerOrRegistryWithValidCrcFailsToOpen) {
+  const Parts base = Split(SmallArchive());
+  struct Case {
+    const char* what;
+    std::function<Bytes(Parts)> make;
+  };
+  const auto patch_trailer = [](std::size_t field, std::uint32_t value) {
+    return [=](Parts p) {
+      Bytes a = Join(p);
+      SetLe32(a, TrailerAt(a) + field, value);
+      FixCrc(a);
+      return a;
+    };
+  };
+  const auto patch_record = [](std::size_t record, std::size_t field, std::uint32_t value) {
+    return [=](Parts p) {
+      SetLe32(p.records, record * kArchiveEntrySize + field, value);
+      return Join(p);
+    };
+  };
+  const std::uint32_t registry_offset = static_cast<std::uint32_t>(base.head.size());
+  const Case cases[] = {
+      {"count of four billion", patch_trailer(kTrCount, 0xFFFFFFFFu)},
+      {"count one too many", patch_trailer(kTrCount, 4)},
+      {"count one too few", patch_trailer(kTrCount, 2)},
+      {"count zero", patch_trailer(kTrCount, 0)},
+      {"format 131", patch_trailer(kTrFormat, 131)},
+      {"registry offset one late", patch_trailer(kTrRegOffset, registry_offset + 1)},
+      {"registry offset past the end", patch_trailer(kTrRegOffset, 0xFFFFFFF0u)},
+      {"registry size past the end", patch_trailer(kTrRegSize, 0xFFFFFFF0u)},
+      {"registry size one short", [](Parts p) {
+         Bytes a = Join(p);
+         SetLe32(a, TrailerAt(a) + kTrRegSize, Le32(a, TrailerAt(a) + kTrRegSize) - 1);
+         FixCrc(a);
+         return a;
+       }},
+      {"registry flag 2", [](Parts p) {
+         Bytes a = Join(p);
+         a[TrailerAt(a) + kTrFlag] = 2;
+         FixCrc(a);
+         return a;
+       }},
+      {"registry flag 0 on a deflated registry", [](Parts p) {
+         Bytes a = Join(p);
+         a[TrailerAt(a) + kTrFlag] = 0;
+         FixCrc(a);
+         return a;
+       }},
+      {"signature", [](Parts p) {
+         Bytes a = Join(p);
+         a[TrailerAt(a) + kTrSignature + 7] = 'X';
+         FixCrc(a);
+         return a;
+       }},
+      {"reserved byte", [](Parts p) {
+         Bytes a = Join(p);
+         a[TrailerAt(a) + kTrReserved + 6] = 1;
+         FixCrc(a);
+         return a;
+       }},
+      {"registry inflates to one record more", [](Parts p) {
+         p.records.resize(p.records.size() + kArchiveEntrySize, 0);
+         return Join(p);
+       }},
+      {"registry inflates to a byte less", [](Parts p) {
+         p.records.pop_back();
+         return Join(p);
+       }},
+      {"registry with a byte after its zlib stream", [](Parts p) {
+         Bytes registry = ZCompress(p.records, 6);
+         registry.push_back(0);
+         return Join(p, registry);
+       }},
+      {"a byte between registry and trailer", [](Parts p) {
+         Bytes a = Join(p);
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(TrailerAt(a)), 0);
+         FixCrc(a);
+         return a;
+       }},
+      {"registry that is no zlib stream", [](Parts p) { return Join(p, RandomBytes(200, 5)); }},
+      {"registry with a damaged Adler-32", [](Parts p) {
+         Bytes registry = ZCompress(p.records, 6);
+         registry.back() ^= 0x10;
+         return Join(p, registry);
+       }},
+      {"data offset past the registry", patch_record(1, kRecOffset, registry_offset + 1)},
+      {"data offset of four billion", patch_record(0, kRecOffset, 0xFFFFFF00u)},
+      {"stored size past the registry", patch_record(0, kRecStored, registry_offset)},
+      {"stored size of four billion", patch_record(1, kRecStored, 0xFFFFFFFFu)},
+  };
+  for (const Case& c : cases) ExpectRefused(c.make(base), c.what);
+}
+
+// The reading side also takes a registry stored as raw records.
+TEST(LumZipDamage, RawRegistryOpens) {
+  Parts p = Split(SmallArchive());
+  Bytes a = Join(p, p.records);
+  a[TrailerAt(a) + kTrFlag] = 0;
+  FixCrc(a);
+  MemoryStream stream(a);
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  const auto members = SmallMembers();
+  ASSERT_EQ(zip.GetFileCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Extract(zip, i), members[static_cast<std::size_t>(i)].content);
+}
+
+// Damage that the trailer CRC no longer reveals, because it was computed
+// again over the damaged bytes: each member is checked when extracted.
+TEST(LumZipDamage, DamagedMembersFailOnExtraction) {
+  const Bytes archive = SmallArchive();
+  const Parts base = Split(archive);
+  const auto members = SmallMembers();
+  const std::size_t text_at = kSmallPrefix.size();  // member 0, deflated
+  const std::size_t pic_at = text_at + Le32(base.records, kRecStored);
+  struct Case {
+    const char* what;
+    std::function<Bytes()> make;
+    int index;
+    std::string message;
+  };
+  const auto flip = [&](std::size_t at) {
+    return [&, at]() {
+      Bytes a = archive;
+      a[at] ^= 0x40;
+      FixCrc(a);
+      return a;
+    };
+  };
+  const auto patch_record = [&](std::size_t record, std::size_t field, std::uint32_t value) {
+    return [=]() {
+      Parts p = base;
+      SetLe32(p.records, record * kArchiveEntrySize + field, value);
+      return Join(p);
+    };
+  };
+  const Case cases[] = {
+      {"deflated data", flip(text_at + 40), 0, "File is corrupt"},
+      {"Adler-32 of a deflated member", flip(pic_at - 1), 0, "File is corrupt"},
+      {"raw data", flip(pic_at + 7), 1, "File (1) failed CRC check"},
+      {"CRC in the record", patch_record(1, kRecCrc, 0x12345678u), 1, "File (1) failed CRC check"},
+      {"huge size of a deflated member", patch_record(0, kRecSize, 0xFFFFFF00u), 0, "File is corrupt"},
+      {"size one short of the deflated content", patch_record(0, kRecSize, 4999), 0, "File is corrupt"},
+      {"size one past the deflated content", patch_record(0, kRecSize, 5001), 0, "File is corrupt"},
+      {"stored size cutting the zlib stream", patch_record(0, kRecStored, Le32(base.records, kRecStored) - 1), 0,
+       "File is corrupt"},
+      {"raw member whose size differs from its stored size", patch_record(1, kRecSize, 299), 1, "File is corrupt"},
+      {"raw flag on a deflated member", [&]() {
+         Parts p = base;
+         p.records[kRecRaw] = 1;
+         return Join(p);
+       }, 0, "File is corrupt"},
+      {"deflated flag on a raw member", [&]() {
+         Parts p = base;
+         p.records[kArchiveEntrySize + kRecRaw] = 0;
+         return Join(p);
+       }, 1, "File is corrupt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream stream(c.make());
+    TLumZip zip;
+    int corrupt_events = 0;
+    zip.OnCorrupt = [&](TLumZip&) { ++corrupt_events; };
+    zip.SetArchiveStream(&stream);
+    ASSERT_TRUE(zip.OpenArchive());
+    TArchiveEntry e;
+    zip.GetFileInfo(c.index, e);
+    MemoryStream out;
+    EXPECT_ERROR_MSG(zip.ExtractStream(out, c.index), c.message);
+    if (c.message == "File is corrupt") {
+      EXPECT_EQ(corrupt_events, 1);
+      EXPECT_EQ(out.Data(), Slice(stream.Data(), e.data_offset, e.stored_size)) << "holds the stored bytes";
+    } else {
+      EXPECT_EQ(corrupt_events, 0);
+      EXPECT_EQ(out.Size(), e.size) << "holds the extracted content";
+    }
+    MemoryStream by_name(ToBytes("stale"));
+    zip.ExtractStreamByName(by_name, e.name);
+    EXPECT_EQ(by_name.Size(), 0u);
+    const int other = 1 - c.index;
+    EXPECT_EQ(Extract(zip, other), members[static_cast<std::size_t>(other)].content) << "the rest still reads";
+  }
+}
+
+// ---- State and calling errors -----------------------------------------------
+
+TEST(LumZipState, CallsWithoutBoundStreamAreRefused) {
+  TLumZip zip;
+  MemoryStream source(ToBytes("data"));
+  MemoryStream out(ToBytes("kept"));
+  EXPECT_ERROR_MSG(zip.OpenArchive(), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.GetFileCount(), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.AddStream(source, "a"), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.FlushArchive(), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.ExtractStream(out, 0), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.ExtractStreamByName(out, "a"), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.ExtractStoredBlock(out, 0), "No archive is currently open");
+  EXPECT_EQ(out.Text(), "kept");
+
+  // Unbinding after an open leaves nothing reachable through the old registry.
+  MemoryStream stream(SmallArchive());
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  zip.CloseArchive();
+  EXPECT_EQ(zip.ArchiveStream(), nullptr);
+  EXPECT_ERROR_MSG(zip.GetFileCount(), "No archive is currently open");
+  EXPECT_ERROR_MSG(zip.ExtractStream(out, 0), "No archive is currently open");
+}
+
+TEST(LumZipState, IndexOutsideTheRegistryIsRefused) {
+  MemoryStream stream(SmallArchive());
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  for (int index : {-1, 3, 1000}) {
+    TArchiveEntry e;
+    EXPECT_ERROR_MSG(zip.GetFileInfo(index, e), "Index out of bounds");
+    MemoryStream out(ToBytes("stale"));
+    EXPECT_ERROR_MSG(zip.ExtractStream(out, index), "Index out of bounds");
+    EXPECT_EQ(out.Size(), 0u);
+    EXPECT_ERROR_MSG(zip.ExtractStoredBlock(out, index), "Index out of bounds");
+  }
+}
+
+TEST(LumZipState, MissingNameLeavesDestinationEmpty) {
+  MemoryStream stream(SmallArchive());
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  MemoryStream out(ToBytes("stale"));
+  zip.ExtractStreamByName(out, "nothing.htm");
+  EXPECT_EQ(out.Size(), 0u);
+  EXPECT_EQ(zip.IndexOfName("nothing.htm"), -1);
+}
+
+TEST(LumZipState, ResetKeepsStreamAndForgetsRegistry) {
+  MemoryStream stream(SmallArchive());
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  zip.ResetArchive();
+  EXPECT_EQ(zip.ArchiveStream(), &stream);
+  EXPECT_EQ(zip.GetFileCount(), 0);
+  EXPECT_EQ(zip.Trailer().format, 0u);
+  EXPECT_EQ(zip.IndexOfName("pic.jpg"), -1);
+}
+
+// ---- Limits -------------------------------------------------------------------
+
+TEST(LumZipLimits, NothingIsWrittenThatWouldReachPast4GiB) {
+  HugeStream archive(0);
+  TLumZip zip;
+  zip.SetCompressionLevel(Level::fcNone);
+  zip.SetArchiveStream(&archive);
+  ASSERT_TRUE(zip.OpenArchive());
+
+  // A prefix that leaves room for exactly 255 more bytes.
+  archive.SetSize(0xFFFFFF00u);
+  MemoryStream fits(RandomBytes(255, 1));
+  zip.AddStream(fits, "fits.bin");
+  EXPECT_EQ(archive.written, 255u);
+  EXPECT_EQ(zip.Trailer().registry_offset, 0xFFFFFFFFu);
+  TArchiveEntry e;
+  zip.GetFileInfo(0, e);
+  EXPECT_EQ(e.data_offset, 0xFFFFFF00u);
+
+  MemoryStream one_more(ToBytes("x"));
+  EXPECT_ERROR_MSG(zip.AddStream(one_more, "one.bin"),
+                   "Unable to add one.bin to the archive: the archive would reach past 4 GiB");
+  EXPECT_EQ(archive.written, 255u);
+  EXPECT_EQ(zip.GetFileCount(), 1);
+
+  HugeStream too_big_source(0x100000000u);
+  EXPECT_ERROR_MSG(zip.AddStream(too_big_source, "big.bin"),
+                   "Unable to add big.bin to the archive: it is larger than 4 GiB");
+  EXPECT_EQ(too_big_source.reads, 0);
+  EXPECT_THROW(TLumZip::PackMember(too_big_source, Level::fcDefault), Error);
+
+  archive.SetSize(0x100000000u);
+  EXPECT_ERROR_MSG(zip.AddStream(one_more, "one.bin"),
+                   "Unable to add one.bin to the archive: the archive would reach past 4 GiB");
+  EXPECT_ERROR_MSG(zip.FlushArchive(), "Unable to finish the archive: the archive would reach past 4 GiB");
+  EXPECT_EQ(archive.written, 255u);
+}
+
+// ---- Stream errors --------------------------------------------------------------
+
+TEST(LumZipStreams, ErrorsOfTheStreamsPassThrough) {
+  const Bytes content = RandomBytes(100, 3);
+  {
+    SCOPED_TRACE("archive refuses writes");
+    FailingStream archive(0);
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    ASSERT_TRUE(zip.OpenArchive());
+    MemoryStream source(content);
+    EXPECT_ERROR_MSG(zip.AddStream(source, "a.bin"), "Stream write error");
+    EXPECT_EQ(zip.GetFileCount(), 0);
+  }
+  {
+    SCOPED_TRACE("archive refuses the registry");
+    FailingStream archive(content.size());
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    ASSERT_TRUE(zip.OpenArchive());
+    MemoryStream source(content);
+    zip.AddStream(source, "a.bin");
+    EXPECT_ERROR_MSG(zip.FlushArchive(), "Stream write error");
+  }
+  {
+    SCOPED_TRACE("source refuses reads");
+    MemoryStream archive;
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    ASSERT_TRUE(zip.OpenArchive());
+    FailingStream source(10);
+    source.inner().WriteBuffer(content.data(), content.size());
+    EXPECT_ERROR_MSG(zip.AddStream(source, "a.bin"), "Stream read error");
+    EXPECT_EQ(zip.GetFileCount(), 0);
+    EXPECT_EQ(archive.Size(), 0u);
+  }
+  const Bytes archive_bytes = SmallArchive();
+  {
+    SCOPED_TRACE("archive refuses reads while summed");
+    FailingStream archive(10);
+    archive.inner().WriteBuffer(archive_bytes.data(), archive_bytes.size());
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    EXPECT_ERROR_MSG(zip.OpenArchive(), "Stream read error");
+  }
+  {
+    SCOPED_TRACE("archive refuses reads after opening");
+    // Opening reads the bytes before the trailer, the trailer and the
+    // registry once each; the next read is the member's.
+    const std::uint64_t registry_size = Le32(archive_bytes, TrailerAt(archive_bytes) + kTrRegSize);
+    FailingStream archive(archive_bytes.size() + registry_size);
+    archive.inner().WriteBuffer(archive_bytes.data(), archive_bytes.size());
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    ASSERT_TRUE(zip.OpenArchive());
+    MemoryStream out;
+    EXPECT_ERROR_MSG(zip.ExtractStream(out, 0), "Stream read error");
+  }
+}
+
+// ---- Events and progress --------------------------------------------------------
+
+TEST(LumZipEvents, ProgressReportsEachOperation) {
+  std::vector<std::pair<std::string, int>> log;
+  const auto reports = [&](std::string_view message) {
+    std::vector<int> out;
+    for (const auto& [m, p] : log) {
+      if (m == message) out.push_back(p);
+    }
+    return out;
+  };
+  MemoryStream stream;
+  auto zip = std::make_unique<TLumZip>();
+  zip->OnProgress = [&](std::string_view m, int p) { log.emplace_back(std::string(m), p); };
+  zip->SetArchiveStream(&stream);
+  zip->OpenArchive();
+  MemoryStream source(TextLike(600 * 1024, 6));
+  zip->AddStream(source, "big.htm");
+  const auto updating = reports("Updating big.htm");
+  ASSERT_GE(updating.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(updating.begin(), updating.end()));
+  EXPECT_EQ(updating.back(), 100);
+
+  log.clear();
+  zip->FlushArchive();
+  EXPECT_FALSE(reports("Writing archive registry").empty());
+  const auto registry = reports("Extracting archive registry");
+  ASSERT_FALSE(registry.empty());
+  EXPECT_EQ(registry.back(), 100);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), std::make_pair(std::string("Clear"), 0));
+
+  log.clear();
+  MemoryStream out;
+  zip->ExtractStream(out, 0);
+  const auto extracting = reports("Extracting big.htm");
+  ASSERT_GE(extracting.size(), 2u);
+  EXPECT_EQ(extracting.front(), 0);
+  EXPECT_EQ(extracting.back(), 100);
+
+  log.clear();
+  zip->ExtractStreamByName(out, "missing");
+  EXPECT_EQ(log, (std::vector<std::pair<std::string, int>>{{"Clear", 0}}));
+
+  log.clear();
+  zip.reset();
+  EXPECT_TRUE(log.empty()) << "no reports while destroyed";
+}
+
+TEST(LumZipEvents, OpenedHandlerRunsOnceAndItsFailureFailsTheOpen) {
+  MemoryStream stream(SmallArchive());
+  TLumZip zip;
+  int opened = 0;
+  zip.OnArchiveOpened = [&](TLumZip& sender) {
+    EXPECT_EQ(&sender, &zip);
+    EXPECT_EQ(sender.GetFileCount(), 3);
+    ++opened;
+  };
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  EXPECT_EQ(opened, 1);
+
+  zip.OnArchiveOpened = [](TLumZip&) { throw Error("handler failed"); };
+  EXPECT_ERROR_MSG(zip.OpenArchive(), "Unable To Read Stream");
+  EXPECT_EQ(zip.ArchiveStream(), nullptr);
+}
+
+// ---- Packing apart from appending -----------------------------------------------
+
+TEST(LumZipPack, MembersPackedOnThreadsAppendToTheSameBytes) {
+  std::vector<Member> members;
+  for (unsigned i = 0; i < 12; ++i) {
+    const std::size_t size = 1000u + 37000u * i;
+    members.push_back({"page" + std::to_string(i) + ".htm", i % 3 == 2 ? RandomBytes(size, i) : TextLike(size, i),
+                       static_cast<Level>(i % 4)});
+  }
+  const Bytes prefix = ToBytes("prefix bytes");
+  const Bytes sequential = BuildArchive(prefix, members);
+
+  std::vector<TPackedMember> packed(members.size());
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    workers.emplace_back([&, i] { packed[i] = TLumZip::PackMember(members[i].content, members[i].level); });
+  }
+  for (auto& w : workers) w.join();
+
+  MemoryStream stream;
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  zip.OpenArchive();
+  stream.WriteBuffer(prefix.data(), prefix.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    MemoryStream source(members[i].content);
+    zip.AppendMember(packed[i], source, members[i].name);
+  }
+  ASSERT_TRUE(zip.FlushArchive());
+  EXPECT_EQ(stream.Data(), sequential);
+
+  MemoryStream other(ToBytes("not what was packed"));
+  EXPECT_ERROR_MSG(zip.AppendMember(packed[2], other, "page2.htm"),
+                   "Unable to add page2.htm to the archive: its content changed after packing");
+}
+
+TEST(LumZipPack, StoredBlockIsTheZlibStreamAroundARawDeflateBody) {
+  const Bytes page = TextLike(20000, 8);
+  const Bytes picture = RandomBytes(500, 9);
+  MemoryStream stream(BuildArchive({}, {{"p.htm", page, Level::fcMaximum}, {"p.jpg", picture, Level::fcMaximum}}));
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  MemoryStream block(ToBytes("stale"));
+  zip.ExtractStoredBlock(block, 0);
+  EXPECT_EQ(block.Data(), ZCompress(page, 9));
+
+  // The body between header and Adler-32 inflates as raw deflate data.
+  const Bytes body = Slice(block.Data(), kZlibHeaderSize, block.Size() - kZlibHeaderSize - kZlibAdlerSize);
+  z_stream z{};
+  ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+  Bytes out(page.size());
+  z.next_in = body.data();
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  inflateEnd(&z);
+  EXPECT_EQ(out, page);
+
+  zip.ExtractStoredBlock(block, 1);
+  EXPECT_EQ(block.Data(), picture);
+}
+
+// ---- Stream CRC ----------------------------------------------------------------
+
+TEST(LumZipCrc, StreamCrcLeavesOffTheTailAndKeepsThePosition) {
+  const Bytes data = RandomBytes(200000, 10);
+  MemoryStream memory(data);
+  FailingStream other(~std::uint64_t{0});  // not a memory stream: read in blocks
+  other.inner().WriteBuffer(data.data(), data.size());
+  for (Stream* s : {static_cast<Stream*>(&memory), static_cast<Stream*>(&other)}) {
+    for (std::uint64_t leave_off : {0u, 36u, 199999u}) {
+      s->Seek(1234);
+      EXPECT_EQ(TLumZip::StreamCRC(*s, leave_off),
+                ZCrc(std::span<const std::uint8_t>(data.data(), data.size() - leave_off)));
+      EXPECT_EQ(s->Position(), 1234u);
+    }
+    EXPECT_EQ(TLumZip::StreamCRC(*s, 200000), 0u);
+    EXPECT_EQ(TLumZip::StreamCRC(*s, 300000), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace bookloom
