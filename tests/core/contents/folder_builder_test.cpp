@@ -1,0 +1,194 @@
+#include "core/contents/folder_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+#include "tree_test_util.h"
+
+namespace bookloom {
+namespace {
+
+using testing::Find;
+using testing::Has;
+using testing::Shape;
+
+class FolderBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { options_.source_folder = book_.Path(); }
+  bool BuildBook() { return BuildFromFolder(tree_, book_.Path(), nullptr, options_); }
+
+  testing::TempDir book_;
+  BuildOptions options_;
+  ContentsTree tree_;
+};
+
+TEST_F(FolderBuilderTest, DefaultFilterDropsFolderWithoutPages) {
+  book_.Write("index.htm", "<html><head><title>Home</title></head></html>");
+  book_.Write("pictures/cover.jpg", "jpg");
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), "Home");
+  EXPECT_EQ(tree_.First()->Link(), "index.htm");
+  EXPECT_EQ(tree_.First()->ImageIndex(), 4);
+  EXPECT_EQ(tree_.First()->SelectedImageIndex(), 4);
+}
+
+TEST_F(FolderBuilderTest, PictureFilterMakesGroupNode) {
+  book_.Write("index.htm", "<title>Home</title>");
+  book_.Write("pictures/cover.jpg", "jpg");
+  options_.filter = "*.bmp;*.jpg;*.gif";
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), "pictures(cover)");
+  EXPECT_EQ(tree_.First()->ImageIndex(), 0);
+  EXPECT_EQ(tree_.First()->Link(), "");
+  EXPECT_EQ(tree_.First()->FirstChild()->Link(), "pictures\\cover.jpg");
+  EXPECT_EQ(tree_.First()->FirstChild()->ImageIndex(), 4);
+}
+
+TEST_F(FolderBuilderTest, NestedFoldersWithoutPagesLeaveNothing) {
+  book_.Write("a/b/c/pic.gif", "gif");
+  book_.Write("a/b/d/.hidden.htm", "<title>Hidden</title>");
+  book_.Write(".git/config.htm", "<title>Hidden folder</title>");
+  book_.Write(".secret.htm", "<title>Hidden page</title>");
+  EXPECT_FALSE(BuildBook());
+  EXPECT_TRUE(tree_.Empty());
+}
+
+TEST_F(FolderBuilderTest, CaptionsAndFilterStarDotStar) {
+  book_.Write("sub/my.page.htm", "<title>Ignored under Read filename</title>");
+  book_.Write("sub/README", "no dot");
+  book_.Write("sub/notes.txt", "text");
+  options_.caption = CaptionChoice::kReadFilename;
+  options_.filter = "*.*";
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Find(tree_, "my")->Link(), "sub\\my.page.htm");
+  EXPECT_EQ(Find(tree_, "notes")->Link(), "sub\\notes.txt");
+  // A name without a dot qualifies under "*.*" and has an empty caption.
+  EXPECT_EQ(Find(tree_, "")->Link(), "sub\\README");
+  EXPECT_EQ(Find(tree_, "sub")->ChildCount(), 3u);
+}
+
+TEST_F(FolderBuilderTest, PagesWithoutTitleOrUnreadableAreNamedAfterFile) {
+  book_.Write("plain.html", "<html><body>no title</body></html>");
+  book_.Write("empty.htm", "<title></title>");
+  book_.Write("open.htm", "<title>never closed");
+  EXPECT_TRUE(BuildBook());
+  EXPECT_TRUE(Has(tree_, "plain"));
+  EXPECT_TRUE(Has(tree_, "empty"));
+  EXPECT_TRUE(Has(tree_, "open"));
+  EXPECT_EQ(tree_.Count(), 3u);
+  EXPECT_EQ(PageCaption(book_.Path() + "gone.htm", CaptionChoice::kReadHtmlTitle), "gone");
+}
+
+TEST_F(FolderBuilderTest, CreateWithFoldersAppendsAfterExistingTree) {
+  book_.Write("index.htm", "<title>Home</title>");
+  tree_.Add(nullptr, AttachMode::kAdd, "Existing");
+  std::string folder = book_.Path();
+  folder.pop_back();
+  EXPECT_TRUE(CreateWithFolders(tree_, folder, options_));
+  EXPECT_TRUE(CreateWithFolders(tree_, folder, options_));
+  EXPECT_EQ(Shape(tree_), "Existing Home Home");
+  EXPECT_EQ(tree_.TopLevel(2)->Link(), "index.htm");
+
+  EXPECT_FALSE(CreateWithFolders(tree_, "", options_));
+  EXPECT_FALSE(CreateWithFolders(tree_, book_.Path() + "missing", options_));
+  EXPECT_EQ(tree_.Count(), 3u);
+}
+
+TEST_F(FolderBuilderTest, BuildsUnderGivenParent) {
+  book_.Write("a.txt", "a");
+  ContentsNode* parent = tree_.Add(nullptr, AttachMode::kAdd, "P");
+  EXPECT_TRUE(BuildFromFolder(tree_, book_.Path(), parent, options_));
+  EXPECT_EQ(Shape(tree_), "P(a)");
+}
+
+TEST_F(FolderBuilderTest, SymbolicLinkBackUpIsNotFollowed) {
+  book_.Write("part/page.htm", "<title>Page</title>");
+  std::filesystem::create_directory_symlink(book_.Path(), book_.Path() + "part/up");
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), "part(Page)");
+}
+
+struct TitleCase {
+  const char* content;
+  const char* title;  // nullptr: none found, the old text stays
+};
+
+class ReadPageTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(ReadPageTitleTest, Title) {
+  testing::TempDir dir;
+  const std::string page = dir.Write("page.htm", GetParam().content);
+  std::string title = "old";
+  const bool found = ReadPageTitle(page, title);
+  EXPECT_EQ(found, GetParam().title != nullptr);
+  EXPECT_EQ(title, GetParam().title ? GetParam().title : "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadPageTitleTest,
+    ::testing::Values(TitleCase{"<html><title>Home</title></html>", "Home"},
+                      TitleCase{"<head>\r\n<title>Annual\r\nReport</title>\r\n</head>", "AnnualReport"},
+                      TitleCase{"<TITLE>Upper</Title>", "Upper"},
+                      TitleCase{"<title>  spaced  </title>", "  spaced  "},
+                      TitleCase{"<title>a\rb\nc</title>", "abc"},
+                      TitleCase{"<title>A</title><title>B</title>", "A"},
+                      TitleCase{"<title>Fish &AMP; Chips &NBSP;&lt;1&gt; &quot;q&quot;</title>",
+                                "Fish &AMP; Chips  <1> \"q\""},
+                      TitleCase{"<title>&#8220;Q&#8221;</title>", "\xA1\xB0Q\xA1\xB1"},
+                      TitleCase{"<title></title>", ""}, TitleCase{"<html>none</html>", nullptr},
+                      TitleCase{"<title>never\r\nclosed", nullptr}, TitleCase{"", nullptr}));
+
+TEST(ReadPageTitle, MissingFileLeavesTitle) {
+  std::string title = "old";
+  EXPECT_FALSE(ReadPageTitle("/nonexistent/page.htm", title));
+  EXPECT_EQ(title, "old");
+}
+
+TEST(ReplaceAllText, Cases) {
+  struct Case {
+    const char* text;
+    const char* from;
+    const char* to;
+    bool case_sensitive;
+    const char* result;
+    bool found;
+  };
+  for (const Case& c : {Case{"a&NBSP;b&nbsp;c", "&nbsp;", " ", false, "a b c", true},
+                        Case{"a&NBSP;b", "&nbsp;", " ", true, "a&NBSP;b", false},
+                        Case{"aXa", "a", "aa", true, "aaXaa", true},  // inserted text is not searched again
+                        Case{"aaa", "aa", "b", true, "ba", true}, Case{"abc", "", "x", false, "abc", false},
+                        Case{"abc", "z", "x", false, "abc", false}, Case{"", "a", "b", false, "", false}}) {
+    std::string text = c.text;
+    EXPECT_EQ(ReplaceAllText(text, c.from, c.to, c.case_sensitive), c.found) << c.text;
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST(NameWithoutExt, Cases) {
+  EXPECT_EQ(NameWithoutExt("/book/my.page.htm"), "my");
+  EXPECT_EQ(NameWithoutExt("images\\pic.jpg"), "pic");
+  EXPECT_EQ(NameWithoutExt("/a.b/README"), "");
+  EXPECT_EQ(NameWithoutExt(".profile"), "");
+  EXPECT_EQ(NameWithoutExt("index.htm"), "index");
+}
+
+TEST(QualifiesAsPage, Cases) {
+  struct Case {
+    const char* name;
+    const char* filter;
+    bool expected;
+  };
+  for (const Case& c : {Case{"a.htm", "*.html", true}, Case{"a.HTM", "*.html;*.txt", true},
+                        Case{"a.txt", "*.html;*.htm", false}, Case{"a.b.htm", "*.htm", true},
+                        Case{"a.htm.bak", "*.htm", false}, Case{"README", "*.htm", false},
+                        Case{"README", "*.txt;*.*", true}, Case{"a.jpg", "*.bmp;*.jpg;*.gif", true},
+                        // The extension must not open the filter; a bare dot is in any mask.
+                        Case{"a.htm", ".htm", false}, Case{"a.", "*.htm", true}}) {
+    EXPECT_EQ(QualifiesAsPage(c.name, c.filter), c.expected) << c.name << " | " << c.filter;
+  }
+}
+
+}  // namespace
+}  // namespace bookloom
