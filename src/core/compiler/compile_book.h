@@ -1,0 +1,93 @@
+#pragma once
+// The compile pipeline: a project becomes one eBook executable, the reader
+// runtime (with the project's icon in place of its own) followed by an
+// archive of the settings archive "ebookInfo.dat", the HTML about pages and
+// every page of the source list.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/compiler/lum_zip.h"
+#include "core/platform/error.h"
+#include "core/platform/stream.h"
+#include "core/shell/project.h"
+
+namespace bookloom {
+
+namespace msg {
+inline constexpr std::string_view kCannotCreateOutputFile = "Cannot create output file";
+inline constexpr std::string_view kRunEbook = "Run %s";
+}  // namespace msg
+
+inline constexpr std::string_view kSettingsArchiveMember = "ebookInfo.dat";
+inline constexpr std::string_view kAboutPagesPrefix = "BookAbout\\";
+inline constexpr std::string_view kSkinMemberPrefix = "themes\\";
+
+// Raised, before anything is created, when the project names no output file.
+// The studio shows it as a warning rather than an error.
+class NoOutputFile : public Error {
+ public:
+  using Error::Error;
+};
+
+// The reader runtime every eBook starts with: the image LoadExeResource
+// ("EBOOK") gives, and where its 32 x 32, 256-colour icon image lies in it.
+struct ReaderRuntime {
+  Bytes image;
+  std::size_t icon_offset = 0;
+};
+
+struct CompileOptions {
+  ReaderRuntime runtime;
+  // The interface language file in use; empty when none is applied.
+  std::string language_file;
+  // The skin folders of the skin list, each ending with the separator; the
+  // project's SkinIndex selects one.
+  std::vector<std::string> theme_paths;
+  // The interface texts for the messages, in the language in use.
+  std::string cannot_create_output_text{msg::kCannotCreateOutputFile};
+  std::string run_text{msg::kRunEbook};
+  // Progress as the compile page's bar shows it: called with position 0 at
+  // the start, after each step, and with 0 again at the end.
+  std::function<void(int position, int maximum)> progress;
+  // Threads deflating pages; 0 takes one per core. With 1 every page is
+  // read, deflated and appended in turn on the calling thread. The output is
+  // the same bytes whatever the number.
+  unsigned threads = 0;
+  // Bound on the bytes of pages read or deflated ahead of the one being
+  // appended (one page is always let through, whatever its size).
+  std::size_t window_bytes = std::size_t{256} << 20;
+};
+
+struct CompileResult {
+  std::string output_path;
+  // The run link's caption: the "Run %s" text with the output path.
+  std::string run_text;
+  // The member the logo was packed under: "logo" and its extension.
+  std::string logo_file_name;
+  int progress_maximum = 0;
+  // Where the progress stood after the last step, before it was reset.
+  int progress_final = 0;
+};
+
+// The member name of the logo picture: "logo" followed by the extension of
+// its kind.
+std::string LogoFileName(const Picture& logo);
+
+// The level the "Compression" choice stands for.
+TFileCompressionLevel PageCompressionLevel(PageCompression compression);
+
+// Compiles project into the file its OutFile names. The file is written
+// beside its final name and takes that name only when everything succeeded,
+// so a failed compile leaves no output behind and an existing file as it
+// was. Raises NoOutputFile with options.cannot_create_output_text for an
+// empty OutFile, "Cannot create file %s" when the file cannot be made,
+// "Cannot open file %s" for a missing skin file, and the errors of reading
+// files and of the archive. Saving the contents collapses the tree.
+// Source, about, splash and about-image files that do not exist are left
+// out without a message.
+CompileResult CompileBook(Project& project, const CompileOptions& options);
+
+}  // namespace bookloom
