@@ -153,6 +153,7 @@ int ReadGifBytes(GifFileType* gif, GifByteType* buffer, int count) {
   auto* source = static_cast<GifSource*>(gif->UserData);
   const std::size_t left = source->size - source->position;
   const std::size_t n = std::min(left, static_cast<std::size_t>(std::max(count, 0)));
+  if (n == 0) return 0;
   std::memcpy(buffer, source->data + source->position, n);
   source->position += n;
   return static_cast<int>(n);

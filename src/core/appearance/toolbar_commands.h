@@ -40,4 +40,13 @@ inline constexpr std::array<std::string_view, 16> kToolbarLanguageKeys{
     "Back", "Forward", "Up", "Down", "Stop", "Refresh", "Home", "Font",
     "Contents", "Search", "BookMark", "Fullscreen", "Scroll", "Print", "About", "Exit"};
 
+// Checking "Show button labels" sets the logo height to make room for the
+// labels; unchecking it sets the height without them. Either overwrites the
+// height the author typed.
+inline constexpr int kLogoHeightWithButtonLabels = 43;
+inline constexpr int kLogoHeightWithoutButtonLabels = 30;
+constexpr int LogoHeightForButtonLabels(bool labels_shown) {
+  return labels_shown ? kLogoHeightWithButtonLabels : kLogoHeightWithoutButtonLabels;
+}
+
 }  // namespace bookloom

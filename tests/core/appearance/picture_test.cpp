@@ -52,6 +52,7 @@ TEST(PictureTest, DamagedJpegAndGifReportTheLibraryMessage) {
                    "JPEG datastream contains no image");
   EXPECT_ERROR_MSG(Picture::FromBytes(PictureKind::kJpeg, Bytes{}), "Empty input file");
   EXPECT_ERROR_MSG(Picture::FromBytes(PictureKind::kGif, text), "Failed to read from given file");
+  EXPECT_ERROR_MSG(Picture::FromBytes(PictureKind::kGif, Bytes{}), "Failed to read from given file");
   const Bytes longer_text{'p', 'l', 'a', 'i', 'n', ' ', 't', 'e', 'x', 't'};
   EXPECT_ERROR_MSG(Picture::FromBytes(PictureKind::kGif, longer_text), "Data is not in GIF format");
   EXPECT_ERROR_MSG(Picture::FromBytes(PictureKind::kGif, jpeg), "Data is not in GIF format");
