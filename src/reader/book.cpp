@@ -1,0 +1,220 @@
+#include "reader/book.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/compiler/crc32.h"
+#include "core/contents/contents_tree.h"
+#include "core/contents/tree_record.h"
+#include "core/platform/error.h"
+#include "core/platform/text.h"
+#include "reader/charset.h"
+#include "reader/codepages.h"
+
+namespace bookloom::reader {
+
+namespace {
+
+std::string NameKey(std::string_view name) {
+  std::string key = UpperName(name);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+}  // namespace
+
+// ---- MemberStore ------------------------------------------------------------
+
+MemberStore::MemberStore(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {
+  zip_.SetArchiveStream(stream_.get());
+  zip_.OpenArchive();
+  trailer_crc_ = zip_.Trailer().crc;
+  const int count = zip_.GetFileCount();
+  members_.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    TArchiveEntry entry;
+    zip_.GetFileInfo(i, entry);
+    Member member;
+    member.index = i;
+    member.stored_name = entry.name;
+    member.name = entry.name;
+    member.data_offset = entry.data_offset;
+    member.size = entry.size;
+    member.stored_size = entry.stored_size;
+    member.crc = entry.crc;
+    member.deflated = !entry.stored_raw;
+    members_.push_back(std::move(member));
+  }
+  DecodeNames(0);
+}
+
+void MemberStore::DecodeNames(int codepage) {
+  by_name_.clear();
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    Member& member = members_[i];
+    member.name = DecodeBookText(member.stored_name, codepage);
+    by_name_.emplace(NameKey(member.name), static_cast<int>(i));
+  }
+}
+
+const Member* MemberStore::Find(std::string_view name) const {
+  const auto it = by_name_.find(NameKey(name));
+  return it == by_name_.end() ? nullptr : &members_[static_cast<std::size_t>(it->second)];
+}
+
+std::shared_ptr<const Bytes> MemberStore::Content(const Member& member) {
+  std::lock_guard lock(mutex_);
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (it->first != member.index) continue;
+    cache_.splice(cache_.begin(), cache_, it);
+    return cache_.front().second;
+  }
+  MemoryStream dest;
+  zip_.ExtractStream(dest, member.index);
+  auto content = std::make_shared<const Bytes>(std::move(dest.Data()));
+  verified_.insert(member.index);
+  Remember(member.index, content);
+  return content;
+}
+
+Bytes MemberStore::ContentOrEmpty(std::string_view name) {
+  const Member* member = Find(name);
+  if (member == nullptr) return {};
+  return *Content(*member);
+}
+
+void MemberStore::Remember(int index, const std::shared_ptr<const Bytes>& content) {
+  if (content->size() > kCacheBudget / 4) return;
+  cache_.emplace_front(index, content);
+  cached_bytes_ += content->size();
+  while (cached_bytes_ > kCacheBudget && !cache_.empty()) {
+    cached_bytes_ -= cache_.back().second->size();
+    cache_.pop_back();
+  }
+}
+
+void MemberStore::VerifyInPlace(const Member& member) {
+  // Called with mutex_ held.
+  if (verified_.count(member.index) != 0) return;
+  Bytes buffer(64 * 1024);
+  std::uint32_t crc = 0;
+  stream_->Seek(member.data_offset);
+  for (std::uint64_t left = member.size; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    stream_->ReadBuffer(buffer.data(), n);
+    crc = Crc32Update(crc, buffer.data(), n);
+    left -= n;
+  }
+  if (crc != member.crc) Raise(msg::kFailedCrcCheck, member.index);
+  verified_.insert(member.index);
+}
+
+Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::uint64_t count) {
+  if (first > member.size || count > member.size - first) Raise(msg::kStreamReadError);
+  if (!member.deflated && member.size > kDirectReadSize) {
+    std::lock_guard lock(mutex_);
+    VerifyInPlace(member);
+    Bytes out(static_cast<std::size_t>(count));
+    stream_->Seek(member.data_offset + first);
+    stream_->ReadBuffer(out.data(), out.size());
+    return out;
+  }
+  const auto content = Content(member);
+  const auto begin = content->begin() + static_cast<std::ptrdiff_t>(first);
+  return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
+}
+
+Bytes MemberStore::StoredBlock(const Member& member) {
+  bool verified = false;
+  {
+    std::lock_guard lock(mutex_);
+    verified = verified_.count(member.index) != 0;
+  }
+  if (!verified) Content(member);
+  std::lock_guard lock(mutex_);
+  MemoryStream dest;
+  zip_.ExtractStoredBlock(dest, member.index);
+  return std::move(dest.Data());
+}
+
+// ---- Book -------------------------------------------------------------------
+
+Book::Book(const std::string& path) : path_(path) {
+  pages_ = std::make_unique<MemberStore>(std::make_unique<FileStream>(path, FileStream::Mode::kOpenRead));
+  const Member* settings = pages_->Find(kSettingsMember);
+  if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsMember) + ")");
+  settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));
+
+  const Bytes language = settings_->ContentOrEmpty("language.ini");
+  language_ = ParseReaderLanguage(std::string_view(reinterpret_cast<const char*>(language.data()), language.size()));
+  const int codepage = Codepage();
+  pages_->DecodeNames(codepage);
+  settings_->DecodeNames(codepage);
+
+  const Bytes config = settings_->ContentOrEmpty("ebookcfg.ini");
+  config_ = ParseReaderConfig(std::string_view(reinterpret_cast<const char*>(config.data()), config.size()),
+                              language_.codepage);
+
+  if (const Member* tree_member = settings_->Find("tree.dat")) {
+    ContentsTree tree;
+    MemoryStream record(*settings_->Content(*tree_member));
+    try {
+      LoadTree(tree, record);
+    } catch (const Error& error) {
+      // A damaged record still gives the nodes read before the damage.
+      std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
+    }
+    for (const ContentsNode* node : tree.InTreeOrder()) {
+      ContentsEntry entry;
+      entry.level = node->Level();
+      entry.caption = DecodeBookText(node->Caption(), language_.codepage);
+      entry.link = DecodeBookText(node->Link(), language_.codepage);
+      entry.image = std::clamp(node->ImageIndex(), 0, 7);
+      if (!entry.link.empty() && !IsExternalLink(entry.link))
+        caption_by_page_.emplace(UpperName(LinkPage(entry.link)), contents_.size());
+      contents_.push_back(std::move(entry));
+    }
+  }
+}
+
+int Book::Codepage() const {
+  return language_.codepage > 0 && CanDecode(language_.codepage) ? language_.codepage : kWesternCodepage;
+}
+
+std::string Book::IdentityText() const {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", Identity());
+  return text;
+}
+
+std::string Book::StartPage() const {
+  const std::string default_page = LinkPage(config_.default_page);
+  if (!default_page.empty() && HasPage(default_page)) return config_.default_page;
+  for (const ContentsEntry& entry : contents_)
+    if (!entry.link.empty() && !IsExternalLink(entry.link) && HasPage(LinkPage(entry.link))) return entry.link;
+  const std::string home = LinkPage(config_.homepage);
+  if (!home.empty() && HasPage(home)) return config_.homepage;
+  return {};
+}
+
+std::string Book::CaptionOf(std::string_view page) const {
+  const auto it = caption_by_page_.find(UpperName(LinkPage(page)));
+  return it == caption_by_page_.end() ? std::string() : contents_[it->second].caption;
+}
+
+std::string LinkPage(std::string_view link) {
+  std::string page(link.substr(0, link.find('#')));
+  std::replace(page.begin(), page.end(), '/', '\\');
+  return page;
+}
+
+bool IsExternalLink(std::string_view link) {
+  const auto colon = link.find(':');
+  if (colon == std::string_view::npos) return false;
+  // "C:\..." is a path outside the source folder, not an address.
+  if (colon == 1) return false;
+  const std::string scheme = AsciiLower(link.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
+}
+
+}  // namespace bookloom::reader

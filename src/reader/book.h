@@ -1,0 +1,143 @@
+#pragma once
+// The book as the reader sees it: the archive at the end of a file (the
+// reader's own executable, or a file named with --book), verified as
+// OpenArchive verifies it, and the settings archive "ebookInfo.dat" inside
+// it. Members are read only when asked for, each checked against its CRC;
+// every other part of the reader reads through MemberStore, so the server
+// never touches the file system.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/compiler/lum_zip.h"
+#include "core/platform/stream.h"
+#include "reader/reader_config.h"
+
+namespace bookloom::reader {
+
+inline constexpr std::string_view kSettingsMember = "ebookInfo.dat";
+inline constexpr std::string_view kAboutFolder = "BookAbout\\";
+
+struct Member {
+  int index = 0;            // in its archive
+  std::string stored_name;  // the registry's bytes
+  std::string name;         // UTF-8 (decoded with the book's code page when not UTF-8)
+  std::uint32_t data_offset = 0;
+  std::uint32_t size = 0;
+  std::uint32_t stored_size = 0;
+  std::uint32_t crc = 0;
+  bool deflated = false;
+};
+
+// The members of one archive, readable from many threads at once.
+class MemberStore {
+ public:
+  // Raw members larger than this are read piece by piece straight from the
+  // archive's stream instead of whole into memory.
+  static constexpr std::uint32_t kDirectReadSize = 4u << 20;
+  // Bytes of extracted content kept for the next request.
+  static constexpr std::size_t kCacheBudget = 64u << 20;
+
+  // Binds stream (which the store keeps) and opens the archive in it
+  // ("Unable To Read Stream" and the stream's own errors).
+  explicit MemberStore(std::unique_ptr<Stream> stream);
+
+  // Names the members in UTF-8: stored names that are not UTF-8 are decoded
+  // with codepage (0: windows-1252). Run once, before Find.
+  void DecodeNames(int codepage);
+
+  const std::vector<Member>& Members() const { return members_; }
+  // The first member whose UTF-8 name equals name without regard to letter
+  // case ("\" separators), or nullptr.
+  const Member* Find(std::string_view name) const;
+  std::uint32_t TrailerCrc() const { return trailer_crc_; }
+
+  // The whole content, checked against its CRC ("File is corrupt",
+  // "File (%d) failed CRC check").
+  std::shared_ptr<const Bytes> Content(const Member& member);
+  // The content of a missing member is empty; no error.
+  Bytes ContentOrEmpty(std::string_view name);
+  // count bytes of the content from first. Large raw members are checked
+  // against their CRC once, on their first read, and then read in place.
+  Bytes ContentRange(const Member& member, std::uint64_t first, std::uint64_t count);
+  // The stored zlib stream of a deflated member, handed out only after its
+  // content was checked once.
+  Bytes StoredBlock(const Member& member);
+
+ private:
+  void VerifyInPlace(const Member& member);
+  void Remember(int index, const std::shared_ptr<const Bytes>& content);
+
+  std::unique_ptr<Stream> stream_;
+  TLumZip zip_;
+  std::uint32_t trailer_crc_ = 0;
+  std::vector<Member> members_;
+  std::unordered_map<std::string, int> by_name_;  // upper-cased UTF-8 name -> position in members_
+
+  std::mutex mutex_;  // guards zip_, stream_ and everything below
+  std::unordered_set<int> verified_;
+  std::list<std::pair<int, std::shared_ptr<const Bytes>>> cache_;  // most recent first
+  std::size_t cached_bytes_ = 0;
+};
+
+// One node of the contents, in tree order.
+struct ContentsEntry {
+  int level = 0;
+  std::string caption;  // UTF-8
+  std::string link;     // UTF-8; a member name of the outer archive, or an address
+  int image = 0;
+};
+
+class Book {
+ public:
+  // Opens the archive at the end of path and its settings archive; raises
+  // bookloom::Error with the reason.
+  explicit Book(const std::string& path);
+
+  const std::string& Path() const { return path_; }
+  MemberStore& Pages() { return *pages_; }
+  MemberStore& Settings() { return *settings_; }
+  const ReaderConfig& Config() const { return config_; }
+  const ReaderLanguage& Language() const { return language_; }
+  const std::vector<ContentsEntry>& Contents() const { return contents_; }
+  // Code page of the book's texts that are not UTF-8 (language.ini's
+  // Codepage, else windows-1252).
+  int Codepage() const;
+  // The book's identity: the CRC of its whole archive.
+  std::uint32_t Identity() const { return pages_->TrailerCrc(); }
+  // Eight hexadecimal digits of Identity, naming the book's data folder.
+  std::string IdentityText() const;
+
+  // The first page: Default when it is a member; else the first contents
+  // node whose link is a member; else Home when it is a member; else empty.
+  std::string StartPage() const;
+  // True when name is a member of the outer archive.
+  bool HasPage(std::string_view name) const { return pages_->Find(name) != nullptr; }
+
+  // The caption of the first contents node that links to page, or empty.
+  std::string CaptionOf(std::string_view page) const;
+
+ private:
+  std::string path_;
+  std::unique_ptr<MemberStore> pages_;
+  std::unique_ptr<MemberStore> settings_;
+  ReaderConfig config_;
+  ReaderLanguage language_;
+  std::vector<ContentsEntry> contents_;
+  std::unordered_map<std::string, std::size_t> caption_by_page_;  // upper-cased link -> contents index
+};
+
+// The page part of a contents link: "a\b.htm#top" -> "a\b.htm"; "/" taken
+// as "\".
+std::string LinkPage(std::string_view link);
+// True for links that name an address rather than a member ("http://...").
+bool IsExternalLink(std::string_view link);
+
+}  // namespace bookloom::reader

@@ -1,0 +1,271 @@
+#include "reader/http_rules.h"
+
+#include <array>
+#include <charconv>
+
+#include "core/platform/text.h"
+
+namespace bookloom::reader {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::uint64_t> ParseNumber(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+  const auto slash = name.find_last_of("\\/");
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return name.substr(dot + 1);
+}
+
+struct TypeEntry {
+  std::string_view extension;
+  std::string_view type;
+};
+
+constexpr std::array kTypes{
+    TypeEntry{"htm", "text/html"},
+    TypeEntry{"html", "text/html"},
+    TypeEntry{"shtml", "text/html"},
+    TypeEntry{"xhtml", "application/xhtml+xml"},
+    TypeEntry{"hta", "text/html"},
+    TypeEntry{"txt", "text/plain"},
+    TypeEntry{"text", "text/plain"},
+    TypeEntry{"css", "text/css"},
+    TypeEntry{"js", "text/javascript"},
+    TypeEntry{"mjs", "text/javascript"},
+    TypeEntry{"json", "application/json"},
+    TypeEntry{"xml", "text/xml"},
+    TypeEntry{"xsl", "text/xml"},
+    TypeEntry{"csv", "text/csv"},
+    TypeEntry{"jpg", "image/jpeg"},
+    TypeEntry{"jpeg", "image/jpeg"},
+    TypeEntry{"jpe", "image/jpeg"},
+    TypeEntry{"gif", "image/gif"},
+    TypeEntry{"png", "image/png"},
+    TypeEntry{"bmp", "image/bmp"},
+    TypeEntry{"ico", "image/x-icon"},
+    TypeEntry{"svg", "image/svg+xml"},
+    TypeEntry{"webp", "image/webp"},
+    TypeEntry{"tif", "image/tiff"},
+    TypeEntry{"tiff", "image/tiff"},
+    TypeEntry{"wav", "audio/wav"},
+    TypeEntry{"mp3", "audio/mpeg"},
+    TypeEntry{"ogg", "audio/ogg"},
+    TypeEntry{"mid", "audio/midi"},
+    TypeEntry{"midi", "audio/midi"},
+    TypeEntry{"mp4", "video/mp4"},
+    TypeEntry{"m4v", "video/mp4"},
+    TypeEntry{"webm", "video/webm"},
+    TypeEntry{"avi", "video/x-msvideo"},
+    TypeEntry{"mpg", "video/mpeg"},
+    TypeEntry{"mpeg", "video/mpeg"},
+    TypeEntry{"wmv", "video/x-ms-wmv"},
+    TypeEntry{"swf", "application/x-shockwave-flash"},
+    TypeEntry{"pdf", "application/pdf"},
+    TypeEntry{"zip", "application/zip"},
+    TypeEntry{"woff", "font/woff"},
+    TypeEntry{"woff2", "font/woff2"},
+    TypeEntry{"ttf", "font/ttf"},
+    TypeEntry{"otf", "font/otf"},
+};
+
+}  // namespace
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string PercentEncodePath(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> MemberNameFromPath(std::string_view encoded) {
+  std::optional<std::string> decoded = PercentDecode(encoded);
+  if (!decoded || decoded->empty() || decoded->front() == '/') return std::nullopt;
+  for (const char c : *decoded)
+    if (c == '\0' || c == '\\' || c == ':') return std::nullopt;
+  std::string name;
+  name.reserve(decoded->size());
+  std::size_t start = 0;
+  while (start <= decoded->size()) {
+    auto end = decoded->find('/', start);
+    if (end == std::string::npos) end = decoded->size();
+    const std::string_view segment = std::string_view(*decoded).substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+    if (!name.empty()) name += '\\';
+    name += segment;
+    start = end + 1;
+  }
+  return name;
+}
+
+std::string MemberUrl(std::string_view member_name) {
+  std::string path(member_name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return "/book/" + PercentEncodePath(path);
+}
+
+bool HostAllowed(std::string_view host, unsigned port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix) return false;
+  const std::string name = AsciiLower(host.substr(0, host.size() - suffix.size()));
+  return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
+bool OriginAllowed(std::string_view origin, unsigned port) {
+  constexpr std::string_view kScheme = "http://";
+  if (origin.size() <= kScheme.size() || AsciiLower(origin.substr(0, kScheme.size())) != kScheme) return false;
+  return HostAllowed(origin.substr(kScheme.size()), port);
+}
+
+RangeRequest ParseRange(std::string_view header, std::uint64_t size) {
+  RangeRequest out;
+  header = Trim(header);
+  constexpr std::string_view kUnit = "bytes=";
+  if (header.size() < kUnit.size() || AsciiLower(header.substr(0, kUnit.size())) != kUnit) return out;
+  const std::string_view spec = Trim(header.substr(kUnit.size()));
+  if (spec.find(',') != std::string_view::npos) return out;
+  const auto dash = spec.find('-');
+  if (dash == std::string_view::npos) return out;
+  const std::string_view first_text = Trim(spec.substr(0, dash));
+  const std::string_view last_text = Trim(spec.substr(dash + 1));
+  if (first_text.empty()) {
+    const auto suffix = ParseNumber(last_text);
+    if (!suffix) return out;
+    if (*suffix == 0 || size == 0) {
+      out.kind = RangeKind::kUnsatisfiable;
+      return out;
+    }
+    out.kind = RangeKind::kPartial;
+    out.range.first = *suffix >= size ? 0 : size - *suffix;
+    out.range.last = size - 1;
+    return out;
+  }
+  const auto first = ParseNumber(first_text);
+  if (!first) return out;
+  std::uint64_t last = size == 0 ? 0 : size - 1;
+  if (!last_text.empty()) {
+    const auto parsed = ParseNumber(last_text);
+    if (!parsed || *parsed < *first) return out;
+    if (*parsed < last) last = *parsed;
+  }
+  if (*first >= size) {
+    out.kind = RangeKind::kUnsatisfiable;
+    return out;
+  }
+  out.kind = RangeKind::kPartial;
+  out.range = {*first, last};
+  return out;
+}
+
+bool AcceptsDeflate(std::string_view accept_encoding) {
+  std::size_t start = 0;
+  while (start <= accept_encoding.size()) {
+    auto end = accept_encoding.find(',', start);
+    if (end == std::string_view::npos) end = accept_encoding.size();
+    std::string_view item = Trim(accept_encoding.substr(start, end - start));
+    start = end + 1;
+    std::string_view coding = item;
+    std::string_view params;
+    if (const auto semi = item.find(';'); semi != std::string_view::npos) {
+      coding = Trim(item.substr(0, semi));
+      params = Trim(item.substr(semi + 1));
+    }
+    if (!SameAscii(coding, "deflate")) continue;
+    if (params.empty()) return true;
+    const std::string lower = AsciiLower(params);
+    if (lower.rfind("q=", 0) != 0) return true;
+    const std::string_view q = Trim(std::string_view(lower).substr(2));
+    // q=0, q=0.0, q=0.000 refuse; anything else accepts.
+    return q.find_first_not_of("0.") != std::string_view::npos;
+  }
+  return false;
+}
+
+std::optional<std::string> CookieValue(std::string_view header, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= header.size()) {
+    auto end = header.find(';', start);
+    if (end == std::string_view::npos) end = header.size();
+    const std::string_view item = Trim(header.substr(start, end - start));
+    start = end + 1;
+    const auto eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (Trim(item.substr(0, eq)) == name) return std::string(Trim(item.substr(eq + 1)));
+  }
+  return std::nullopt;
+}
+
+bool ConstantTimeEqual(std::string_view a, std::string_view b) {
+  // The length of our own token is no secret; its bytes are.
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
+  return diff == 0;
+}
+
+std::string_view ContentTypeFor(std::string_view name) {
+  const std::string extension = AsciiLower(ExtensionOf(name));
+  for (const TypeEntry& entry : kTypes)
+    if (entry.extension == extension) return entry.type;
+  return "application/octet-stream";
+}
+
+bool IsHtmlName(std::string_view name) {
+  const std::string extension = AsciiLower(ExtensionOf(name));
+  return extension == "htm" || extension == "html" || extension == "shtml" || extension == "xhtml" ||
+         extension == "hta";
+}
+
+bool IsTextName(std::string_view name) {
+  const std::string extension = AsciiLower(ExtensionOf(name));
+  return extension == "txt" || extension == "text";
+}
+
+}  // namespace bookloom::reader

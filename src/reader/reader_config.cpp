@@ -1,0 +1,129 @@
+#include "reader/reader_config.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/appearance/toolbar_commands.h"
+#include "core/platform/ini_text.h"
+#include "core/platform/text.h"
+#include "reader/charset.h"
+#include "reader/reader_texts.h"
+
+namespace bookloom::reader {
+
+namespace {
+
+constexpr std::string_view kEbook = "[ebook]";
+constexpr std::string_view kToolbarLabel = "[ToolbarLabel]";
+
+bool IsSectionLine(std::string_view line) {
+  line = Trim(line);
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// The raw value of key in section (from its header to the next one), blanks
+// trimmed; nothing when the key is missing. Unlike ReadIniString this keeps
+// "//" (an address in Logourl) and tells an empty value from a missing key.
+std::optional<std::string> RawValue(const std::vector<std::string>& lines, std::string_view section,
+                                    std::string_view key) {
+  std::size_t i = 0;
+  while (i < lines.size() && !SameText(Trim(lines[i]), section)) ++i;
+  for (++i; i < lines.size() && !IsSectionLine(lines[i]); ++i) {
+    const std::string_view line = lines[i];
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos || !SameText(Trim(line.substr(0, eq)), key)) continue;
+    return std::string(Trim(line.substr(eq + 1)));
+  }
+  return std::nullopt;
+}
+
+template <std::size_t N>
+std::array<bool, N> Flags(const std::optional<std::string>& value, std::string_view fallback) {
+  const std::string_view text = value ? std::string_view(*value) : fallback;
+  std::array<bool, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const char c = i < text.size() ? text[i] : (i < fallback.size() ? fallback[i] : '0');
+    out[i] = c != '0';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ReaderLanguage::Text(std::string_view key) const {
+  const auto it = texts.find(UpperName(key));
+  return it == texts.end() ? std::string(key) : it->second;
+}
+
+ReaderLanguage ParseReaderLanguage(std::string_view bytes) {
+  const std::vector<std::string> lines = SplitLines(bytes);
+  ReaderLanguage out;
+  std::vector<std::pair<std::string, std::string>> raw;
+  bool inside = false;
+  for (const std::string& line : lines) {
+    const std::string_view text = Trim(line);
+    if (IsSectionLine(text)) {
+      inside = SameText(text, "[language]");
+      continue;
+    }
+    const auto eq = text.find('=');
+    if (!inside || eq == std::string_view::npos || eq == 0) continue;
+    raw.emplace_back(std::string(Trim(text.substr(0, eq))), std::string(Trim(text.substr(eq + 1))));
+  }
+  for (const auto& [key, value] : raw)
+    if (SameText(key, kCodepageKey)) out.codepage = ParseInteger(value).value_or(0);
+  for (const auto& [key, value] : raw) {
+    if (value.empty() || SameText(key, kCodepageKey)) continue;
+    out.texts.emplace(UpperName(DecodeBookText(key, out.codepage)), DecodeBookText(value, out.codepage));
+  }
+  return out;
+}
+
+ReaderConfig ParseReaderConfig(std::string_view bytes, int codepage) {
+  const std::vector<std::string> lines = SplitLines(bytes);
+  ReaderConfig c;
+  auto text = [&](std::string_view key, std::string_view fallback = {}) {
+    const auto value = RawValue(lines, kEbook, key);
+    return DecodeBookText(value ? std::string_view(*value) : fallback, codepage);
+  };
+  auto number = [&](std::string_view key, int fallback) { return ReadIniInteger(lines, kEbook, key, fallback); };
+  auto boolean = [&](std::string_view key) {
+    const auto value = RawValue(lines, kEbook, key);
+    return value && !value->empty() && (*value)[0] != '0';
+  };
+
+  const int about = number("UseAbout", 0);
+  c.use_about = about == 1 ? AboutKind::kHtml : about == 2 ? AboutKind::kImage : AboutKind::kNone;
+  c.about_is_splash = boolean("AboutisSplash");
+  c.enable_skin = boolean("EnableSkin");
+  c.title = text("Title");
+  c.homepage = text("Homepage");
+  c.default_page = text("default");
+  c.logo = text("Logo");
+  c.logo_url = text("Logourl");
+  c.contents_width = number("ContentsWidth", c.contents_width);
+  c.product = text("Product");
+  c.copyright = text("Copyright");
+  c.coolbar = Flags<16>(RawValue(lines, kEbook, "Coolbar"), "1111111111111111");
+  c.other = Flags<8>(RawValue(lines, kEbook, "other"), "11111111");
+  c.labels = Flags<6>(RawValue(lines, kEbook, "Labels"), "011100");
+  c.logo_height = number("logoheight", c.logo_height);
+  c.logo_width = number("logowidth", c.logo_width);
+  c.splash = text("Splash");
+  c.splash_time = number("SplashTime", c.splash_time);
+  c.max_show = boolean("MaxShow");
+  c.form_width = number("FormWidth", c.form_width);
+  c.form_height = number("FormHeight", c.form_height);
+  c.bg_bitmap = text("BgBitmap", c.bg_bitmap);
+  c.about_height = number("AboutHeight", c.about_height);
+  c.about_width = number("AboutWidth", c.about_width);
+  c.about_url = text("AboutURL");
+  c.img_about = text("imgAbout");
+  for (std::size_t i = 0; i < kToolbarCommands.size(); ++i) {
+    const auto value = RawValue(lines, kToolbarLabel, kToolbarCommands[i].project_key);
+    c.toolbar_labels[i] = DecodeBookText(value ? std::string_view(*value) : kToolbarCommands[i].label, codepage);
+  }
+  return c;
+}
+
+}  // namespace bookloom::reader

@@ -1,0 +1,43 @@
+#pragma once
+// The reader's own interface texts. Each key is its English text, as in the
+// tool's language files: the [language] section of "language.ini" may
+// translate any of them, and a missing or empty entry keeps the English.
+// The UI receives the whole table, translated, from /api/book and looks texts
+// up by these keys only (a unit test checks that every key the UI asks for is
+// listed here).
+#include <array>
+#include <string_view>
+
+namespace bookloom::reader {
+
+inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
+    "Contents",
+    "Search",
+    "Find",
+    "Searching...",
+    "No pages found",
+    "Pages found: %d",
+    "Bookmarks",
+    "Add bookmark",
+    "Remove",
+    "No bookmarks yet",
+    "About",
+    "Close",
+    "Maximize",
+    "Restore",
+    "Page not found",
+    "This page is not part of the book: %s",
+    "The book is closed. You may close this window.",
+    "Loading...",
+    "Text size: %d%%",
+    "Automatic scrolling on",
+    "Automatic scrolling off",
+    "Fullscreen is not available",
+    "Open in a new window",
+});
+
+// The key of "language.ini" that names the code page of its texts (and of the
+// book's texts that are not UTF-8).
+inline constexpr std::string_view kCodepageKey = "Codepage";
+
+}  // namespace bookloom::reader
