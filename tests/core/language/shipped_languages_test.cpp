@@ -3,12 +3,12 @@
 
 #include <map>
 
-#include "core/appearance/toolbar_commands.h"
 #include "core/language/interface_texts.h"
 #include "core/language/language_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/stream.h"
 #include "core/platform/text.h"
+#include "reader/reader_texts.h"
 
 namespace bookloom {
 namespace {
@@ -46,22 +46,36 @@ TEST(shipped_languages, every_line_is_text_of_the_files_code_page) {
   }
 }
 
+// The printf-style placeholders of a text ("%d", "%s", "%%"), in order.
+std::string Placeholders(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    out += text.substr(i, 2);
+    ++i;
+  }
+  return out;
+}
+
+// A translation must exist, be non-empty and keep the key's placeholders.
+void ExpectTranslated(const ProfileIni& file, std::string_view section, std::string_view key) {
+  const std::string value = file.ReadString(section, key, "");
+  EXPECT_FALSE(value.empty()) << file.Path() << " [" << section << "] " << key;
+  EXPECT_EQ(Placeholders(value), Placeholders(key)) << file.Path() << " [" << section << "] " << key;
+}
+
 TEST(shipped_languages, translate_every_interface_text) {
   for (const Shipped& s : kShipped) {
     const ProfileIni file(kFolder + s.file);
-    for (const InterfaceTextKey& k : InterfaceTextKeys()) {
-      const std::string value = file.ReadString(SectionName(k.section), k.key, "");
-      EXPECT_FALSE(value.empty()) << s.file << " [" << SectionName(k.section) << "] " << k.key;
-    }
+    for (const InterfaceTextKey& k : InterfaceTextKeys()) ExpectTranslated(file, SectionName(k.section), k.key);
   }
 }
 
-TEST(shipped_languages, carry_the_readers_texts_and_code_page) {
+TEST(shipped_languages, translate_every_reader_text_and_name_their_code_page) {
   for (const Shipped& s : kShipped) {
     const ProfileIni file(kFolder + s.file);
-    EXPECT_EQ(file.ReadInteger("language", "Codepage", -1), s.codepage) << s.file;
-    for (const ToolbarCommand& c : kToolbarCommands)
-      EXPECT_FALSE(file.ReadString("language", c.project_key, "").empty()) << s.file << " " << c.project_key;
+    EXPECT_EQ(file.ReadInteger("language", reader::kCodepageKey, -1), s.codepage) << s.file;
+    for (std::string_view key : reader::kReaderTextKeys) ExpectTranslated(file, "language", key);
   }
 }
 
