@@ -527,6 +527,8 @@ void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::str
   stream.Seek(offset);
   if (!packed.stored_raw) {
     stream.WriteBuffer(packed.block.data(), packed.block.size());
+  } else if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
+    stream.WriteBuffer(memory->Data().data(), packed.size);
   } else if (packed.size > 0) {
     source.Seek(0);
     stream.CopyFrom(source, packed.size);
