@@ -1,5 +1,8 @@
 #include "core/contents/folder_builder.h"
 
+#include "core/platform/codepage.h"
+#include "core/platform/error.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -141,12 +144,26 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
   return true;
 }
 
+namespace {
+// A curly quotation mark in the encoding of the records: the bytes A1 B0 and
+// A1 B1 under code page 936, the UTF-8 character by default, a straight quote
+// where the code page has none.
+std::string QuotationMark(std::string_view utf8) {
+  try {
+    return EncodeFromUtf8(utf8, RecordCodePage());
+  } catch (const Error&) {
+    return "\"";
+  }
+}
+}  // namespace
+
 void DecodeEntities(std::string& text) {
-  static constexpr std::string_view kEntities[][2] = {
-      {"&lt;", "<"},           {"&gt;", ">"},           {"&nbsp;", " "},
-      {"&#8220;", "\xA1\xB0"}, {"&#8221;", "\xA1\xB1"}, {"&quot;", "\""},
+  const std::string left = QuotationMark("\xE2\x80\x9C"), right = QuotationMark("\xE2\x80\x9D");
+  const std::string_view entities[][2] = {
+      {"&lt;", "<"},       {"&gt;", ">"},        {"&nbsp;", " "},
+      {"&#8220;", left}, {"&#8221;", right}, {"&quot;", "\""},
   };
-  for (const auto& entity : kEntities) ReplaceAllText(text, entity[0], entity[1], false);
+  for (const auto& entity : entities) ReplaceAllText(text, entity[0], entity[1], false);
 }
 
 bool ReplaceAllText(std::string& text, std::string_view from, std::string_view to, bool case_sensitive) {

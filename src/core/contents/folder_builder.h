@@ -58,9 +58,9 @@ bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildO
 bool ReadPageTitle(const std::string& file_name, std::string& title);
 
 // Replaces, in this order and without regard to letter case, "&lt;" by "<",
-// "&gt;" by ">", "&nbsp;" by a space, "&#8220;" by the bytes A1 B0,
-// "&#8221;" by A1 B1 (the GB2312 quotation marks) and "&quot;" by '"'. No
-// other entity is decoded.
+// "&gt;" by ">", "&nbsp;" by a space, "&#8220;" and "&#8221;" by the left and
+// right double quotation marks in the record encoding (the bytes A1 B0 and
+// A1 B1 under code page 936) and "&quot;" by '"'. No other entity is decoded.
 void DecodeEntities(std::string& text);
 
 // Replaces every occurrence of from in text by to, scanning left to right;

@@ -136,9 +136,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"<title>A</title><title>B</title>", "A"},
                       TitleCase{"<title>Fish &AMP; Chips &NBSP;&lt;1&gt; &quot;q&quot;</title>",
                                 "Fish &AMP; Chips  <1> \"q\""},
-                      TitleCase{"<title>&#8220;Q&#8221;</title>", "\xA1\xB0Q\xA1\xB1"},
+                      TitleCase{"<title>&#8220;Q&#8221;</title>", "\xE2\x80\x9CQ\xE2\x80\x9D"},
                       TitleCase{"<title></title>", ""}, TitleCase{"<html>none</html>", nullptr},
                       TitleCase{"<title>never\r\nclosed", nullptr}, TitleCase{"", nullptr}));
+
+TEST(DecodeEntities, QuotationMarksFollowTheRecordCodePage) {
+  struct Case {
+    const char* acp;
+    const char* expected;
+  } cases[] = {{"936", "\xA1\xB0Q\xA1\xB1"}, {"1252", "\x93Q\x94"}, {"1251", "\x93Q\x94"}, {"874", "\x93Q\x94"}};
+  for (const auto& c : cases) {
+    ::setenv("BOOKLOOM_ACP", c.acp, 1);
+    std::string text = "&#8220;Q&#8221;";
+    DecodeEntities(text);
+    ::unsetenv("BOOKLOOM_ACP");
+    EXPECT_EQ(text, c.expected) << c.acp;
+  }
+}
 
 TEST(ReadPageTitle, MissingFileLeavesTitle) {
   std::string title = "old";
