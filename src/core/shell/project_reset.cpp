@@ -27,6 +27,11 @@ std::string TargetFile(std::string_view folder, std::string_view name) {
   return WithTrailingSeparator(folder) + std::string(name);
 }
 
+// The picture of a slot, or nullptr when the slot holds none to save.
+const Picture* SavablePicture(const std::optional<Picture>& slot) {
+  return slot && !slot->Empty() ? &*slot : nullptr;
+}
+
 std::string ButtonsFolder(std::string_view tool_folder) {
   if (auto found = FindInFolder(std::string(tool_folder), kButtonsFolderName); found && DirectoryExists(*found))
     return WithTrailingSeparator(*found);
@@ -75,7 +80,8 @@ void ResetProject(Project& project, std::string_view tool_folder) {
 
   // Toolbar background.
   s.Labels[kBackgroundVisible] = false;
-  if (auto file = ExistingFile(tool_folder, kBackgroundFileName)) pictures.toolbar_background = Picture::LoadBitmapFile(*file);
+  if (auto file = ExistingFile(tool_folder, kBackgroundFileName))
+    pictures.toolbar_background = Picture::LoadBitmapFile(*file);
 
   // Status bar.
   s.Labels[kStatusBarVisible] = false;
@@ -117,7 +123,7 @@ void SaveToolbarDefaults(const Project& project, std::string_view tool_folder) {
   const std::string buttons = ButtonsFolder(tool_folder);
   if (CreateFolder(buttons)) {
     for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
-      if (const auto& glyph = project.pictures.glyphs[i])
+      if (const Picture* glyph = SavablePicture(project.pictures.glyphs[i]))
         glyph->SaveToFile(TargetFile(buttons, kToolbarCommands[i].buttons_file));
     }
   }
@@ -128,7 +134,7 @@ void SaveToolbarDefaults(const Project& project, std::string_view tool_folder) {
 
 void SaveLogoDefaults(const Project& project, std::string_view tool_folder) {
   std::string logo_path;
-  if (const auto& logo = project.pictures.logo) {
+  if (const Picture* logo = SavablePicture(project.pictures.logo)) {
     logo_path = TargetFile(tool_folder, std::string(kLogoFileStem) + std::string(logo->Extension()));
     logo->SaveToFile(logo_path);
   }
@@ -140,7 +146,7 @@ void SaveLogoDefaults(const Project& project, std::string_view tool_folder) {
 }
 
 void SaveBackgroundDefault(const Project& project, std::string_view tool_folder) {
-  if (const auto& background = project.pictures.toolbar_background)
+  if (const Picture* background = SavablePicture(project.pictures.toolbar_background))
     background->SaveToFile(TargetFile(tool_folder, kBackgroundFileName));
 }
 
@@ -151,7 +157,8 @@ void SaveStatusBarDefaults(const Project& project, std::string_view tool_folder)
 }
 
 void SaveIconDefault(const Project& project, std::string_view tool_folder) {
-  if (const auto& icon = project.pictures.icon) icon->SaveToFile(TargetFile(tool_folder, kIconFileName));
+  if (const Picture* icon = SavablePicture(project.pictures.icon))
+    icon->SaveToFile(TargetFile(tool_folder, kIconFileName));
 }
 
 }  // namespace bookloom

@@ -49,6 +49,9 @@ void ResetProject(Project& project, std::string_view tool_folder);
 // ResetProject with the tool folder of the running tool.
 void ResetProject(Project& project);
 
+// In the writers below a picture slot that holds no picture (or an empty one)
+// saves no file.
+//
 // Toolbar "Set As Default": creates "Buttons" (one level) when missing and
 // saves the sixteen glyphs there as bitmaps, then writes the sixteen labels.
 // When the folder cannot be created no picture is saved, and the labels are
@@ -57,8 +60,9 @@ void ResetProject(Project& project);
 void SaveToolbarDefaults(const Project& project, std::string_view tool_folder);
 
 // Logo "Set As Default": saves the logo in its own format as "logo" with the
-// extension of its kind, then writes Logofile (that path), LogoUrl,
-// LogoHeight and LogoWidth. A failed picture write writes no key.
+// extension of its kind, then writes Logofile (that path; empty without a
+// logo picture), LogoUrl, LogoHeight and LogoWidth. A failed picture write
+// writes no key.
 void SaveLogoDefaults(const Project& project, std::string_view tool_folder);
 
 // Background "Set As Default": saves the toolbar background as "Back.bmp".

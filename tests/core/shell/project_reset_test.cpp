@@ -100,10 +100,12 @@ TEST_F(ResetTest, EmptyToolFolderGivesStartingValues) {
   EXPECT_TRUE(s.Labels[kLogoVisible]);
   EXPECT_FALSE(s.Labels[kBackgroundVisible]);
   EXPECT_FALSE(s.Labels[kStatusBarVisible]);
-  for (const std::string* text : std::initializer_list<const std::string*>{&s.Homepage, &s.Default, &s.OutFile, &s.SplashName, &s.AboutURL, &s.FilePath,
-                                  &s.AboutPath, &p.ProjectFileName})
+  using Texts = std::initializer_list<const std::string*>;
+  for (const std::string* text : Texts{&s.Homepage, &s.Default, &s.OutFile, &s.SplashName, &s.AboutURL, &s.FilePath,
+                                       &s.AboutPath, &p.ProjectFileName})
     EXPECT_EQ(*text, "");
-  for (const std::string* total : std::initializer_list<const std::string*>{&s.FilesCount, &s.FilesSize, &s.AboutCount, &s.AboutSize}) EXPECT_EQ(*total, "0");
+  for (const std::string* total : Texts{&s.FilesCount, &s.FilesSize, &s.AboutCount, &s.AboutSize})
+    EXPECT_EQ(*total, "0");
   EXPECT_TRUE(p.contents.Empty());
   EXPECT_TRUE(p.source_files.empty());
   EXPECT_TRUE(p.about_files.empty());
@@ -292,6 +294,23 @@ TEST_F(ResetTest, LogoThatCannotBeWrittenWritesNoKey) {
   p.pictures.logo = Bitmap(7);
   EXPECT_ERROR_MSG(SaveLogoDefaults(p, tool_.Path()), "Cannot create file " + Tool("logo.bmp"));
   EXPECT_FALSE(FileExists(Tool("Default.ini")));
+}
+
+TEST_F(ResetTest, EmptyPictureSlotsSaveNoFile) {
+  // A zero-byte picture file would make every later reset fail.
+  Project p;
+  p.pictures.icon = Picture{};
+  p.pictures.glyphs[0] = Picture{};
+  SaveIconDefault(p, tool_.Path());
+  SaveBackgroundDefault(p, tool_.Path());
+  SaveToolbarDefaults(p, tool_.Path());
+  SaveLogoDefaults(p, tool_.Path());
+  EXPECT_FALSE(FileExists(Tool("Default.ico")));
+  EXPECT_FALSE(FileExists(Tool("Back.bmp")));
+  EXPECT_FALSE(FileExists(Tool("Buttons/Back.bmp")));
+  EXPECT_EQ(ProfileIni(Tool("Default.ini")).ReadString("Default", "Logofile", "?"), "");
+  Project fresh;
+  EXPECT_NO_THROW(ResetProject(fresh, tool_.Path()));
 }
 
 TEST_F(ResetTest, BackgroundStatusBarAndIconRoundTrip) {
