@@ -126,7 +126,7 @@ TEST_F(ProjectCommandTest, RelativeSourceFolderIsStoredAbsolute) {
   ASSERT_EQ(Cli({"project", "new", relative + "/", "-o", path}).status, 0);
   Project p;
   Open(p, path);
-  EXPECT_EQ(p.settings.FilePath, std::filesystem::canonical(book_).string() + "/");
+  EXPECT_EQ(p.settings.FilePath, book_ + "/");
 }
 
 TEST_F(ProjectCommandTest, ShowPrintsSettingsContentsAndLists) {
