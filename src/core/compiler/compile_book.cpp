@@ -208,10 +208,12 @@ std::string SkinFile(const std::string& folder, std::string_view name) {
   return found ? *found : JoinPath(folder, name);
 }
 
-// The runtime image with the project's icon image over its own.
-Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const Picture& icon) {
+// The runtime image with the project's icon image over its own. A project
+// without an icon of its own keeps the runtime's, the tool's built-in icon.
+Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const std::optional<Picture>& icon) {
   Bytes image = runtime.image;
-  const Bytes& file = icon.Data();
+  if (!icon || icon->Empty()) return image;
+  const Bytes& file = icon->Data();
   // The icon is a one-image icon file: the image follows its 6-byte header
   // and one 16-byte entry. Anything larger than the runtime's icon slot
   // would overwrite the runtime itself.
@@ -334,7 +336,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   book.OpenArchive();
   book.SetCompressionLevel(TFileCompressionLevel::fcNone);
 
-  const Bytes runtime = RuntimeWithIcon(options.runtime, RequirePicture(project.pictures.icon, "icon"));
+  const Bytes runtime = RuntimeWithIcon(options.runtime, project.pictures.icon);
   output.stream().WriteBuffer(runtime.data(), runtime.size());
   progress.Step();
 

@@ -343,6 +343,13 @@ TEST_F(CompileBookTest, logo_member_is_named_by_its_kind) {
   EXPECT_EQ(SplitLines(Text(book.SettingsMember("ebookcfg.ini")))[7], "Logo=logo.gif");
 }
 
+TEST_F(CompileBookTest, a_project_without_an_icon_keeps_the_runtimes_own) {
+  project_.pictures.icon.reset();
+  CompileBook(project_, options_);
+  const Ebook book(project_.settings.OutFile);
+  EXPECT_TRUE(std::equal(options_.runtime.image.begin(), options_.runtime.image.end(), book.file.begin()));
+}
+
 TEST_F(CompileBookTest, empty_source_list_still_makes_an_ebook) {
   project_.source_files.clear();
   project_.contents.Clear();
