@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+namespace bookloom {
+struct Project;
+}  // namespace bookloom
+
 namespace bookloom::cli {
+
+struct Options;
 
 struct Io {
   std::ostream& out;
@@ -16,5 +22,12 @@ struct Io {
 int InspectCommand(const std::vector<std::string>& args, Io& io);
 int ExtractCommand(const std::vector<std::string>& args, Io& io);
 int ProjectCommand(const std::vector<std::string>& args, Io& io);
+int CompileCommand(const std::vector<std::string>& args, Io& io);
+int BuildCommand(const std::vector<std::string>& args, Io& io);
+
+// Makes project a new project of source_dir as "project new" does: reset
+// from the saved defaults, the source folder (and --about-dir) scanned, the
+// contents built from the folders (--caption, --filter), --title applied.
+void NewProjectFromFolder(const std::string& source_dir, const Options& options, Io& io, Project& project);
 
 }  // namespace bookloom::cli

@@ -66,11 +66,9 @@ void ScanInto(const std::string& folder, std::string_view missing_message, Io& i
   size_text = result.totals->SizeText();
 }
 
-int ProjectNew(const Options& options, Io& io) {
-  if (options.positional.size() != 2) throw UsageError("project new needs one SOURCE_DIR");
-  const auto output = options.Get("-o");
-  if (!output || output->empty()) throw UsageError("project new needs -o PROJECT.ebj");
+}  // namespace
 
+void NewProjectFromFolder(const std::string& source_dir, const Options& options, Io& io, Project& project) {
   BuildOptions build;
   if (const auto caption = options.Get("--caption")) {
     if (*caption == "title") build.caption = CaptionChoice::kReadHtmlTitle;
@@ -84,11 +82,10 @@ int ProjectNew(const Options& options, Io& io) {
     title = Utf8ToRecord(*given);
   }
 
-  Project project;
   ResetProject(project);
   TProjectSettings& s = project.settings;
 
-  const std::string source = FolderText(options.positional[1]);
+  const std::string source = FolderText(source_dir);
   ScanInto(source, kSourceFolderMissing, io, project.source_files, s.FilePath, s.FilesCount, s.FilesSize);
   if (const auto about = options.Get("--about-dir")) {
     ScanInto(FolderText(*about), kAboutFolderMissing, io, project.about_files, s.AboutPath, s.AboutCount,
@@ -98,7 +95,18 @@ int ProjectNew(const Options& options, Io& io) {
   build.source_folder = s.FilePath;
   CreateWithFolders(project.contents, source, build);
   if (options.Get("--title")) s.Title = title;
+}
 
+namespace {
+
+int ProjectNew(const Options& options, Io& io) {
+  if (options.positional.size() != 2) throw UsageError("project new needs one SOURCE_DIR");
+  const auto output = options.Get("-o");
+  if (!output || output->empty()) throw UsageError("project new needs -o PROJECT.ebj");
+
+  Project project;
+  NewProjectFromFolder(options.positional[1], options, io, project);
+  const TProjectSettings& s = project.settings;
   const std::string path = AbsolutePath(*output);
   SaveProject(project, path);
 
