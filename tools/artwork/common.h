@@ -33,7 +33,10 @@ inline constexpr int kNodeImageCount = 8;
 void DrawNodeImage(Canvas& canvas, int index);
 
 // The product mark, an open book woven with threads, in a 100 x 80 unit frame.
-void DrawBookMark(Canvas& canvas);
+// The small form has fewer, bolder threads and a stronger outline, for
+// drawing it 40 pixels wide or less.
+enum class MarkDetail { kFull, kSmall };
+void DrawBookMark(Canvas& canvas, MarkDetail detail = MarkDetail::kFull);
 
 Canvas MakeLogo();               // 100 x 30
 Canvas MakeToolbarBackground();  // 400 x 48
@@ -44,6 +47,9 @@ Canvas MakeAbout();              // 400 x 245
 struct SkinOutput {
   std::string folder;
   Canvas preview;  // 265 x 217
+  Canvas caption;
+  Canvas borders;
+  Canvas buttons;
 };
 // Writes the skin folders under themes_dir and returns their previews.
 std::vector<SkinOutput> WriteSkins(const std::string& themes_dir);

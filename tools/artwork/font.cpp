@@ -233,8 +233,10 @@ const std::map<char, Glyph>& Glyphs() {
 constexpr double kGap = 2.3;
 constexpr double kSpace = 4.0;
 
+// Calls visit for every glyph with its offset in pixels; returns the pen
+// position after the last glyph or space, in grid units.
 template <typename Visit>
-void Layout(std::string_view text, const TextStyle& style, Visit visit) {
+double Layout(std::string_view text, const TextStyle& style, Visit visit) {
   const double scale = style.cap_height / 10.0;
   double pen = 0;
   bool first = true;
@@ -250,6 +252,7 @@ void Layout(std::string_view text, const TextStyle& style, Visit visit) {
     visit(it->second, pen * scale);
     pen += it->second.width;
   }
+  return pen;
 }
 
 }  // namespace
@@ -273,9 +276,12 @@ Path TextOutline(std::string_view text, double x, double y, const TextStyle& sty
 }
 
 double TextWidth(std::string_view text, const TextStyle& style) {
-  double end = 0;
-  Layout(text, style, [&](const Glyph& g, double offset) { end = offset + g.width * style.cap_height / 10.0; });
-  return end + style.weight * style.cap_height;
+  const double end = Layout(text, style, [](const Glyph&, double) {});
+  return end * style.cap_height / 10.0 + style.weight * style.cap_height;
+}
+
+double TextAdvance(std::string_view text, const TextStyle& style) {
+  return TextWidth(text, style) + (kGap + style.tracking * 10.0) * style.cap_height / 10.0;
 }
 
 }  // namespace bookloom::art

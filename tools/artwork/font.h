@@ -22,5 +22,7 @@ Path TextOutline(std::string_view text, double x, double y, const TextStyle& sty
 // Width of text from the start of its first glyph's ink to the end of the
 // last one's, strokes included.
 double TextWidth(std::string_view text, const TextStyle& style);
+// Where the next glyph after text would start: its width plus one letter gap.
+double TextAdvance(std::string_view text, const TextStyle& style);
 
 }  // namespace bookloom::art

@@ -158,8 +158,8 @@ void DrawFullscreen(Canvas& canvas) {
     const bool right = corner == 1 || corner == 2;
     const bool bottom = corner >= 2;
     const Affine flip{right ? -1.0 : 1.0, 0, 0, bottom ? -1.0 : 1.0, right ? 24.0 : 0.0, bottom ? 24.0 : 0.0};
-    const Path head = Poly({{1.5, 1.5}, {8.5, 1.5}, {1.5, 8.5}}).Transformed(flip);
-    const Path shaft = Line({{4, 4}, {7.6, 7.6}}, 2.4, LineCap::kButt).Transformed(flip);
+    const Path head = Poly({{2, 2}, {9, 2}, {2, 9}}).Transformed(flip);
+    const Path shaft = Line({{4.5, 4.5}, {8, 8}}, 2.4, LineCap::kButt).Transformed(flip);
     Outlined(canvas, {head, shaft}, Shaded(kBlue, bottom ? 15 : 1.5, bottom ? 22.5 : 9), kBlueLine);
   }
 }

@@ -27,6 +27,16 @@ RgbaImage ToImage(const Canvas& canvas, Color matte) {
   return ToImage(flat);
 }
 
+RgbaImage ToMaskedImage(const Canvas& canvas, Color matte) {
+  RgbaImage flat = ToImage(canvas, matte);
+  for (int y = 0; y < canvas.Height(); ++y) {
+    for (int x = 0; x < canvas.Width(); ++x) {
+      if (canvas.Get(x, y).a < 0.5f) flat.Set(x, y, {0, 0, 0, 0});
+    }
+  }
+  return flat;
+}
+
 Canvas FromImage(const RgbaImage& image) {
   Canvas canvas(image.Width(), image.Height());
   for (int y = 0; y < image.Height(); ++y) {

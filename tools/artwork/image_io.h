@@ -11,6 +11,9 @@ namespace bookloom::art {
 // over that opaque colour.
 RgbaImage ToImage(const Canvas& canvas);
 RgbaImage ToImage(const Canvas& canvas, Color matte);
+// For pictures with a one-bit mask (icons): pixels at least half covered
+// are composited over matte and made opaque, the others fully transparent.
+RgbaImage ToMaskedImage(const Canvas& canvas, Color matte);
 Canvas FromImage(const RgbaImage& image);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
