@@ -2,12 +2,14 @@
 // (active and inactive halves), the border cells, the caption button glyphs
 // and a preview of a reader window wearing the skin.
 #include <cmath>
-#include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "common.h"
 #include "font.h"
+#include "core/appearance/skin_geometry.h"
+#include "core/appearance/theme.h"
 #include "image_io.h"
 
 namespace bookloom::art {
@@ -48,7 +50,6 @@ struct Skin {
   std::string name;
   Metrics m;
   Palette colours;
-  bool rounded = false;
   // Draws one half of the caption bar (CaptionLeft + CaptionMid + CaptionRight
   // wide) into a canvas of exactly that size.
   std::function<void(Canvas&, bool active)> caption;
@@ -69,15 +70,6 @@ Path Box(double x, double y, double w, double h) { return Poly({{x, y}, {x + w, 
 
 void FillBox(Canvas& c, double x, double y, double w, double h, const Paint& paint) { c.Fill(Box(x, y, w, h), paint); }
 
-// The pixels of a rounded window's top corners that its region cuts away:
-// 12 x 12 corner ellipses, the right one reaching one pixel past the window.
-bool CutByRegion(int x, int y, int width) {
-  if (y >= 6) return false;
-  const double py = y + 0.5;
-  if (x < 6) return std::hypot(x + 0.5 - 6.0, py - 6.0) > 6.0;
-  if (x >= width - 6) return std::hypot(x + 0.5 - (width + 1 - 6.0), py - 6.0) > 6.0;
-  return false;
-}
 
 // Copies the strip of the caption the buttons sit on into a cell, so that a
 // glyph's background matches the bar.
@@ -145,7 +137,6 @@ Skin Ocean() {
   Skin s;
   s.folder = "Ocean";
   s.name = "Ocean";
-  s.rounded = true;
   s.m = {28, 16, 24, 84, 5, 21, 18, 71, 48, 25, 4, 4, 7};
   s.colours = {0xFFFFFF, 0x1B2B40, 0xE9F1FA, 0xD5E4F5, 0xC6DEF7, 0x3B7FD0, 0x0D2A52};
   const Metrics m = s.m;
@@ -182,10 +173,12 @@ Skin Ocean() {
     c.FillMask(gloss, Paint::Vertical(1, mid, Rgb(0xFFFFFF, 0.18f), Rgb(0xFFFFFF, 0.04f)));
     // the line under the bar
     FillBox(c, 0, h - 1, w, 1, edge);
-    // the corners the window region cuts away carry the key colour
-    for (int y = 0; y < 6; ++y) {
+    // the corners the window region cuts away carry the key colour; a
+    // window as wide as the half puts its corners where the pieces' are
+    const SkinRegion region = SkinWindowRegion(true, c.Width(), c.Height());
+    for (int y = 0; y < c.Height(); ++y) {
       for (int x = 0; x < c.Width(); ++x) {
-        if (CutByRegion(x, y, c.Width())) c.Set(x, y, Rgb(0xFF00FF));
+        if (!region.Contains(x, y)) c.Set(x, y, Rgb(0xFF00FF));
       }
     }
   };
@@ -245,7 +238,7 @@ Skin Graphite() {
   Skin s;
   s.folder = "Graphite";
   s.name = "Graphite";
-  s.m = {30, 8, 8, 96, 2, 30, 28, 91, 61, 31, 3, 3, 9};
+  s.m = {30, 8, 8, 96, 2, 30, 28, 91, 61, 31, 4, 4, 9};
   s.colours = {0xE9ECF0, 0xD9DDE2, 0x2F333A, 0x272B31, 0x35555E, 0x38B4C8, 0xFFFFFF};
   const Metrics m = s.m;
   s.caption = [](Canvas& c, bool active) {
@@ -261,7 +254,7 @@ Skin Graphite() {
   };
   s.borders = [m](Canvas& c) {
     const int bw = m.border_width;
-    const Color column[3] = {Rgb(0x17191D), Rgb(0x2C3036), Rgb(0x202328)};
+    const Color column[4] = {Rgb(0x17191D), Rgb(0x2E3238), Rgb(0x2A2E34), Rgb(0x1D2025)};
     for (int x = 0; x < bw; ++x) {
       FillBox(c, x, 0, 1, m.border_height, column[x]);
       FillBox(c, 3 * bw + (bw - 1 - x), 0, 1, m.border_height, column[x]);
@@ -296,7 +289,7 @@ Skin Parchment() {
   Skin s;
   s.folder = "Parchment";
   s.name = "Parchment";
-  s.m = {28, 20, 40, 90, 5, 20, 18, 68, 48, 26, 5, 5, 7};
+  s.m = {28, 20, 40, 90, 5, 20, 18, 68, 48, 26, 4, 4, 7};
   s.colours = {0x4A2E16, 0x3B2A1A, 0xF5EDDD, 0xEADFC7, 0xE6D2A8, 0x8C5E2A, 0x2E1C0C};
   const Metrics m = s.m;
   s.caption = [](Canvas& c, bool active) {
@@ -335,7 +328,7 @@ Skin Parchment() {
   };
   s.borders = [m](Canvas& c) {
     const int bw = m.border_width;
-    const Color column[5] = {Rgb(0x5A3B1C), Rgb(0xE6CF9F), Rgb(0xCDAE76), Rgb(0xB28E55), Rgb(0x7A5630)};
+    const Color column[4] = {Rgb(0x5A3B1C), Rgb(0xE6CF9F), Rgb(0xC4A36B), Rgb(0x7A5630)};
     for (int x = 0; x < bw; ++x) {
       FillBox(c, x, 0, 1, m.border_height, column[x]);
       FillBox(c, 3 * bw + (bw - 1 - x), 0, 1, m.border_height, column[x]);
@@ -432,36 +425,43 @@ std::string IniText(const Skin& s) {
 
 // ---------------------------------------------------------------- preview
 
-// Paints the skin onto a window canvas the way the skinned window does:
-// caption pieces, border tiles, caption text, buttons, all copied 1:1.
-void PaintWindowFrame(Canvas& win, const Skin& s, const SkinBitmaps& b, std::string_view title) {
-  const Metrics& m = s.m;
-  const int width = win.Width(), height = win.Height();
-  const int half = b.caption.Width() / 2;
-  win.Blit(b.caption, 0, 0, m.caption_left, m.caption_height, 0, 0);
-  const int n = (width - m.caption_left - m.caption_right) / m.caption_mid;
-  for (int i = 0; i <= n; ++i) {
-    win.Blit(b.caption, m.caption_left, 0, m.caption_mid, m.caption_height, m.caption_left + i * m.caption_mid, 0);
+Color FromColorRef(std::int32_t ref) {
+  const auto v = static_cast<std::uint32_t>(ref);
+  return Rgb(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
+}
+
+// Paints a loaded skin onto a window canvas as the skinned window does: the
+// copies PaintSkin lists, the frame gaps in BackColor, the caption text, and
+// the buttons last.
+void PaintWindowFrame(Canvas& win, ThemeState& theme, std::string_view title) {
+  SkinWindow window;
+  window.width = win.Width();
+  window.height = win.Height();
+  window.sizeable = true;
+  const SkinPaint paint = PaintSkin(theme.metrics, window, theme.BitmapSizes());
+  const Canvas caption = FromImage(theme.CaptionBar);
+  const Canvas borders = FromImage(theme.Borders);
+  const Canvas buttons = FromImage(theme.CapButton);
+  auto copy = [&](const SkinCopy& c) {
+    const Canvas& src = c.bitmap == SkinBitmap::kCaptionBar ? caption : c.bitmap == SkinBitmap::kBorders ? borders
+                                                                                                          : buttons;
+    win.Blit(src, c.source_x, c.source_y, c.dest.width, c.dest.height, c.dest.left, c.dest.top);
+  };
+  for (const SkinCopy& c : paint.copies) {
+    if (c.bitmap != SkinBitmap::kCapButton) copy(c);
   }
-  win.Blit(b.caption, half - m.caption_right, 0, m.caption_right, m.caption_height, width - m.caption_right, 0);
-
-  const int bw = m.border_width, bh = m.border_height;
-  for (int i = 0; i <= height / bh; ++i) win.Blit(b.borders, 0, 0, bw, bh, 0, m.caption_height + i * bh);
-  for (int i = 0; i <= width / bw; ++i) win.Blit(b.borders, 2 * bw, b.borders.Height() - bh, bw, bh, i * bw, height - bh);
-  for (int i = 0; i <= height / bh; ++i) win.Blit(b.borders, 3 * bw, 0, bw, bh, width - bw, m.caption_height + i * bh);
-  win.Blit(b.borders, 4 * bw, 0, bw, bh, width - bw, height - bh);
-  win.Blit(b.borders, bw, 0, bw, bh, 0, height - bh);
-
+  for (const SkinRect& gap : paint.gaps) {
+    FillBox(win, gap.left, gap.top, gap.width, gap.height, FromColorRef(theme.metrics.BackColor));
+  }
   TextStyle style;
   style.cap_height = 7.5;
   style.weight = 0.2;
-  const double tw = TextWidth(title, style);
-  win.Fill(TextOutline(title, std::floor((width - tw) / 2), m.cap_text_pos + 10, style), Rgb(s.colours.cap_text));
-
-  const int bwid = m.button_width, bhei = m.button_height;
-  win.Blit(b.buttons, 0 * bwid, 0, bwid, bhei, width - m.close_left, m.button_top);
-  win.Blit(b.buttons, 2 * bwid, 0, bwid, bhei, width - m.max_left, m.button_top);
-  win.Blit(b.buttons, 3 * bwid, 0, bwid, bhei, width - m.min_left, m.button_top);
+  const int tw = static_cast<int>(std::ceil(TextWidth(title, style)));
+  win.Fill(TextOutline(title, CaptionTextLeft(window.width, tw), theme.metrics.CapTextPos + 10, style),
+           FromColorRef(theme.metrics.CapTextColor));
+  for (const SkinCopy& c : paint.copies) {
+    if (c.bitmap == SkinBitmap::kCapButton) copy(c);
+  }
 }
 
 // A reader's client area in miniature: tool bar, contents pane and page.
@@ -547,20 +547,26 @@ void PaintReader(Canvas& win, const Skin& s, int x0, int y0, int x1, int y1) {
   }
 }
 
-Canvas Preview(const Skin& s, const SkinBitmaps& b) {
+// The preview: a reader window wearing the skin as loaded back from its
+// folder, over a plain desktop.
+Canvas Preview(const Skin& s, const std::string& folder) {
+  ThemeState theme;
+  if (!LoadThemeMetrics(ThemeIniPath(folder), theme)) throw std::runtime_error("cannot read the ini in " + folder);
+  LoadThemeBitmaps(folder, theme);
   Canvas out(265, 217);
-  FillBox(out, 0, 0, 265, 217,
-          Paint::Linear({0, 0}, {265, 217}, {{0, Rgb(0xE6EDF4)}, {1, Rgb(0xB9C8D8)}}));
+  FillBox(out, 0, 0, 265, 217, Paint::Linear({0, 0}, {265, 217}, {{0, Rgb(0xE6EDF4)}, {1, Rgb(0xB9C8D8)}}));
   const int wx = 9, wy = 7, ww = 247, wh = 199;
-  Canvas win(ww, wh, Rgb(s.colours.back));
-  PaintReader(win, s, s.m.border_width, s.m.caption_height, ww - s.m.border_width, wh - s.m.border_height);
-  PaintWindowFrame(win, s, b, "Handbook");
-  // the window region: rounded top corners cut away
-  if (s.rounded) {
-    for (int y = 0; y < 6; ++y) {
-      for (int x = 0; x < ww; ++x) {
-        if (CutByRegion(x, y, ww)) win.Set(x, y, {0, 0, 0, 0});
-      }
+  Canvas win(ww, wh, FromColorRef(theme.metrics.BackColor));
+  PaintWindowFrame(win, theme, "Handbook");
+  // the content panel, clipped to the client area inside the sizing frame
+  SkinRect panel = BackPanelRect(theme.metrics, ww, wh).Offset(kSmCxFrame, kSmCyFrame);
+  const int x0 = std::max(panel.left, kSmCxFrame), y0 = std::max(panel.top, kSmCyFrame);
+  const int x1 = std::min(panel.Right(), ww - kSmCxFrame), y1 = std::min(panel.Bottom(), wh - kSmCyFrame);
+  PaintReader(win, s, x0, y0, x1, y1);
+  const SkinRegion region = SkinWindowRegion(theme.RoundedFrame, ww, wh);
+  for (int y = 0; y < wh; ++y) {
+    for (int x = 0; x < ww; ++x) {
+      if (!region.Contains(x, y)) win.Set(x, y, {0, 0, 0, 0});
     }
   }
   out.DropShadow(Box(wx, wy + 2, ww, wh), 2, 4, 4, Rgb(0x1A2636, 0.45f));
@@ -580,7 +586,7 @@ std::vector<SkinOutput> WriteSkins(const std::string& themes_dir) {
     WriteBmp(dir + "CaptionBar.Bmp", b.caption, BmpFormat::kBgr24);
     WriteBmp(dir + "Borders.Bmp", b.borders, BmpFormat::kBgr24);
     WriteBmp(dir + "CapButton.Bmp", b.buttons, BmpFormat::kBgr24);
-    Canvas preview = Preview(s, b);
+    Canvas preview = Preview(s, dir);
     WriteJpeg(dir + "preview.jpg", preview, 92);
     outputs.push_back({s.folder, std::move(preview), b.caption, b.borders, b.buttons});
   }
