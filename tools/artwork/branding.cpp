@@ -108,12 +108,13 @@ void Page(Canvas& canvas, const Affine& side) {
       const double x = warp_x[i];
       const double y = WeftY(row, x);
       Path over;
-      over.MoveTo(x, y - 2.6).LineTo(x, y + 2.6);
-      StrokeStyle gap;
-      gap.width = 3.2;
-      gap.cap = LineCap::kButt;
-      canvas.StrokePath(over.Transformed(side), Rgb(0xFFFFFF), gap);
-      canvas.StrokePath(over.Transformed(side), Rgb(0xB9C6D3), warp);
+      over.MoveTo(x, y - 2.9).LineTo(x, y + 2.9);
+      StrokeStyle strand;
+      strand.width = 2.6;
+      strand.cap = LineCap::kButt;
+      canvas.StrokePath(over.Transformed(side), Rgb(0x9AA9B9), strand);
+      strand.width = 1.6;
+      canvas.StrokePath(over.Transformed(side), Rgb(0xE4EAF0), strand);
     }
   }
   // a soft shade along the spine
@@ -299,6 +300,8 @@ Canvas MakeAbout() {
   Text(c, "Version 1.5", (400 - vw) / 2, 150, 9, 0.15, Rgb(0x5B6E84));
   const double tw = Width("A folder of pages, one eBook", 7, 0.15);
   Text(c, "A folder of pages, one eBook", (400 - tw) / 2, 172, 7, 0.15, Rgb(0x7C8CA0));
+  const double mw = Width("Lumora77", 7, 0.15);
+  Text(c, "Lumora77", (400 - mw) / 2, 231, 7, 0.15, Rgb(0x8FA9C0));
   return c;
 }
 
