@@ -12,10 +12,10 @@
 
 namespace bookloom {
 
-// The pictures of a project. They are not kept in the project file: they come
-// from the saved defaults of the tool folder and otherwise keep their value
-// until the author changes them. An empty slot stands for the tool's built-in
-// picture of that place.
+// The pictures of a project. They are not kept in the project file: a project
+// starts with the tool's own pictures, the saved defaults of the tool folder
+// replace them, and otherwise they keep their value until the author changes
+// them. An empty slot holds no picture.
 struct ProjectPictures {
   std::optional<Picture> logo;                // bitmap, JPEG, GIF or icon
   std::optional<Picture> toolbar_background;  // bitmap
@@ -23,12 +23,16 @@ struct ProjectPictures {
   std::array<std::optional<Picture>, kToolbarButtonCount> glyphs;  // bitmaps, in Coolbar order
 };
 
+// The tool's own pictures, compiled in: the toolbar glyphs, logo, toolbar
+// background and eBook icon a project starts with.
+const ProjectPictures& BuiltinPictures();
+
 struct Project {
   TProjectSettings settings;  // FilePath and AboutPath are the folder paths
   ContentsTree contents;
   FileList source_files;  // rows of the source folder
   FileList about_files;   // rows of the about folder
-  ProjectPictures pictures;
+  ProjectPictures pictures = BuiltinPictures();
   // Full path of the project file; empty while the project is untitled.
   std::string ProjectFileName;
 };

@@ -75,6 +75,28 @@ class ResetTest : public ::testing::Test {
   TempDir tool_;
 };
 
+TEST(BuiltinPictures, NewProjectStartsWithTheToolsOwnPictures) {
+  const Project p;
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
+    ASSERT_TRUE(p.pictures.glyphs[i]) << i;
+    EXPECT_EQ(p.pictures.glyphs[i]->Kind(), PictureKind::kBitmap);
+    EXPECT_EQ(p.pictures.glyphs[i]->Width(), 24) << i;
+    EXPECT_EQ(p.pictures.glyphs[i]->Height(), 24) << i;
+  }
+  EXPECT_NE(p.pictures.glyphs[0]->Data(), p.pictures.glyphs[1]->Data());
+  ASSERT_TRUE(p.pictures.logo);
+  EXPECT_EQ(p.pictures.logo->Kind(), PictureKind::kBitmap);
+  EXPECT_EQ(p.pictures.logo->Width(), 100);
+  EXPECT_EQ(p.pictures.logo->Height(), 30);
+  ASSERT_TRUE(p.pictures.toolbar_background);
+  EXPECT_EQ(p.pictures.toolbar_background->Kind(), PictureKind::kBitmap);
+  ASSERT_TRUE(p.pictures.icon);
+  EXPECT_EQ(p.pictures.icon->Kind(), PictureKind::kIcon);
+  // The compiled-in icon passes the check a chosen eBook icon must pass.
+  MemoryStream icon(p.pictures.icon->Data());
+  EXPECT_TRUE(CheckEbookIcon(icon).Accepted());
+}
+
 TEST_F(ResetTest, EmptyToolFolderGivesStartingValues) {
   Project p;
   Dirty(p);
@@ -158,7 +180,8 @@ TEST_F(ResetTest, LoadsDefaultPicturesThatExist) {
   EXPECT_EQ(p.pictures.glyphs[15]->Data(), BmpBytes(20));
   ASSERT_TRUE(p.pictures.glyphs[1]);  // no file: the picture stays
   EXPECT_EQ(p.pictures.glyphs[1]->Data(), BmpBytes(99));
-  EXPECT_FALSE(p.pictures.glyphs[2]);
+  ASSERT_TRUE(p.pictures.glyphs[2]);  // still the tool's own
+  EXPECT_EQ(p.pictures.glyphs[2]->Data(), BuiltinPictures().glyphs[2]->Data());
   ASSERT_TRUE(p.pictures.toolbar_background);
   EXPECT_EQ(p.pictures.toolbar_background->Data(), BmpBytes(30));
   ASSERT_TRUE(p.pictures.icon);
@@ -300,6 +323,8 @@ TEST_F(ResetTest, EmptyPictureSlotsSaveNoFile) {
   // A zero-byte picture file would make every later reset fail.
   Project p;
   p.pictures.icon = Picture{};
+  p.pictures.toolbar_background = Picture{};
+  p.pictures.logo = std::nullopt;
   p.pictures.glyphs[0] = Picture{};
   SaveIconDefault(p, tool_.Path());
   SaveBackgroundDefault(p, tool_.Path());
