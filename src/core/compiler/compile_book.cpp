@@ -75,8 +75,12 @@ class ParallelPacker {
     in_flight_bytes_ -= slot.reserved;
     slot.reserved = 0;
     taken_ = index + 1;
+    const bool bytes_waiters = bytes_waiters_ > 0;
     lock.unlock();
-    room_.notify_all();
+    // One ring slot came free: one more page may start. A reader waiting for
+    // memory may now hold the next page, or find room.
+    slot_free_.notify_one();
+    if (bytes_waiters) bytes_free_.notify_all();
     if (page.error) std::rethrow_exception(page.error);
     return page;
   }
@@ -93,7 +97,7 @@ class ParallelPacker {
       std::size_t index = 0;
       {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < taken_ + ring_.size(); });
+        slot_free_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < taken_ + ring_.size(); });
         if (stop_ || next_ >= jobs_.size()) return;
         index = next_++;
       }
@@ -107,9 +111,11 @@ class ParallelPacker {
           reserved = size > 0 ? static_cast<std::size_t>(size) : 0;
           {
             std::unique_lock lock(mutex_);
-            room_.wait(lock, [&] {
+            ++bytes_waiters_;
+            bytes_free_.wait(lock, [&] {
               return stop_ || index == taken_ || in_flight_bytes_ + reserved <= window_bytes_;
             });
+            --bytes_waiters_;
             if (stop_) return;
             in_flight_bytes_ += reserved;
           }
@@ -121,18 +127,20 @@ class ParallelPacker {
       } catch (...) {
         page.error = std::current_exception();
       }
+      bool wake_bytes_waiters = false;
       {
         std::lock_guard lock(mutex_);
         // Count what is kept now rather than what was read.
         const std::size_t kept = page.packed.stored_raw ? page.content.size() : page.packed.block.size();
         const std::size_t now = std::min(kept, reserved);
+        wake_bytes_waiters = now < reserved && bytes_waiters_ > 0;
         in_flight_bytes_ -= reserved - now;
         slot.page = std::move(page);
         slot.reserved = now;
         slot.done = true;
       }
-      ready_.notify_all();
-      room_.notify_all();
+      ready_.notify_one();  // only the appending thread waits for pages
+      if (wake_bytes_waiters) bytes_free_.notify_all();
     }
   }
 
@@ -141,7 +149,8 @@ class ParallelPacker {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    room_.notify_all();
+    slot_free_.notify_all();
+    bytes_free_.notify_all();
     ready_.notify_all();
     for (std::thread& t : workers_) t.join();
     workers_.clear();
@@ -153,7 +162,9 @@ class ParallelPacker {
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a page is done
-  std::condition_variable room_;   // a page was taken or memory freed
+  std::condition_variable slot_free_;   // a page was taken: its ring slot is free
+  std::condition_variable bytes_free_;  // a page was taken or shrank
+  std::size_t bytes_waiters_ = 0;       // readers waiting in bytes_free_
   std::size_t next_ = 0;           // the next page to start
   std::size_t taken_ = 0;          // pages handed to the caller
   std::size_t in_flight_bytes_ = 0;
