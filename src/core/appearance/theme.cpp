@@ -1,6 +1,5 @@
 #include "core/appearance/theme.h"
 
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -52,12 +51,7 @@ std::vector<ThemeListEntry> ListThemes(const std::string& tool_folder) {
   if (!found || !DirectoryExists(*found)) return themes;
   const std::string themes_folder = WithTrailingSeparator(*found);
 
-  std::error_code error;
-  std::filesystem::directory_iterator it(themes_folder, error);
-  if (error) return themes;
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-    if (error) break;
-    const std::string name = it->path().filename().string();
+  for (const std::string& name : ListFolder(themes_folder)) {
     if (name.find('.') != std::string::npos) continue;
     const std::string folder = themes_folder + name + kNativeSeparator;
     const std::optional<std::string> ini = FindFile(folder, name + ".ini");

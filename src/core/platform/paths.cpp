@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "core/platform/text.h"
 
@@ -95,6 +97,31 @@ std::optional<std::string> FindInFolder(const std::string& folder, std::string_v
   }
   ::closedir(d);
   return found;
+}
+
+void SortFolderNames(std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (auto& n : names) {
+    const bool dot = n == "." || n == "..";
+    keyed.emplace_back((dot ? std::string(1, '\0') : std::string()) + UpperName(n), std::move(n));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& [key, name] : keyed) names.push_back(std::move(name));
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  SortFolderNames(names);
+  return names;
 }
 
 bool CreateFolder(const std::string& path) {

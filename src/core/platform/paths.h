@@ -47,6 +47,16 @@ std::string AbsolutePath(const std::string& path);
 // full native path, or nothing.
 std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name);
 
+// Puts folder entry names in the order a listing shows them: "." and ".."
+// first, then by name without regard to letter case (names equal that way by
+// their bytes). Linux returns entries in an arbitrary order; this gives every
+// machine the same, readable order (the one the original platform's file
+// system returns).
+void SortFolderNames(std::vector<std::string>& names);
+// The names of the entries of folder ("." and ".." excluded) in that order;
+// empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
+
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
 

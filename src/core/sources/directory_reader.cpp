@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "core/platform/paths.h"
+
 namespace bookloom {
 
 namespace {
@@ -38,16 +40,19 @@ bool DirectoryReader::Open(const std::string& dir, std::int32_t attr_mask) {
   if (d == nullptr) return false;
   handle_ = d;
   dir_fd_ = ::dirfd(d);
+  names_.clear();
+  next_ = 0;
+  while (const dirent* e = ::readdir(d)) names_.emplace_back(e->d_name);
+  SortFolderNames(names_);
   return true;
 }
 
 bool DirectoryReader::Next(SearchRec& rec) {
   if (handle_ == nullptr) return false;
-  auto* d = static_cast<DIR*>(handle_);
-  while (const dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+  while (next_ < names_.size()) {
+    std::string name = std::move(names_[next_++]);
     struct stat st {};
-    if (::fstatat(dir_fd_, e->d_name, &st, 0) != 0) continue;
+    if (::fstatat(dir_fd_, name.c_str(), &st, 0) != 0) continue;
     const std::int32_t attr = AttributesOf(name, st);
     if ((attr & kExcludable & ~attr_mask_) != 0) continue;
     rec.name = std::move(name);
@@ -65,6 +70,8 @@ void DirectoryReader::Close() {
   if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
   handle_ = nullptr;
   dir_fd_ = -1;
+  names_.clear();
+  next_ = 0;
 }
 
 }  // namespace bookloom

@@ -3,6 +3,7 @@
 // entry at a time, each with its attributes, filtered by an attribute mask.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bookloom {
 
@@ -42,8 +43,9 @@ struct FolderId {
 // it is not an existing folder.
 bool FolderIdOf(const std::string& path, FolderId& id);
 
-// Reads the entries of one directory, "." and ".." included, in the order
-// the file system returns them. An entry is admitted unless it carries one
+// Reads the entries of one directory, "." and ".." included, in listing
+// order ("." and ".." first, then by name without regard to letter case; see
+// SortFolderNames). An entry is admitted unless it carries one
 // of the hidden, system, volume or directory bits that attr_mask lacks;
 // read-only and archive never exclude. Symbolic links are followed; an entry
 // that cannot be examined (vanished, or a link to nothing) is passed over.
@@ -64,6 +66,8 @@ class DirectoryReader {
  private:
   void* handle_ = nullptr;  // DIR*
   int dir_fd_ = -1;
+  std::vector<std::string> names_;
+  std::size_t next_ = 0;
   std::int32_t attr_mask_ = 0;
 };
 

@@ -113,3 +113,20 @@ TEST(stream_test, path_helpers_split_and_join) {
 
 }  // namespace
 }  // namespace bookloom
+
+namespace bookloom {
+namespace {
+
+TEST(paths_test, folders_list_in_name_order_without_regard_to_case) {
+  testing::TempDir dir;
+  for (const char* name : {"b.htm", "Chapter 10", "a.htm", "_x", "C.htm", "Über.htm"}) dir.Write(name, "x");
+  // Compared upper-cased, so "_" (after the capitals) sorts after "Chapter 10".
+  const std::vector<std::string> expected{"a.htm", "b.htm", "C.htm", "Chapter 10", "_x", "Über.htm"};
+  EXPECT_EQ(ListFolder(dir.Path()), expected);
+  std::vector<std::string> names{"b", "..", "A", "."};
+  SortFolderNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A", "b"}));
+}
+
+}  // namespace
+}  // namespace bookloom
