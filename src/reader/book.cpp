@@ -124,6 +124,18 @@ Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::
   return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
 }
 
+void MemberStore::Verify(const Member& member) {
+  if (!member.deflated && member.size > kDirectReadSize) {
+    std::lock_guard lock(mutex_);
+    VerifyInPlace(member);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  MemoryStream dest;
+  zip_.ExtractStream(dest, member.index);
+  verified_.insert(member.index);
+}
+
 Bytes MemberStore::StoredBlock(const Member& member) {
   bool verified = false;
   {

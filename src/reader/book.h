@@ -67,6 +67,8 @@ class MemberStore {
   // count bytes of the content from first. Large raw members are checked
   // against their CRC once, on their first read, and then read in place.
   Bytes ContentRange(const Member& member, std::uint64_t first, std::uint64_t count);
+  // Checks the member against its CRC without keeping its content.
+  void Verify(const Member& member);
   // The stored zlib stream of a deflated member, handed out only after its
   // content was checked once.
   Bytes StoredBlock(const Member& member);

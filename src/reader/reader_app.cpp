@@ -1,0 +1,491 @@
+#include "reader/reader_app.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "core/appearance/toolbar_commands.h"
+#include "core/platform/text.h"
+#include "reader/book.h"
+#include "reader/codepages.h"
+#include "reader/charset.h"
+#include "reader/embedded_files.h"
+#include "reader/http_rules.h"
+#include "reader/icon_slot.h"
+#include "reader/reader_state.h"
+#include "reader/reader_texts.h"
+#include "reader/search_index.h"
+#include "reader/skin.h"
+
+namespace bookloom::reader {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kCloseAboutPage =
+    "<!doctype html><meta charset=\"utf-8\"><title>CLOSE</title>"
+    "<script>parent.postMessage({bookloom: 'close-about'}, location.origin);</script>";
+
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void SecurityHeaders(HttpReply& reply) {
+  reply.Header("X-Content-Type-Options", "nosniff");
+  reply.Header("X-Frame-Options", "SAMEORIGIN");
+  reply.Header("Referrer-Policy", "same-origin");
+}
+
+HttpReply TextReply(unsigned status, std::string text, bool close = false) {
+  HttpReply reply;
+  reply.status = status;
+  reply.close = close;
+  reply.Header("Content-Type", "text/plain; charset=utf-8");
+  reply.Header("Cache-Control", "no-store");
+  SecurityHeaders(reply);
+  reply.OwnBody(std::move(text));
+  return reply;
+}
+
+HttpReply JsonReply(const Json& json, unsigned status = 200) {
+  HttpReply reply;
+  reply.status = status;
+  reply.Header("Content-Type", "application/json");
+  reply.Header("Cache-Control", "no-store");
+  SecurityHeaders(reply);
+  reply.OwnBody(Dump(json));
+  return reply;
+}
+
+std::pair<std::string_view, std::string_view> SplitTarget(std::string_view target) {
+  const auto q = target.find('?');
+  if (q == std::string_view::npos) return {target, {}};
+  return {target.substr(0, q), target.substr(q + 1)};
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Paths no route may see, whatever it serves: bad escapes, NUL, "\" and ".."
+// segments after decoding.
+bool PathAcceptable(std::string_view path) {
+  const auto decoded = PercentDecode(path);
+  if (!decoded) return false;
+  for (const char c : *decoded)
+    if (c == '\0' || c == '\\') return false;
+  std::size_t start = 0;
+  while (start <= decoded->size()) {
+    auto end = decoded->find('/', start);
+    if (end == std::string::npos) end = decoded->size();
+    if (std::string_view(*decoded).substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsCommandPath(std::string_view path) {
+  return path == "/api/exit" || path == "/api/state" || path == "/api/bookmarks";
+}
+
+std::string ETagOf(const Member& member) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\"%08x-%x\"", member.crc, member.size);
+  return text;
+}
+
+// A link as the UI opens it: the member's address plus its fragment.
+Json LinkJson(Book& book, const std::string& link) {
+  if (link.empty()) return nullptr;
+  if (IsExternalLink(link)) return {{"url", link}, {"external", true}};
+  const std::string page = LinkPage(link);
+  const auto hash = link.find('#');
+  const std::string fragment = hash == std::string::npos ? std::string() : link.substr(hash);
+  const Member* member = book.Pages().Find(page);
+  if (member == nullptr) return {{"missing", link}};
+  return {{"url", MemberUrl(member->name) + fragment}, {"page", member->name}};
+}
+
+Json ResourceUrl(Book& book, const std::string& name) {
+  if (name.empty()) return nullptr;
+  const Member* member = book.Settings().Find(name);
+  if (member == nullptr) return nullptr;
+  std::string path(member->name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return "/res/" + PercentEncodePath(path);
+}
+
+}  // namespace
+
+void HttpReply::OwnBody(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  body = *owned;
+  owner = owned;
+}
+
+std::string MakeToken() {
+  std::random_device random;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t value = random();
+    for (int k = 0; k < 8; ++k) token += kHex[(value >> (4 * k)) & 0xF];
+  }
+  return token;
+}
+
+std::optional<std::string> QueryValue(std::string_view query, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    auto end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view item = query.substr(start, end - start);
+    start = end + 1;
+    const auto eq = item.find('=');
+    if (item.substr(0, eq) != name) continue;
+    std::string value(eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1));
+    for (char& c : value)
+      if (c == '+') c = ' ';
+    return PercentDecode(value);
+  }
+  return std::nullopt;
+}
+
+ReaderApp::ReaderApp(Book& book, ReaderState& state, SearchIndex& index, ReaderAppOptions options)
+    : book_(book), state_(state), index_(index), options_(std::move(options)) {
+  if (book_.Config().enable_skin) {
+    try {
+      skin_ = LoadSkin(book_.Settings());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "bookloom-reader: the skin cannot be read (%s)\n", error.what());
+    }
+  }
+}
+
+std::string ReaderApp::CookieName() const { return "bookloom_" + std::to_string(options_.port); }
+
+std::string ReaderApp::EntryUrl() const {
+  return "http://127.0.0.1:" + std::to_string(options_.port) + "/?t=" + options_.token;
+}
+
+std::optional<HttpReply> ReaderApp::Screen(const HttpRequest& request) const {
+  if (!HostAllowed(request.host, options_.port)) return TextReply(403, "Forbidden: unknown host\n", true);
+  if (request.target.empty() || request.target[0] != '/') return TextReply(400, "Bad request\n", true);
+  const auto [path, query] = SplitTarget(request.target);
+  if (!PathAcceptable(path)) return TextReply(400, "Bad request: path refused\n", true);
+
+  const bool read = request.method == "GET" || request.method == "HEAD";
+  const auto cookie = CookieValue(request.cookie, CookieName());
+  bool allowed = cookie && ConstantTimeEqual(*cookie, options_.token);
+  if (!allowed && read && path == "/") {
+    const auto token = QueryValue(query, "t");
+    allowed = token && ConstantTimeEqual(*token, options_.token);
+  }
+  if (!allowed) return TextReply(403, "Forbidden: open the book with its own program\n", true);
+
+  if (read) {
+    if (request.chunked || request.content_length.value_or(0) > 0)
+      return TextReply(400, "Bad request: unexpected body\n", true);
+    return std::nullopt;
+  }
+  if (request.method == "POST" && IsCommandPath(path)) {
+    if (!OriginAllowed(request.origin, options_.port)) return TextReply(403, "Forbidden: foreign origin\n", true);
+    if (request.chunked) return TextReply(411, "Length required\n", true);
+    if (request.content_length.value_or(0) > kMaxPostBody) return TextReply(413, "Request too large\n", true);
+    return std::nullopt;
+  }
+  HttpReply refused = TextReply(405, "Method not allowed\n", true);
+  refused.Header("Allow", "GET, HEAD, POST");
+  return refused;
+}
+
+HttpReply ReaderApp::Handle(const HttpRequest& request) {
+  const auto [path, query] = SplitTarget(request.target);
+  try {
+    if (request.method == "POST") return Command(request, path);
+    if (path == "/") {
+      const auto cookie = CookieValue(request.cookie, CookieName());
+      if (QueryValue(query, "t") || !cookie || !ConstantTimeEqual(*cookie, options_.token)) {
+        // The entry address: trade the token for a cookie and drop it from
+        // the address bar.
+        HttpReply reply;
+        reply.status = 303;
+        reply.Header("Location", "/");
+        reply.Header("Set-Cookie", CookieName() + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict");
+        reply.Header("Cache-Control", "no-store");
+        SecurityHeaders(reply);
+        return reply;
+      }
+      return ServeEmbedded(request, "index.html");
+    }
+    if (path == "/favicon.ico") {
+      HttpReply reply;
+      auto icon = std::make_shared<const std::array<std::uint8_t, 22 + kIconImageSize>>(IconSlotAsIconFile());
+      reply.body = std::string_view(reinterpret_cast<const char*>(icon->data()), icon->size());
+      reply.owner = icon;
+      reply.Header("Content-Type", "image/x-icon");
+      reply.Header("Cache-Control", "no-cache");
+      SecurityHeaders(reply);
+      return reply;
+    }
+    if (StartsWith(path, "/ui/")) return ServeEmbedded(request, path.substr(4));
+    if (StartsWith(path, "/book/") || StartsWith(path, "/res/")) {
+      const bool pages = StartsWith(path, "/book/");
+      const auto name = MemberNameFromPath(path.substr(pages ? 6 : 5));
+      if (!name) return TextReply(400, "Bad request: path refused\n");
+      MemberStore& store = pages ? book_.Pages() : book_.Settings();
+      if (const Member* member = store.Find(*name)) return ServeMember(request, store, *member);
+      if (pages && SameText(*name, std::string(kAboutFolder) + "CLOSE")) {
+        HttpReply reply;
+        reply.Header("Content-Type", "text/html; charset=utf-8");
+        reply.Header("Cache-Control", "no-store");
+        SecurityHeaders(reply);
+        reply.body = kCloseAboutPage;
+        return reply;
+      }
+      return TextReply(404, "Not found\n");
+    }
+    if (path == "/api/book") return BookJson();
+    if (path == "/api/state") return JsonReply(state_.ToJson());
+    if (path == "/api/search") return SearchJson(QueryValue(query, "q").value_or(""));
+    if (path == "/api/skin") return SkinLayout(query);
+    if (path == "/api/live") {
+      HttpReply reply;
+      reply.live = true;
+      return reply;
+    }
+    return TextReply(404, "Not found\n");
+  } catch (const std::exception& error) {
+    // A damaged member: say so, to the page and to whoever started us.
+    std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
+    return TextReply(500, std::string("The book is damaged: ") + error.what() + "\n");
+  }
+}
+
+std::string ReaderApp::CharsetOf(MemberStore& store, const Member& member) {
+  {
+    std::lock_guard lock(charset_mutex_);
+    if (const auto it = charsets_.find(&member); it != charsets_.end()) return it->second;
+  }
+  const auto content = store.Content(member);
+  const int codepage =
+      DetectPageCodepage(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
+                         IsHtmlName(member.name), book_.Codepage());
+  std::string label(CodepageLabel(codepage));
+  std::lock_guard lock(charset_mutex_);
+  charsets_.emplace(&member, label);
+  return label;
+}
+
+HttpReply ReaderApp::ServeMember(const HttpRequest& request, MemberStore& store, const Member& member) {
+  HttpReply reply;
+  const std::string etag = ETagOf(member);
+  std::string type(ContentTypeFor(member.name));
+  if (IsHtmlName(member.name) || IsTextName(member.name)) {
+    const std::string charset = CharsetOf(store, member);
+    if (!charset.empty()) type += "; charset=" + charset;
+  }
+  reply.Header("Content-Type", type);
+  reply.Header("ETag", etag);
+  reply.Header("Accept-Ranges", "bytes");
+  reply.Header("Cache-Control", "no-cache");
+  SecurityHeaders(reply);
+  if (!request.if_none_match.empty() && request.if_none_match == etag) {
+    reply.status = 304;
+    return reply;
+  }
+  if (!request.range.empty() && (request.if_range.empty() || request.if_range == etag)) {
+    const RangeRequest range = ParseRange(request.range, member.size);
+    if (range.kind == RangeKind::kUnsatisfiable) {
+      reply.status = 416;
+      reply.Header("Content-Range", "bytes */" + std::to_string(member.size));
+      return reply;
+    }
+    if (range.kind == RangeKind::kPartial) {
+      auto bytes = std::make_shared<const Bytes>(store.ContentRange(member, range.range.first, range.range.Length()));
+      reply.status = 206;
+      reply.Header("Content-Range", "bytes " + std::to_string(range.range.first) + "-" +
+                                        std::to_string(range.range.last) + "/" + std::to_string(member.size));
+      reply.body = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      reply.owner = bytes;
+      return reply;
+    }
+  }
+  if (member.deflated && request.range.empty() && AcceptsDeflate(request.accept_encoding)) {
+    // HTTP's "deflate" coding is the zlib format, which is exactly the
+    // stored block.
+    auto block = std::make_shared<const Bytes>(store.StoredBlock(member));
+    reply.Header("Content-Encoding", "deflate");
+    reply.Header("Vary", "Accept-Encoding");
+    reply.body = std::string_view(reinterpret_cast<const char*>(block->data()), block->size());
+    reply.owner = block;
+    return reply;
+  }
+  if (member.deflated) reply.Header("Vary", "Accept-Encoding");
+  std::shared_ptr<const Bytes> content;
+  if (!member.deflated && member.size > MemberStore::kDirectReadSize)
+    content = std::make_shared<const Bytes>(store.ContentRange(member, 0, member.size));
+  else
+    content = store.Content(member);
+  reply.body = std::string_view(reinterpret_cast<const char*>(content->data()), content->size());
+  reply.owner = content;
+  return reply;
+}
+
+HttpReply ReaderApp::ServeEmbedded(const HttpRequest& /*request*/, std::string_view key) {
+  const EmbeddedFile* file = FindEmbedded(key);
+  if (file == nullptr) return TextReply(404, "Not found\n");
+  HttpReply reply;
+  std::string type(ContentTypeFor(key));
+  if (StartsWith(type, "text/") || type == "application/json") type += "; charset=utf-8";
+  reply.Header("Content-Type", type);
+  reply.Header("Cache-Control", "no-cache");
+  SecurityHeaders(reply);
+  if (key == "index.html") reply.Header("Content-Security-Policy", "frame-ancestors 'none'");
+  reply.body = std::string_view(reinterpret_cast<const char*>(file->begin), static_cast<std::size_t>(file->end - file->begin));
+  return reply;
+}
+
+HttpReply ReaderApp::BookJson() {
+  Book& book = book_;
+  const ReaderConfig& c = book.Config();
+  Json commands = Json::array();
+  for (std::size_t i = 0; i < kToolbarCommands.size(); ++i) {
+    commands.push_back({{"id", kToolbarCommands[i].command},
+                        {"label", c.toolbar_labels[i]},
+                        {"icon", ResourceUrl(book, std::string(kToolbarCommands[i].packed_name))},
+                        {"shown", c.coolbar[i]}});
+  }
+  Json contents = Json::array();
+  for (const ContentsEntry& entry : book.Contents()) {
+    contents.push_back(
+        {{"level", entry.level}, {"caption", entry.caption}, {"image", entry.image}, {"link", LinkJson(book, entry.link)}});
+  }
+  Json texts = Json::object();
+  for (const std::string_view key : kReaderTextKeys) texts[std::string(key)] = book.Language().Text(key);
+
+  const char* about_kind = c.use_about == AboutKind::kHtml ? "html" : c.use_about == AboutKind::kImage ? "image" : "none";
+  Json about = {{"kind", about_kind}, {"width", c.about_width}, {"height", c.about_height}};
+  if (c.use_about == AboutKind::kHtml) {
+    about["start"] = LinkJson(book, std::string(kAboutFolder) + c.about_url);
+    about["closeUrl"] = MemberUrl(std::string(kAboutFolder) + "CLOSE");
+  } else if (c.use_about == AboutKind::kImage) {
+    about["image"] = ResourceUrl(book, c.about_is_splash ? c.splash : c.img_about);
+  }
+
+  Json skin = nullptr;
+  if (skin_) {
+    skin = SkinJson(*skin_);
+    skin["bitmaps"] = {{"captionbar", ResourceUrl(book, std::string(kCaptionBarMember))},
+                       {"borders", ResourceUrl(book, std::string(kBordersMember))},
+                       {"capbutton", ResourceUrl(book, std::string(kCapButtonMember))}};
+  }
+
+  const std::string start = book.StartPage();
+  const Json json = {
+      {"title", c.title},
+      {"start", LinkJson(book, start)},
+      {"home", LinkJson(book, c.homepage)},
+      {"contentsWidth", c.contents_width},
+      {"product", c.product},
+      {"copyright", c.copyright},
+      {"commands", commands},
+      {"options",
+       {{"contextMenu", c.other[0]},
+        {"copy", c.other[1]},
+        {"flatScroll", c.other[2]},
+        {"hotTrack", c.other[3]},
+        {"showButtons", c.other[4]},
+        {"showContents", c.other[5]},
+        {"showSelection", c.other[6]},
+        {"autoSync", c.other[7]}}},
+      {"show",
+       {{"splash", c.ShowSplash()},
+        {"toolbar", c.ShowToolbar()},
+        {"buttonLabels", c.ShowButtonLabels()},
+        {"logo", c.ShowLogo()},
+        {"toolbarBackground", c.ShowToolbarBackground()},
+        {"statusBar", c.ShowStatusBar()}}},
+      {"logo", {{"src", ResourceUrl(book, c.logo)}, {"url", c.logo_url}, {"width", c.logo_width}, {"height", c.logo_height}}},
+      {"splash", {{"src", ResourceUrl(book, c.splash)}, {"time", c.splash_time}}},
+      {"toolbarBackground", ResourceUrl(book, c.bg_bitmap)},
+      {"window", {{"width", c.form_width}, {"height", c.form_height}, {"maximized", c.max_show}}},
+      {"about", about},
+      {"skin", skin},
+      {"contents", contents},
+      {"texts", texts},
+  };
+  return JsonReply(json);
+}
+
+HttpReply ReaderApp::SearchJson(std::string_view query) {
+  index_.WaitReady(std::chrono::seconds(20));
+  const SearchResult result = index_.Search(query, kMaxSearchResults);
+  Json hits = Json::array();
+  for (const SearchHit& hit : result.hits) {
+    Json snippet = Json::array();
+    for (const SnippetPart& part : hit.snippet) snippet.push_back({{"text", part.text}, {"mark", part.mark}});
+    hits.push_back({{"page", hit.page}, {"url", MemberUrl(hit.page)}, {"caption", hit.caption}, {"snippet", snippet}});
+  }
+  return JsonReply({{"ready", result.ready}, {"total", result.total}, {"hits", hits}, {"marks", result.marks}});
+}
+
+HttpReply ReaderApp::SkinLayout(std::string_view query) {
+  if (!skin_) return TextReply(404, "Not found\n");
+  auto number = [&](std::string_view key, int fallback) {
+    const auto value = QueryValue(query, key);
+    const auto parsed = value ? ParseInteger(*value) : std::nullopt;
+    return parsed ? std::clamp(*parsed, 0, 100000) : fallback;
+  };
+  SkinWindow window;
+  window.width = number("w", 0);
+  window.height = number("h", 0);
+  window.active = number("active", 1) != 0;
+  window.maximised = number("max", 0) != 0;
+  window.sizeable = true;
+  SkinBitmapSizes sizes;
+  sizes.caption_bar_width = number("cbw", 0);
+  sizes.caption_bar_height = number("cbh", 0);
+  sizes.borders_width = number("bdw", 0);
+  sizes.borders_height = number("bdh", 0);
+  sizes.cap_button_width = number("btw", 0);
+  sizes.cap_button_height = number("bth", 0);
+  return JsonReply(SkinLayoutJson(*skin_, window, sizes, number("rounded", 0) != 0));
+}
+
+HttpReply ReaderApp::Command(const HttpRequest& request, std::string_view path) {
+  if (path == "/api/exit") {
+    if (on_exit) on_exit();
+    HttpReply reply = JsonReply({{"ok", true}});
+    reply.close = true;
+    return reply;
+  }
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (!body.is_object()) return TextReply(400, "Bad request: JSON object expected\n");
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    if (!body.contains(key) || !body[key].is_string()) return std::nullopt;
+    std::string value = body[key].get<std::string>();
+    if (value.size() > 1024) value.resize(1024);
+    return value;
+  };
+  if (path == "/api/state") {
+    if (const auto page = text("lastPage")) state_.SetLastPage(*page);
+    if (body.contains("fontStep") && body["fontStep"].is_number_integer())
+      state_.SetFontStep(std::clamp(body["fontStep"].get<int>(), -10, 10));
+    return JsonReply(state_.ToJson());
+  }
+  // /api/bookmarks
+  const auto op = text("op");
+  const auto page = text("page");
+  if (!op || !page || page->empty()) return TextReply(400, "Bad request: op and page expected\n");
+  if (*op == "add") {
+    if (!state_.AddBookmark({*page, text("title").value_or(*page)})) return TextReply(409, "Too many bookmarks\n");
+  } else if (*op == "remove") {
+    state_.RemoveBookmark(*page);
+  } else {
+    return TextReply(400, "Bad request: unknown op\n");
+  }
+  return JsonReply(state_.ToJson());
+}
+
+}  // namespace bookloom::reader

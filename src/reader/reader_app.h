@@ -1,0 +1,110 @@
+#pragma once
+// What the reader answers to each request, apart from any socket: the
+// security checks, the book's members, the embedded user interface and the
+// reader's commands. The server (server.h) runs it over HTTP.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/appearance/skin_geometry.h"
+
+namespace bookloom::reader {
+
+class Book;
+class ReaderState;
+class SearchIndex;
+struct Member;
+class MemberStore;
+
+struct HttpRequest {
+  std::string method;  // as sent: "GET", "HEAD", "POST", ...
+  std::string target;  // path and query
+  std::string host;
+  std::string cookie;
+  std::string origin;
+  std::string accept_encoding;
+  std::string range;
+  std::string if_range;
+  std::string if_none_match;
+  std::optional<std::uint64_t> content_length;
+  bool chunked = false;
+  std::string body;
+};
+
+struct HttpReply {
+  unsigned status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  // The body: bytes owned by owner (or static), sent for GET, left out for HEAD.
+  std::shared_ptr<const void> owner;
+  std::string_view body;
+  bool close = false;  // close the connection after this reply
+  bool live = false;   // the event stream of an open page (/api/live)
+
+  void Header(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+  // Sets a body the reply owns.
+  void OwnBody(std::string text);
+};
+
+struct ReaderAppOptions {
+  unsigned port = 0;
+  std::string token;  // the per-run secret of the first address
+};
+
+class ReaderApp {
+ public:
+  static constexpr std::uint64_t kMaxPostBody = 16 * 1024;
+  static constexpr std::size_t kMaxSearchResults = 100;
+
+  ReaderApp(Book& book, ReaderState& state, SearchIndex& index, ReaderAppOptions options);
+
+  // The checks that run on the request line and headers alone, before any
+  // body is read: Host, then the token or its cookie, then method and body
+  // size. A reply means the request is refused (and the connection closed).
+  std::optional<HttpReply> Screen(const HttpRequest& request) const;
+  // The answer to a request that passed Screen.
+  HttpReply Handle(const HttpRequest& request);
+
+  // The cookie that carries the token: its name holds the port, since
+  // browsers keep cookies per host and not per port.
+  std::string CookieName() const;
+  // The first address, with the token: "http://127.0.0.1:PORT/?t=TOKEN".
+  std::string EntryUrl() const;
+
+  // Called when the UI asks the reader to end.
+  std::function<void()> on_exit;
+
+ private:
+  HttpReply ServeMember(const HttpRequest& request, MemberStore& store, const Member& member);
+  HttpReply ServeEmbedded(const HttpRequest& request, std::string_view key);
+  HttpReply BookJson();
+  HttpReply SearchJson(std::string_view query);
+  HttpReply SkinLayout(std::string_view query);
+  HttpReply Command(const HttpRequest& request, std::string_view path);
+  // The charset of a text member, worked out from its content once.
+  std::string CharsetOf(MemberStore& store, const Member& member);
+
+  Book& book_;
+  ReaderState& state_;
+  SearchIndex& index_;
+  ReaderAppOptions options_;
+  std::optional<ThemeMetrics> skin_;
+  std::mutex charset_mutex_;
+  std::unordered_map<const Member*, std::string> charsets_;
+};
+
+// The value of name in a query string ("q=a+b&x=1"), percent-decoded, "+"
+// read as a blank.
+std::optional<std::string> QueryValue(std::string_view query, std::string_view name);
+
+// A fresh random token of 32 hexadecimal digits.
+std::string MakeToken();
+
+}  // namespace bookloom::reader

@@ -1,0 +1,331 @@
+#include "reader/reader_cli.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <thread>
+
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+#include "reader/book.h"
+#include "reader/browser.h"
+#include "reader/reader_app.h"
+#include "reader/reader_state.h"
+#include "reader/search_index.h"
+#include "reader/server.h"
+
+#ifndef BOOKLOOM_VERSION
+#define BOOKLOOM_VERSION "0"
+#endif
+
+namespace bookloom::reader {
+
+namespace {
+
+constexpr auto kStartupGrace = std::chrono::seconds(120);
+// A browser that ends this soon handed the window to one already running
+// (the same book opened twice); the page's own event stream then tells when
+// it is closed.
+constexpr auto kHandOverTime = std::chrono::seconds(3);
+
+std::optional<long> ParseWhole(std::string_view text, long low, long high) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::string OwnExecutable() {
+  // The kernel's name of our own file, which stays right even when the
+  // program was started through a link or a relative path.
+  return "/proc/self/exe";
+}
+
+// Writes bytes to path below folder without following links that could lead
+// out of it: every folder on the way is created or must be a real folder.
+void WriteInside(const std::string& folder, const std::string& relative, const Bytes& bytes) {
+  std::string path = folder;
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = relative.find('/', start);
+    if (slash == std::string::npos) break;
+    path += "/" + relative.substr(start, slash - start);
+    start = slash + 1;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) throw Error("Cannot create folder " + path);
+    } else if (::mkdir(path.c_str(), 0777) != 0) {
+      throw Error("Cannot create folder " + path);
+    }
+  }
+  path += "/" + relative.substr(start);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) Raise(msg::kCannotCreateFile, path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      Raise(msg::kUnableToWriteTo, path);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) Raise(msg::kUnableToWriteTo, path);
+}
+
+int Check(Book& book, std::ostream& out) {
+  for (const Member& member : book.Pages().Members()) book.Pages().Verify(member);
+  for (const Member& member : book.Settings().Members()) book.Settings().Verify(member);
+  out << book.Path() << ": " << book.Pages().Members().size() << " members and "
+      << book.Settings().Members().size() << " settings members, all intact\n";
+  return 0;
+}
+
+void ListStore(const MemberStore& store, std::ostream& out, std::string_view indent) {
+  for (const Member& member : store.Members()) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%12u %12u %-9s", member.size, member.stored_size,
+                  member.deflated ? "deflated" : "raw");
+    out << indent << line << member.name << "\n";
+  }
+}
+
+int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostream& err) {
+  if (!DirectoryExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) throw Error("Cannot create folder " + folder);
+  int refused = 0;
+  std::size_t written = 0;
+  MemberStore& store = book.Pages();
+  for (const Member& member : store.Members()) {
+    if (store.Find(member.name) != &member) {
+      err << "skipped a second member named " << member.name << "\n";
+      continue;
+    }
+    const auto relative = ExtractionPath(member.name);
+    if (!relative) {
+      err << "refused to extract " << member.name << ": the name leads out of the folder\n";
+      ++refused;
+      continue;
+    }
+    WriteInside(folder, *relative, *store.Content(member));
+    ++written;
+  }
+  out << written << " members extracted to " << folder << "\n";
+  return refused == 0 ? 0 : 1;
+}
+
+int Serve(const ReaderArguments& args, const std::string& path, std::ostream& out, std::ostream& err) {
+  Book book(path);
+  const std::string data = ReaderDataFolder();
+  const std::string book_folder = data.empty() ? std::string() : data + "/" + book.IdentityText();
+  ReaderState state(book_folder.empty() ? std::string() : book_folder + "/state.json");
+  SearchIndex index;
+  ReaderServer server;
+
+  const bool use_browser = !args.no_browser && HaveDisplay();
+  ServerOptions options;
+  options.port = args.port;
+  options.preferred_port = PreferredPort(book.Identity());
+  if (args.idle_exit_seconds) options.idle_exit = std::chrono::seconds(*args.idle_exit_seconds);
+  if (use_browser) options.startup_grace = kStartupGrace;
+  const unsigned port = server.Listen(options);
+
+  ReaderApp app(book, state, index, {port, MakeToken()});
+  app.on_exit = [&server] { server.StopSoon(); };
+
+  std::atomic<bool> cancel{false};
+  std::thread indexer([&] {
+    // Searching may wait; pages being read may not.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    index.BuildFrom(book.Pages(), book.Codepage(), [&](std::string_view page) { return book.CaptionOf(page); },
+                    &cancel);
+  });
+
+  BrowserProcess window;
+  const std::string url = app.EntryUrl();
+  if (!use_browser) {
+    out << url << std::endl;
+  } else if (const auto browser = FindAppBrowser()) {
+    AppWindow spec;
+    spec.url = url;
+    spec.profile_folder = (book_folder.empty() ? "/tmp/bookloom-reader-" + book.IdentityText() : book_folder) + "/browser";
+    spec.width = book.Config().form_width;
+    spec.height = book.Config().form_height;
+    spec.maximized = book.Config().max_show;
+    spec.no_sandbox = ::geteuid() == 0;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      window.Start(AppBrowserArguments(*browser, spec), [&server, started] {
+        if (std::chrono::steady_clock::now() - started > kHandOverTime) server.Stop();
+      });
+    } catch (const Error& error) {
+      err << "bookloom-reader: " << error.what() << "\n";
+      out << url << std::endl;
+    }
+  } else if (!OpenWithDesktop(url)) {
+    err << "bookloom-reader: no browser found; open this address:\n";
+    out << url << std::endl;
+  }
+
+  server.Run(app);
+  cancel = true;
+  indexer.join();
+  window.Terminate();
+  return 0;
+}
+
+}  // namespace
+
+std::optional<ReaderArguments> ParseReaderArguments(const std::vector<std::string>& args, std::string& error) {
+  ReaderArguments parsed;
+  int actions = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string text;
+    if (a == "--check") {
+      parsed.action = ReaderAction::kCheck;
+      ++actions;
+    } else if (a == "--list") {
+      parsed.action = ReaderAction::kList;
+      ++actions;
+    } else if (a == "--extract") {
+      if (!value(parsed.extract_folder)) return std::nullopt;
+      parsed.action = ReaderAction::kExtract;
+      ++actions;
+    } else if (a == "--version") {
+      parsed.action = ReaderAction::kVersion;
+      ++actions;
+    } else if (a == "--help" || a == "-h") {
+      parsed.action = ReaderAction::kHelp;
+      ++actions;
+    } else if (a == "--no-browser") {
+      parsed.no_browser = true;
+    } else if (a == "--port") {
+      if (!value(text)) return std::nullopt;
+      const auto port = ParseWhole(text, 0, 65535);
+      if (!port) {
+        error = "--port needs a number from 0 to 65535";
+        return std::nullopt;
+      }
+      parsed.port = static_cast<unsigned>(*port);
+    } else if (a == "--book") {
+      if (!value(parsed.book)) return std::nullopt;
+    } else if (a == "--idle-exit") {
+      if (!value(text)) return std::nullopt;
+      const auto seconds = ParseWhole(text, 1, 86400);
+      if (!seconds) {
+        error = "--idle-exit needs a number of seconds";
+        return std::nullopt;
+      }
+      parsed.idle_exit_seconds = static_cast<int>(*seconds);
+    } else {
+      error = "unknown argument " + a;
+      return std::nullopt;
+    }
+  }
+  if (actions > 1) {
+    error = "--check, --list, --extract, --version and --help go alone";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::string ReaderHelpText() {
+  return "Usage: bookloom-reader [OPTION]\n"
+         "Shows the eBook this program carries. Without options it opens the book in a\n"
+         "browser window.\n"
+         "\n"
+         "  --check          verify every member of the book and exit (0: intact)\n"
+         "  --list           list the book's members: size, stored size, storage, name\n"
+         "  --extract DIR    write the book's members into DIR\n"
+         "  --no-browser     do not open a window; print the book's address as the first\n"
+         "                   line and serve it\n"
+         "  --port N         serve on port N (0: any free port); by default each book has\n"
+         "                   a port of its own\n"
+         "  --version        print the version and exit\n"
+         "  --help           print this text and exit\n"
+         "\n"
+         "For testing and development:\n"
+         "  --book FILE      use the archive at the end of FILE instead of this program's\n"
+         "  --idle-exit S    end S seconds after the last page was closed (default 10)\n"
+         "\n"
+         "Environment: BOOKLOOM_BROWSER names the Chromium-family browser to use;\n"
+         "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader.\n";
+}
+
+std::optional<std::string> ExtractionPath(std::string_view member_name) {
+  if (member_name.empty() || member_name.front() == '\\' || member_name.front() == '/') return std::nullopt;
+  std::string path;
+  std::size_t start = 0;
+  while (start <= member_name.size()) {
+    auto end = member_name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = member_name.size();
+    const std::string_view segment = member_name.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == ".." || segment.find(':') != std::string_view::npos ||
+        segment.find('\0') != std::string_view::npos)
+      return std::nullopt;
+    if (!path.empty()) path += '/';
+    path += segment;
+    start = end + 1;
+  }
+  return path;
+}
+
+int RunReader(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const auto parsed = ParseReaderArguments(args, error);
+  if (!parsed) {
+    err << "bookloom-reader: " << error << "\n" << "Try --help.\n";
+    return 2;
+  }
+  if (parsed->action == ReaderAction::kHelp) {
+    out << ReaderHelpText();
+    return 0;
+  }
+  if (parsed->action == ReaderAction::kVersion) {
+    out << "bookloom-reader " << BOOKLOOM_VERSION << "\n";
+    return 0;
+  }
+  const std::string path = parsed->book.empty() ? OwnExecutable() : parsed->book;
+  try {
+    switch (parsed->action) {
+      case ReaderAction::kCheck: {
+        Book book(path);
+        return Check(book, out);
+      }
+      case ReaderAction::kList: {
+        Book book(path);
+        ListStore(book.Pages(), out, "");
+        out << kSettingsMember << ":\n";
+        ListStore(book.Settings(), out, "  ");
+        return 0;
+      }
+      case ReaderAction::kExtract: {
+        Book book(path);
+        return Extract(book, parsed->extract_folder, out, err);
+      }
+      default:
+        return Serve(*parsed, path, out, err);
+    }
+  } catch (const std::exception& failure) {
+    err << "bookloom-reader: " << failure.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace bookloom::reader

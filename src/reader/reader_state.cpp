@@ -1,0 +1,147 @@
+#include "reader/reader_state.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+#include "core/platform/stream.h"
+
+namespace bookloom::reader {
+
+namespace {
+
+std::string FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Creates folder and its missing parents.
+void CreateFolders(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != kNativeSeparator) continue;
+    CreateFolder(folder.substr(0, at));
+  }
+}
+
+}  // namespace
+
+std::string ReaderDataFolder() {
+#ifdef _WIN32
+  const std::string base = FromEnvironment("APPDATA");
+#else
+  std::string base = FromEnvironment("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid and is ignored, as the standard says.
+  if (base.empty() || base[0] != '/') {
+    const std::string home = FromEnvironment("HOME");
+    base = home.empty() ? std::string() : home + "/.local/share";
+  }
+#endif
+  if (base.empty()) return {};
+  while (base.size() > 1 && base.back() == kNativeSeparator) base.pop_back();
+  return base + kNativeSeparator + "bookloom-reader";
+}
+
+ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
+  if (file_.empty() || !FileExists(file_)) return;
+  try {
+    const Bytes bytes = ReadFileBytes(file_);
+    const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
+    if (json.contains("bookmarks") && json["bookmarks"].is_array()) {
+      for (const auto& item : json["bookmarks"]) {
+        if (!item.is_object() || !item.contains("page") || !item["page"].is_string()) continue;
+        Bookmark bookmark{item["page"].get<std::string>(), item.value("title", std::string())};
+        if (!bookmark.page.empty() && bookmarks_.size() < kMaxBookmarks) bookmarks_.push_back(std::move(bookmark));
+      }
+    }
+    if (json.contains("lastPage") && json["lastPage"].is_string()) last_page_ = json["lastPage"].get<std::string>();
+    if (json.contains("fontStep") && json["fontStep"].is_number_integer()) font_step_ = json["fontStep"].get<int>();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bookloom-reader: %s is damaged and starts afresh (%s)\n", file_.c_str(), error.what());
+    bookmarks_.clear();
+    last_page_.clear();
+    font_step_ = 0;
+  }
+}
+
+std::vector<Bookmark> ReaderState::Bookmarks() const {
+  std::lock_guard lock(mutex_);
+  return bookmarks_;
+}
+
+std::string ReaderState::LastPage() const {
+  std::lock_guard lock(mutex_);
+  return last_page_;
+}
+
+int ReaderState::FontStep() const {
+  std::lock_guard lock(mutex_);
+  return font_step_;
+}
+
+bool ReaderState::AddBookmark(Bookmark bookmark) {
+  std::lock_guard lock(mutex_);
+  for (Bookmark& existing : bookmarks_) {
+    if (existing.page == bookmark.page) {
+      existing.title = std::move(bookmark.title);
+      SaveLocked();
+      return true;
+    }
+  }
+  if (bookmarks_.size() >= kMaxBookmarks) return false;
+  bookmarks_.push_back(std::move(bookmark));
+  SaveLocked();
+  return true;
+}
+
+bool ReaderState::RemoveBookmark(std::string_view page) {
+  std::lock_guard lock(mutex_);
+  const auto before = bookmarks_.size();
+  std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.page == page; });
+  if (bookmarks_.size() == before) return false;
+  SaveLocked();
+  return true;
+}
+
+void ReaderState::SetLastPage(std::string page) {
+  std::lock_guard lock(mutex_);
+  if (page == last_page_) return;
+  last_page_ = std::move(page);
+  SaveLocked();
+}
+
+void ReaderState::SetFontStep(int step) {
+  std::lock_guard lock(mutex_);
+  if (step == font_step_) return;
+  font_step_ = step;
+  SaveLocked();
+}
+
+nlohmann::json ReaderState::ToJson() const {
+  std::lock_guard lock(mutex_);
+  return JsonLocked();
+}
+
+nlohmann::json ReaderState::JsonLocked() const {
+  nlohmann::json bookmarks = nlohmann::json::array();
+  for (const Bookmark& b : bookmarks_) bookmarks.push_back({{"page", b.page}, {"title", b.title}});
+  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}};
+}
+
+void ReaderState::SaveLocked() const {
+  if (file_.empty()) return;
+  const nlohmann::json json = JsonLocked();
+  try {
+    CreateFolders(DirectoryPart(file_));
+    // Invalid UTF-8 is replaced rather than refused: a page name must never
+    // make saving fail.
+    WriteFileBytes(file_, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bookloom-reader: cannot save %s (%s)\n", file_.c_str(), error.what());
+  }
+}
+
+}  // namespace bookloom::reader

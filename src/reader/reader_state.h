@@ -1,0 +1,59 @@
+#pragma once
+// What the reader remembers of a book between runs: its bookmarks, the last
+// page read and the text size, in state.json in the book's own folder of the
+// user's data folder ($XDG_DATA_HOME or ~/.local/share, %APPDATA% on
+// Windows, then bookloom-reader/<book id>/). Written atomically after every
+// change, so that neither a crash nor another port or browser loses it.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace bookloom::reader {
+
+struct Bookmark {
+  std::string page;   // member name, "#fragment" allowed
+  std::string title;  // as shown in the list
+};
+
+// The reader's data folder (without a trailing separator), from the
+// environment; empty when neither the data folder variable nor HOME is set.
+std::string ReaderDataFolder();
+
+class ReaderState {
+ public:
+  static constexpr std::size_t kMaxBookmarks = 500;
+
+  // file: the state.json to read and write (its folder is created on the
+  // first write); empty keeps the state in memory only. A missing or damaged
+  // file starts empty.
+  explicit ReaderState(std::string file);
+
+  std::vector<Bookmark> Bookmarks() const;
+  std::string LastPage() const;
+  int FontStep() const;
+
+  // Adds a bookmark (an existing one for the same page keeps its place and
+  // takes the new title); false when the list is full.
+  bool AddBookmark(Bookmark bookmark);
+  // False when there was none for the page.
+  bool RemoveBookmark(std::string_view page);
+  void SetLastPage(std::string page);
+  void SetFontStep(int step);
+
+  nlohmann::json ToJson() const;
+
+ private:
+  nlohmann::json JsonLocked() const;
+  void SaveLocked() const;
+
+  std::string file_;
+  mutable std::mutex mutex_;
+  std::vector<Bookmark> bookmarks_;
+  std::string last_page_;
+  int font_step_ = 0;
+};
+
+}  // namespace bookloom::reader

@@ -1,0 +1,344 @@
+#include "reader/server.h"
+
+// Boost 1.74's awaitable.hpp uses std::exchange without including <utility>.
+#include <utility>
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "reader/reader_app.h"
+
+namespace bookloom::reader {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+
+namespace {
+
+constexpr auto kReadTimeout = std::chrono::seconds(30);    // a request's header and body, and keep-alive idling
+constexpr auto kWriteTimeout = std::chrono::seconds(120);  // a reply, however large
+constexpr auto kPingInterval = std::chrono::seconds(15);   // keeps an idle event stream alive
+constexpr unsigned kFirstPort = 20000;
+constexpr unsigned kLastPort = 60000;
+constexpr int kPortsTried = 64;
+
+}  // namespace
+
+unsigned PreferredPort(std::uint32_t book_identity) { return kFirstPort + book_identity % (kLastPort - kFirstPort + 1); }
+
+struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
+  net::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  net::strand<net::io_context::executor_type> strand{net::make_strand(ioc)};
+  net::steady_timer idle_timer{strand};
+  net::steady_timer stop_timer{strand};
+  ServerOptions options;
+  ReaderApp* app = nullptr;
+  int live = 0;          // open event streams; guarded by strand
+  bool ever_live = false;
+  std::atomic<std::size_t> connections{0};
+  std::atomic<bool> stopped{false};
+
+  void Accept();
+  void LiveOpened() {
+    net::post(strand, [self = shared_from_this()] {
+      ++self->live;
+      self->ever_live = true;
+      self->idle_timer.cancel();
+    });
+  }
+  void LiveClosed() {
+    net::post(strand, [self = shared_from_this()] {
+      if (--self->live > 0) return;
+      self->idle_timer.expires_after(self->options.idle_exit);
+      self->idle_timer.async_wait([self](error_code ec) {
+        if (!ec && self->live == 0) self->Stop();
+      });
+    });
+  }
+  void Stop() {
+    stopped = true;
+    ioc.stop();
+  }
+};
+
+namespace {
+
+using Core = ReaderServer::Core;
+
+HttpRequest ToRequest(const http::request_parser<http::empty_body>& parser) {
+  const auto& req = parser.get();
+  HttpRequest out;
+  out.method = std::string(req.method_string());
+  out.target = std::string(req.target());
+  auto field = [&](http::field name) { return std::string(req[name]); };
+  out.host = field(http::field::host);
+  out.cookie = field(http::field::cookie);
+  out.origin = field(http::field::origin);
+  out.accept_encoding = field(http::field::accept_encoding);
+  out.range = field(http::field::range);
+  out.if_range = field(http::field::if_range);
+  out.if_none_match = field(http::field::if_none_match);
+  if (const auto length = parser.content_length()) out.content_length = *length;
+  out.chunked = parser.chunked();
+  // Several Host or Cookie fields make the request ambiguous: refuse it by
+  // making the Host unmatchable.
+  if (req.count(http::field::host) != 1) out.host.clear();
+  return out;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, std::shared_ptr<Core> core) : stream_(std::move(socket)), core_(std::move(core)) {}
+  ~Session() { --core_->connections; }
+
+  void Start() { ReadHeader(); }
+
+ private:
+  void ReadHeader() {
+    header_parser_.emplace();
+    header_parser_->header_limit(ReaderServer::kHeaderLimit);
+    header_parser_->body_limit(ReaderApp::kMaxPostBody);
+    stream_.expires_after(kReadTimeout);
+    http::async_read_header(stream_, buffer_, *header_parser_,
+                            [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
+  }
+
+  void OnHeader(error_code ec) {
+    if (ec) {
+      if (ec == http::error::header_limit) return Refuse(431, "Request header too large\n");
+      if (ec != http::error::end_of_stream && ec != net::error::operation_aborted && ec != beast::error::timeout &&
+          ec != net::error::connection_reset && ec != net::error::eof)
+        return Refuse(400, "Bad request\n");
+      return Close();
+    }
+    request_ = ToRequest(*header_parser_);
+    version_ = header_parser_->get().version();
+    keep_alive_ = header_parser_->get().keep_alive();
+    head_ = request_.method == "HEAD";
+    if (auto refusal = core_->app->Screen(request_)) return Send(std::move(*refusal));
+    if (header_parser_->is_done()) return Dispatch();
+    body_parser_.emplace(std::move(*header_parser_));
+    body_parser_->body_limit(ReaderApp::kMaxPostBody);
+    http::async_read(stream_, buffer_, *body_parser_,
+                     [self = shared_from_this()](error_code body_ec, std::size_t) { self->OnBody(body_ec); });
+  }
+
+  void OnBody(error_code ec) {
+    if (ec) {
+      if (ec == http::error::body_limit) return Refuse(413, "Request too large\n");
+      return Close();
+    }
+    request_.body = std::move(body_parser_->get().body());
+    Dispatch();
+  }
+
+  void Dispatch() {
+    HttpReply reply = core_->app->Handle(request_);
+    if (reply.live) return StartLive();
+    Send(std::move(reply));
+  }
+
+  void Refuse(unsigned status, std::string text) {
+    HttpReply reply;
+    reply.status = status;
+    reply.close = true;
+    reply.Header("Content-Type", "text/plain; charset=utf-8");
+    reply.OwnBody(std::move(text));
+    version_ = version_ == 0 ? 11 : version_;
+    Send(std::move(reply));
+  }
+
+  template <class Response>
+  void Fill(Response& res, const HttpReply& reply, bool keep_alive) {
+    res.version(version_);
+    res.result(static_cast<http::status>(reply.status));
+    res.set(http::field::server, "bookloom-reader");
+    for (const auto& [name, value] : reply.headers) res.insert(name, value);
+    res.keep_alive(keep_alive);
+  }
+
+  void Send(HttpReply reply) {
+    const bool keep_alive = keep_alive_ && !reply.close;
+    const bool no_body = head_ || reply.status == 304 || reply.status == 204;
+    stream_.expires_after(kWriteTimeout);
+    auto done = [self = shared_from_this(), keep_alive, owner = reply.owner](error_code ec, std::size_t) {
+      if (ec || !keep_alive) return self->Close();
+      self->ReadHeader();
+    };
+    if (no_body) {
+      auto res = std::make_shared<http::response<http::empty_body>>();
+      Fill(*res, reply, keep_alive);
+      if (reply.status != 304 && reply.status != 204) res->content_length(reply.body.size());
+      http::async_write(stream_, *res, [res, done](error_code ec, std::size_t n) { done(ec, n); });
+      return;
+    }
+    auto res = std::make_shared<http::response<http::span_body<const char>>>();
+    Fill(*res, reply, keep_alive);
+    res->body() = http::span_body<const char>::value_type(reply.body.data(), reply.body.size());
+    res->prepare_payload();
+    http::async_write(stream_, *res, [res, done](error_code ec, std::size_t n) { done(ec, n); });
+  }
+
+  // The event stream of an open page: its end tells that the page is gone.
+  void StartLive() {
+    live_ = true;
+    core_->LiveOpened();
+    stream_.expires_never();
+    auto header = std::make_shared<std::string>(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+        "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\nretry: 1000\n\n");
+    net::async_write(stream_, net::buffer(*header), [self = shared_from_this(), header](error_code ec, std::size_t) {
+      if (ec) return self->Close();
+      self->Ping();
+      self->WatchClose();
+    });
+  }
+
+  void Ping() {
+    timer_.expires_after(kPingInterval);
+    timer_.async_wait([self = shared_from_this()](error_code ec) {
+      if (ec) return;
+      static const std::string kPing = ": ping\n\n";
+      net::async_write(self->stream_, net::buffer(kPing), [self](error_code write_ec, std::size_t) {
+        if (write_ec) return self->Close();
+        self->Ping();
+      });
+    });
+  }
+
+  void WatchClose() {
+    stream_.async_read_some(net::buffer(sink_), [self = shared_from_this()](error_code ec, std::size_t) {
+      if (ec) return self->Close();
+      self->WatchClose();  // a page sends nothing on its stream; ignore it
+    });
+  }
+
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    timer_.cancel();
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+    if (live_) core_->LiveClosed();
+  }
+
+  beast::tcp_stream stream_;
+  std::shared_ptr<Core> core_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> header_parser_;
+  std::optional<http::request_parser<http::string_body>> body_parser_;
+  HttpRequest request_;
+  unsigned version_ = 11;
+  bool keep_alive_ = false;
+  bool head_ = false;
+  bool live_ = false;
+  bool closed_ = false;
+  net::steady_timer timer_{stream_.get_executor()};
+  std::array<char, 256> sink_{};
+};
+
+}  // namespace
+
+void ReaderServer::Core::Accept() {
+  acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == net::error::operation_aborted || !self->acceptor.is_open()) return;
+    } else if (self->connections.load() >= kMaxConnections) {
+      error_code ignored;
+      socket.close(ignored);
+    } else {
+      error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      ++self->connections;
+      std::make_shared<Session>(std::move(socket), self)->Start();
+    }
+    self->Accept();
+  });
+}
+
+ReaderServer::ReaderServer() : core_(std::make_shared<Core>()) {}
+
+ReaderServer::~ReaderServer() { Stop(); }
+
+unsigned ReaderServer::Listen(const ServerOptions& options) {
+  core_->options = options;
+  const auto loopback = net::ip::make_address_v4("127.0.0.1");
+  auto try_port = [&](unsigned port) {
+    error_code ec;
+    tcp::acceptor& acceptor = core_->acceptor;
+    if (acceptor.is_open()) acceptor.close(ec);
+    acceptor.open(tcp::v4(), ec);
+    if (ec) return false;
+    // Lets a restarted reader take its port back while old connections of
+    // the last run linger; a port somebody listens on stays refused.
+    acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    acceptor.bind(tcp::endpoint(loopback, static_cast<unsigned short>(port)), ec);
+    if (ec) return false;
+    acceptor.listen(net::socket_base::max_listen_connections, ec);
+    return !ec;
+  };
+  bool bound = false;
+  if (options.port) {
+    bound = try_port(*options.port);
+    if (!bound) throw Error("Cannot listen on port " + std::to_string(*options.port));
+  } else {
+    unsigned port = options.preferred_port < kFirstPort || options.preferred_port > kLastPort ? kFirstPort
+                                                                                               : options.preferred_port;
+    for (int i = 0; i < kPortsTried && !bound; ++i) {
+      bound = try_port(port);
+      port = port >= kLastPort ? kFirstPort : port + 1;
+    }
+    if (!bound) bound = try_port(0);
+    if (!bound) throw Error("Cannot listen on any port of 127.0.0.1");
+  }
+  return core_->acceptor.local_endpoint().port();
+}
+
+void ReaderServer::Run(ReaderApp& app) {
+  core_->app = &app;
+  if (core_->stopped) return;
+  core_->Accept();
+  net::signal_set signals(core_->ioc, SIGINT, SIGTERM);
+  signals.async_wait([core = core_](error_code ec, int) {
+    if (!ec) core->Stop();
+  });
+  net::steady_timer grace(core_->strand);
+  if (core_->options.startup_grace) {
+    grace.expires_after(*core_->options.startup_grace);
+    grace.async_wait([core = core_](error_code ec) {
+      if (!ec && !core->ever_live) core->Stop();
+    });
+  }
+  std::vector<std::thread> pool;
+  for (int i = 1; i < core_->options.threads; ++i) pool.emplace_back([core = core_] { core->ioc.run(); });
+  core_->ioc.run();
+  core_->Stop();
+  for (std::thread& thread : pool) thread.join();
+  error_code ignored;
+  core_->acceptor.close(ignored);
+}
+
+void ReaderServer::Stop() { core_->Stop(); }
+
+void ReaderServer::StopSoon() {
+  net::post(core_->strand, [core = core_] {
+    core->stop_timer.expires_after(std::chrono::milliseconds(150));
+    core->stop_timer.async_wait([core](error_code ec) {
+      if (!ec) core->Stop();
+    });
+  });
+}
+
+}  // namespace bookloom::reader
