@@ -1,8 +1,5 @@
 #include "core/language/language_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/platform/codepage.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
@@ -37,14 +34,10 @@ std::string LanguageFolder(const std::string& tool_folder) {
 
 std::vector<LanguageEntry> ListLanguages(const std::string& folder) {
   std::vector<LanguageEntry> entries;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return entries;
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
+  const std::string prefix = WithTrailingSeparator(folder);
+  for (const std::string& name : ListFolder(folder)) {
     if (!HasIniExtension(name)) continue;
-    const std::string path = it->path().string();
+    const std::string path = prefix + name;
     if (!FileExists(path)) continue;
     const LanguageInfo info = ReadLanguageInfo(path);
     if (info.language.empty()) continue;

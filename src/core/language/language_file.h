@@ -38,9 +38,9 @@ struct LanguageEntry {
 // the entry is found without regard to letter case.
 std::string LanguageFolder(const std::string& tool_folder);
 
-// The files matching "*.ini" in folder, in the order the file system lists
-// them; files whose Language is empty or missing are left out. A missing
-// folder gives an empty list.
+// The files matching "*.ini" in folder, in the order folders are listed
+// (ListFolder: by name without regard to letter case); files whose Language
+// is empty or missing are left out. A missing folder gives an empty list.
 std::vector<LanguageEntry> ListLanguages(const std::string& folder);
 
 // The start-up choice: every entry whose tag equals codepage is clicked in

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "support/test_support.h"
@@ -54,17 +53,19 @@ TEST(list_languages, takes_ini_files_with_a_language_and_decodes_captions) {
   dir.Write("readme.txt", "[Info]\r\nLanguage=Readme\r\n");
   dir.Write("folder.ini/inner.ini", "[Info]\r\nLanguage=Inner\r\n");
 
-  std::vector<LanguageEntry> entries = ListLanguages(dir.Path());
-  std::sort(entries.begin(), entries.end(),
-            [](const LanguageEntry& a, const LanguageEntry& b) { return a.path < b.path; });
-  ASSERT_EQ(entries.size(), 2u);
+  dir.Write("cyrillic.ini", "[Info]\r\nLanguage=Russkij\r\nCodepage=1251\r\n");
+  // In the order the folder is listed: by name without regard to case.
+  const std::vector<LanguageEntry> entries = ListLanguages(dir.Path());
+  ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].path, dir.Path() + "Chinese.INI");
   EXPECT_EQ(entries[0].caption, kGbkChinese);
   EXPECT_EQ(entries[0].caption_utf8, "中文");
   EXPECT_EQ(entries[0].codepage, 936);
-  EXPECT_EQ(entries[1].path, dir.Path() + "German.ini");
-  EXPECT_EQ(entries[1].caption_utf8, "Deutsch");
-  EXPECT_EQ(entries[1].codepage, 1252);
+  EXPECT_EQ(entries[1].path, dir.Path() + "cyrillic.ini");
+  EXPECT_EQ(entries[1].codepage, 1251);
+  EXPECT_EQ(entries[2].path, dir.Path() + "German.ini");
+  EXPECT_EQ(entries[2].caption_utf8, "Deutsch");
+  EXPECT_EQ(entries[2].codepage, 1252);
 }
 
 TEST(list_languages, missing_folder_gives_no_entries) {
