@@ -207,9 +207,13 @@ Bytes BitmapFileOf(const Picture& picture) {
   return Picture::FromImage(picture.Decode()).Data();
 }
 
-const Picture& RequirePicture(const std::optional<Picture>& picture, std::string_view what) {
-  if (!picture || picture->Empty()) throw Error("The project has no " + std::string(what) + " picture");
-  return *picture;
+// The project's picture of a place, or the tool's own one when the slot is
+// empty: the reader always gets a logo and sixteen button pictures.
+const Picture& PictureOr(const std::optional<Picture>& picture, const std::optional<Picture>& builtin,
+                         std::string_view what) {
+  if (picture && !picture->Empty()) return *picture;
+  if (builtin && !builtin->Empty()) return *builtin;
+  throw Error("The project has no " + std::string(what) + " picture");
 }
 
 // A file of a skin folder, found without regard to letter case; the path as
@@ -219,10 +223,12 @@ std::string SkinFile(const std::string& folder, std::string_view name) {
   return found ? *found : JoinPath(folder, name);
 }
 
-// The runtime image with the project's icon image over its own. A project
-// without an icon of its own keeps the runtime's, the tool's built-in icon.
-Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const std::optional<Picture>& icon) {
+// The runtime image with the project's icon image over its own; without an
+// icon (of the project or the tool) the runtime keeps its own.
+Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const std::optional<Picture>& project_icon) {
   Bytes image = runtime.image;
+  const std::optional<Picture>& icon =
+      project_icon && !project_icon->Empty() ? project_icon : BuiltinPictures().icon;
   if (!icon || icon->Empty()) return image;
   const Bytes& file = icon->Data();
   // The icon is a one-image icon file: the image follows its 6-byte header
@@ -244,6 +250,7 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
                           MemoryStream& settings_stream) {
   const TProjectSettings& s = project.settings;
   const ProjectPictures& pictures = project.pictures;
+  const ProjectPictures& builtin = BuiltinPictures();
   TLumZip zip;
   zip.SetArchiveStream(&settings_stream);
   zip.OpenArchive();
@@ -253,7 +260,7 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
   SaveTree(project.contents, work);
   zip.AddStream(work, kTreeMember);
 
-  AddBytes(zip, work, RequirePicture(pictures.logo, "logo").Data(), logo_name);
+  AddBytes(zip, work, PictureOr(pictures.logo, builtin.logo, "logo").Data(), logo_name);
 
   // The reader draws a skin only when its files are packed.
   TProjectSettings config_settings = s;
@@ -269,11 +276,13 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
     AddFile(zip, work, s.AboutImage, std::string(kAboutImagePrefix) + FileNamePart(s.AboutImage));
 
   if (s.Labels[kBackgroundVisible])
-    AddBytes(zip, work, BitmapFileOf(RequirePicture(pictures.toolbar_background, "toolbar background")),
+    AddBytes(zip, work,
+             BitmapFileOf(PictureOr(pictures.toolbar_background, builtin.toolbar_background, "toolbar background")),
              kToolbarBackgroundMember);
 
   for (std::size_t i = 0; i < kToolbarCommands.size(); ++i)
-    AddBytes(zip, work, BitmapFileOf(RequirePicture(pictures.glyphs[i], kToolbarCommands[i].packed_name)),
+    AddBytes(zip, work,
+             BitmapFileOf(PictureOr(pictures.glyphs[i], builtin.glyphs[i], kToolbarCommands[i].packed_name)),
              kToolbarCommands[i].packed_name);
 
   if (skin_folder) {
@@ -351,7 +360,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   output.stream().WriteBuffer(runtime.data(), runtime.size());
   progress.Step();
 
-  const std::string logo_name = LogoFileName(RequirePicture(project.pictures.logo, "logo"));
+  const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
   std::optional<std::string> skin_folder;
   if (s.EnableSkin && s.SkinIndex >= 0 && static_cast<std::size_t>(s.SkinIndex) < options.theme_paths.size())
     skin_folder = WithTrailingSeparator(options.theme_paths[static_cast<std::size_t>(s.SkinIndex)]);

@@ -343,11 +343,20 @@ TEST_F(CompileBookTest, logo_member_is_named_by_its_kind) {
   EXPECT_EQ(SplitLines(Text(book.SettingsMember("ebookcfg.ini")))[7], "Logo=logo.gif");
 }
 
-TEST_F(CompileBookTest, a_project_without_an_icon_keeps_the_runtimes_own) {
+TEST_F(CompileBookTest, empty_picture_slots_take_the_tools_own_pictures) {
   project_.pictures.icon.reset();
-  CompileBook(project_, options_);
+  project_.pictures.logo.reset();
+  project_.pictures.glyphs[3].reset();
+  const ProjectPictures& builtin = BuiltinPictures();
+  ASSERT_TRUE(builtin.icon && builtin.logo && builtin.glyphs[3]);
+  const CompileResult result = CompileBook(project_, options_);
   const Ebook book(project_.settings.OutFile);
-  EXPECT_TRUE(std::equal(options_.runtime.image.begin(), options_.runtime.image.end(), book.file.begin()));
+  project_.pictures.icon = builtin.icon;
+  const Bytes prefix = ExpectedPrefix();
+  EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), book.file.begin()));
+  EXPECT_EQ(result.logo_file_name, "logo" + std::string(builtin.logo->Extension()));
+  EXPECT_EQ(book.SettingsMember(result.logo_file_name), builtin.logo->Data());
+  EXPECT_EQ(book.SettingsMember("down.bmp"), builtin.glyphs[3]->Data());
 }
 
 TEST_F(CompileBookTest, empty_source_list_still_makes_an_ebook) {
@@ -390,8 +399,6 @@ TEST_F(CompileBookTest, failures_leave_no_output_behind) {
       {"icon larger than the runtime's slot",
        [](Project&, CompileOptions& o) { o.runtime.icon_offset = o.runtime.image.size() - 100; },
        std::string(msg::kIconMustBe32x32)},
-      {"no logo picture", [](Project& p, CompileOptions&) { p.pictures.logo.reset(); },
-       "The project has no logo picture"},
   };
   for (const Case& c : cases) {
     for (const bool existing : {false, true}) {
