@@ -22,6 +22,12 @@ constexpr const char* kUsage =
     "              [--caption title|filename] [--filter MASKS]\n"
     "                                     make a project from a folder of pages\n"
     "  project show PROJECT.ebj           print a project's settings, contents and files\n"
+    "  compile PROJECT.ebj [-o OUT] [--compression none|fast|good|best] [--language NAME]\n"
+    "                                     compile a project into an eBook (its OutFile without -o)\n"
+    "  build SOURCE_DIR -o OUT [--about-dir DIR] [--title TEXT] [--caption title|filename]\n"
+    "              [--filter MASKS] [--compression none|fast|good|best] [--skin NAME]\n"
+    "              [--language NAME] [--save-project PROJECT.ebj]\n"
+    "                                     make a new project of a folder and compile it\n"
     "  --version, --help\n";
 
 }  // namespace
@@ -46,6 +52,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "inspect") return InspectCommand(rest, io);
     if (command == "extract") return ExtractCommand(rest, io);
     if (command == "project") return ProjectCommand(rest, io);
+    if (command == "compile") return CompileCommand(rest, io);
+    if (command == "build") return BuildCommand(rest, io);
     err << "bookloom: unknown command '" << command << "'\n\n" << kUsage;
     return 2;
   } catch (const UsageError& e) {
