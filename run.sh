@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
-# The main job: install what is missing, build the tool, and turn
-# examples/sample-book into a project that is then shown.
+# Installs what is missing, builds everything, compiles the sample book into
+# out/sample-book and opens it.
 set -euo pipefail
 cd "$(dirname "$0")"
+
 ./scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" --parallel
+
+tool="$BUILD_DIR/bookloom/bookloom"
 mkdir -p out
-"$BUILD_DIR/bookloom/bookloom" project new examples/sample-book -o out/sample-book.ebj \
-  --title "The Weaver's Handbook"
-"$BUILD_DIR/bookloom/bookloom" project show out/sample-book.ebj
+
+# The first installed skin, when there is one.
+skin=()
+for dir in "$BUILD_DIR"/bookloom/Themes/*/; do
+  [ -d "$dir" ] || continue
+  skin=(--skin "$(basename "$dir")")
+  break
+done
+
+"$tool" build examples/sample-book -o out/sample-book \
+  --title "The Weaver's Handbook" --caption title \
+  --about-dir examples/sample-about "${skin[@]}" \
+  --save-project out/sample-book.ebj
+out/sample-book --check
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening out/sample-book ..."
+  exec out/sample-book
+fi
+cat <<EOF
+
+There is no display here to open the book in. To read it, run
+
+    out/sample-book --no-browser
+
+which prints the book's address on its first line and serves it until you
+press Ctrl-C; open that address in a browser on this machine. The project
+is saved as out/sample-book.ebj (open it with "bookloom project show").
+EOF
