@@ -414,6 +414,7 @@ HttpReply ReaderApp::BookJson() {
       {"skin", skin},
       {"contents", contents},
       {"texts", texts},
+      {"nodeImages", FindEmbedded("nodes/node0.bmp") != nullptr},
   };
   return JsonReply(json);
 }

@@ -34,6 +34,7 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Automatic scrolling off",
     "Fullscreen is not available",
     "Open in a new window",
+    "Continue reading: %s",
 });
 
 // The key of "language.ini" that names the code page of its texts (and of the
