@@ -190,15 +190,10 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::Commit() {
   stream_->Flush();
-  // Keep the mode an existing target had, else the usual one for new files.
+  // Keep the mode an existing target had; a new file keeps the mode it was
+  // created with (0666 less the umask), as any new file would.
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    ::chmod(temp_.c_str(), st.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp_.c_str(), 0666 & ~mask);
-  }
+  if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
   stream_->Close();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     ::unlink(temp_.c_str());
