@@ -43,8 +43,10 @@ std::int32_t ParseLine(const std::vector<std::string>& lines, std::size_t index)
 std::pair<ContentsNode*, int> AddAtLevel(ContentsTree& tree, ContentsNode* previous, int previous_level, int level) {
   if (previous == nullptr) return {tree.Add(nullptr, AttachMode::kAdd), 0};
   if (level > previous_level) return {tree.Add(previous, AttachMode::kAddChild), previous_level + 1};
+  // Counted in 64 bits: a damaged level line may hold any 32-bit number.
   ContentsNode* sibling = previous;
-  for (int up = previous_level - level; up > 0 && sibling != nullptr; --up) sibling = sibling->Parent();
+  for (std::int64_t up = std::int64_t{previous_level} - level; up > 0 && sibling != nullptr; --up)
+    sibling = sibling->Parent();
   if (sibling == nullptr) return {tree.Add(nullptr, AttachMode::kAdd), 0};
   return {tree.Add(sibling, AttachMode::kAdd), level};
 }

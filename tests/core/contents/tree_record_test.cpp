@@ -71,7 +71,8 @@ TEST(TreeRecord, LevelsPlaceNodes) {
   };
   for (const Case& c : {Case{"0 3", "N0(N1)"}, Case{"9 0", "N0 N1"}, Case{"0 1 2 0 1", "N0(N1(N2)) N3(N4)"},
                         Case{"0 1 2 1", "N0(N1(N2) N3)"}, Case{"0 1 2 -4", "N0(N1(N2)) N3"},
-                        Case{"0 1 1 5 7 0", "N0(N1 N2(N3(N4))) N5"}}) {
+                        Case{"0 1 1 5 7 0", "N0(N1 N2(N3(N4))) N5"},
+                        Case{"0 1 -2147483648 0", "N0(N1) N2 N3"}}) {
     std::string record;
     int index = 0;
     for (std::string_view levels = c.levels; !levels.empty();) {
