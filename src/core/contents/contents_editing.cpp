@@ -2,6 +2,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/text.h"
 #include "core/sources/file_helpers.h"
 
 namespace bookloom {
@@ -108,15 +109,19 @@ std::size_t DropPaths(ContentsTree& tree, ContentsNode* target, const std::vecto
                       const BuildOptions& options) {
   std::size_t added = 0;
   for (const std::string& path : paths) {
+    // Captions and links are single lines of the contents record: a path
+    // whose link or folder name would hold a line break is skipped.
     if (FileExists(path)) {
-      tree.Add(target, AttachMode::kAddChild, PageCaption(path, options.caption),
-               RelativeDir(options.source_folder, path))
-          ->SetImage(kPageImage);
+      std::string link = RelativeDir(options.source_folder, path);
+      if (HasLineBreak(link)) continue;
+      tree.Add(target, AttachMode::kAddChild, PageCaption(path, options.caption), link)->SetImage(kPageImage);
       ++added;
     } else if (DirectoryExists(path)) {
       std::string folder = path;
       while (folder.size() > 1 && folder.back() == kNativeSeparator) folder.pop_back();
-      ContentsNode* node = tree.Add(target, AttachMode::kAddChild, FileNamePart(folder));
+      std::string caption = FileNamePart(folder);
+      if (HasLineBreak(caption)) continue;
+      ContentsNode* node = tree.Add(target, AttachMode::kAddChild, std::move(caption));
       node->SetImage(kFolderImage);
       BuildFromFolder(tree, path, node, options);
       ++added;

@@ -89,7 +89,8 @@ bool ApplyProperties(ContentsNode& node, std::string caption, std::string_view l
 // target (nullptr: the top level). A file becomes a page node (image 4,
 // caption by PageCaption, link relative to the source folder) as target's
 // last child; a folder a group node (image 0) named after it, filled by
-// BuildFromFolder and kept even when nothing qualifies; anything else is
+// BuildFromFolder and kept even when nothing qualifies; anything else, and
+// a file whose link or a folder whose name would hold a line break, is
 // skipped. The target, if any, is then selected. Returns the number of
 // nodes added at the drop level.
 std::size_t DropPaths(ContentsTree& tree, ContentsNode* target, const std::vector<std::string>& paths,

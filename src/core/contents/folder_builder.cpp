@@ -68,10 +68,14 @@ bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, con
   DirectoryReader reader;
   reader.Open(dir, kBuildAttributes);
   for (SearchRec rec; reader.Next(rec);) {
+    // A name with a line break cannot be written as one line of the
+    // contents record (as caption or in a link), so it is passed over.
+    if (HasLineBreak(rec.name)) continue;
     const std::string full = dir + separator + rec.name;
     if (QualifiesAsPage(rec.name, options.filter) && FileExists(full)) {
-      ContentsNode* page =
-          tree.Add(parent, AttachMode::kAddChild, PageCaption(full, options.caption), RelativeDir(options.source_folder, full));
+      std::string link = RelativeDir(options.source_folder, full);
+      if (HasLineBreak(link)) continue;
+      ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, PageCaption(full, options.caption), link);
       page->SetImage(kPageImage);
       added = true;
     } else if (rec.name != "." && rec.name != ".." && DirectoryExists(full)) {

@@ -38,7 +38,8 @@ std::string PageCaption(const std::string& path, CaptionChoice choice);
 
 // Adds the content of dir under parent (nullptr: the top level), in the
 // order the file system lists it; hidden (dot) and system entries are
-// skipped. A qualifying file becomes a page node (image 4, link relative to
+// skipped, and so are names and links holding a line break, which the
+// contents record cannot store. A qualifying file becomes a page node (image 4, link relative to
 // the source folder); a folder becomes a group node (image 0) filled the
 // same way, and is removed again when nothing below it qualifies. A folder
 // that leads back to one being built (a symbolic link) is skipped. Returns

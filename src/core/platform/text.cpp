@@ -173,6 +173,8 @@ std::string JoinLinesCrlf(const std::vector<std::string>& lines) {
   return out;
 }
 
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;

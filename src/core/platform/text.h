@@ -30,6 +30,8 @@ std::string_view Trim(std::string_view text);
 std::vector<std::string> SplitLines(std::string_view text);
 // Joins with CR LF after every line, the last one included.
 std::string JoinLinesCrlf(const std::vector<std::string>& lines);
+// Whether text holds a CR or an LF, and so cannot be one line of a record.
+bool HasLineBreak(std::string_view text);
 
 // The platform's integer conversion: optional blanks are not allowed, an
 // optional sign, then decimal digits or "$" and hexadecimal digits; the value

@@ -1,6 +1,7 @@
 #include "core/sources/source_scan.h"
 
 #include "core/platform/paths.h"
+#include "core/platform/text.h"
 #include "core/sources/file_helpers.h"
 
 namespace bookloom {
@@ -37,7 +38,10 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text) {
   finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool&) {
     const std::string path = directory + rec.name;
     if (!FileExists(path)) return;
-    result.rows.push_back({rec.name, RelativeDir(folder, directory)});
+    FileEntry row{rec.name, RelativeDir(folder, directory)};
+    // A row is one line of the stored list; a line break cannot be kept.
+    if (HasLineBreak(row.RelativePath())) return;
+    result.rows.push_back(std::move(row));
     ++totals.file_count;
     totals.byte_total += FileSize64Of(path);
   };

@@ -40,7 +40,9 @@ struct SourceScanResult {
 
 // Scans a folder: every regular file found below it (at any depth, but not
 // inside folders whose names begin with ".") whose name contains a dot
-// becomes a row with its name and its directory relative to the folder.
+// becomes a row with its name and its directory relative to the folder. A
+// file whose relative path holds a line break is left out: the stored list
+// keeps one row per line.
 class SourceScanner {
  public:
   // Raised after each directory entry with the directory being searched.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/contents/tree_record.h"
 #include "support/test_support.h"
 #include "tree_test_util.h"
 
@@ -108,6 +109,22 @@ TEST_F(FolderBuilderTest, SymbolicLinkBackUpIsNotFollowed) {
   std::filesystem::create_directory_symlink(book_.Path(), book_.Path() + "part/up");
   EXPECT_TRUE(BuildBook());
   EXPECT_EQ(Shape(tree_), "part(Page)");
+}
+
+TEST_F(FolderBuilderTest, NamesWithLineBreaksAreLeftOutSoTheRecordReadsBack) {
+  book_.Write("b.htm", "<title>B</title>");
+  book_.Write("Sec\ntwo/a.htm", "<title>A</title>");
+  book_.Write("c\rd.htm", "<title>C</title>");
+  options_.caption = CaptionChoice::kReadFilename;
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), "b");
+
+  MemoryStream record;
+  SaveTree(tree_, record);
+  record.Seek(0);
+  ContentsTree loaded;
+  LoadTree(loaded, record);
+  EXPECT_EQ(Shape(loaded), "b");
 }
 
 struct TitleCase {

@@ -82,6 +82,16 @@ TEST_F(SourceScanTest, StopKeepsWhatWasFound) {
   EXPECT_EQ(scanner_.Run(FolderText()).rows.size(), 2u);
 }
 
+TEST_F(SourceScanTest, FilesWhosePathHoldsALineBreakAreLeftOut) {
+  dir_.Write("line\nbreak.htm", "x");
+  dir_.Write("carriage\rreturn/page.htm", "y");
+  const SourceScanResult result = scanner_.Run(FolderText());
+  const FileList expected = {{"index.htm", ""}, {"pic.jpg", "images\\"}};
+  EXPECT_EQ(result.rows, expected);
+  ASSERT_TRUE(result.totals.has_value());
+  EXPECT_EQ(result.totals->file_count, 2);
+}
+
 TEST_F(SourceScanTest, TotalsBeyondThirtyTwoBits) {
   testing::TempDir big;
   for (const char* name : {"a.bin", "b.bin", "c.bin"})
