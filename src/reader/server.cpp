@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -108,7 +109,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHeader() {
     header_parser_.emplace();
     header_parser_->header_limit(ReaderServer::kHeaderLimit);
-    header_parser_->body_limit(ReaderApp::kMaxPostBody);
+    // The body's size is judged by ReaderApp::Screen once the header is in,
+    // after the Host; the limit applies when the body is read.
+    header_parser_->body_limit((std::numeric_limits<std::uint64_t>::max)());
     stream_.expires_after(kReadTimeout);
     http::async_read_header(stream_, buffer_, *header_parser_,
                             [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });

@@ -1,5 +1,6 @@
 #include "reader/skin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -77,8 +78,14 @@ nlohmann::json SkinLayoutJson(ThemeMetrics metrics, const SkinWindow& window, co
   }
   nlohmann::json gaps = nlohmann::json::array();
   for (const SkinRect& gap : paint.gaps) gaps.push_back(RectJson(gap));
-  // The panel in client coordinates; the client area begins at the frame.
-  const SkinRect panel = BackPanelRect(metrics, window.width, window.height).Offset(kSmCxFrame, kSmCyFrame);
+  // The panel is placed in client coordinates, and the client area (the
+  // window less its sizing frame) clips what shows of it.
+  const SkinRect placed = BackPanelRect(metrics, window.width, window.height).Offset(kSmCxFrame, kSmCyFrame);
+  const int right = std::min(placed.Right(), window.width - kSmCxFrame);
+  const int bottom = std::min(placed.Bottom(), window.height - kSmCyFrame);
+  const int left = std::max(placed.left, kSmCxFrame);
+  const int top = std::max(placed.top, kSmCyFrame);
+  const SkinRect panel{left, top, std::max(0, right - left), std::max(0, bottom - top)};
   const SkinRegion region = SkinWindowRegion(rounded_frame, window.width, window.height);
   return {
       {"copies", copies},

@@ -1,0 +1,97 @@
+// Splash, the HTML about dialog closing through "CLOSE", and the skin.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { bookPath, launchBrowser, openReader, startReader } from './helpers.mjs';
+
+describe('appearance of the skinned book', () => {
+  let reader;
+  let browser;
+
+  before(async () => {
+    reader = await startReader(bookPath('fixture-book'));
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await reader?.stop();
+  });
+
+  test('shows the splash picture for SplashTime seconds', async () => {
+    const page = await openReader(browser, reader);
+    try {
+      assert.ok(await page.locator('#splash').isVisible());
+      const size = await page.locator('#splash img').evaluate(async (img) => {
+        await img.decode();
+        return [img.naturalWidth, img.naturalHeight];
+      });
+      assert.deepEqual(size, [400, 245]);
+      await page.waitForSelector('#splash', { state: 'hidden', timeout: 3000 });
+    } finally {
+      await page.context().close();
+    }
+  });
+
+  test('the about dialog shows the about pages and closes through CLOSE', async () => {
+    const page = await openReader(browser, reader);
+    try {
+      await page.click('#splash');
+      await page.click('[data-command="about"]');
+      const about = page.frameLocator('#about-frame');
+      assert.equal(await about.locator('h2').textContent(), 'About');
+      assert.deepEqual(await page.locator('#about-box').evaluate((box) => [box.offsetWidth, box.offsetHeight]), [420, 300]);
+      await about.locator('#more').click();
+      await page.frameLocator('#about-frame').locator('text=More about the fixture').waitFor();
+      await page.frameLocator('#about-frame').locator('#close').click();
+      await page.waitForSelector('#about', { state: 'hidden' });
+      // A page that navigates to CLOSE by itself closes the dialog too.
+      await page.click('[data-command="about"]');
+      await page.frameLocator('#about-frame').locator('h2').waitFor();
+      const aboutFrame = page.frames().find((f) => f.url().endsWith('/book/BookAbout/about.htm'));
+      await aboutFrame.evaluate(() => { location.href = 'close'; });
+      await page.waitForSelector('#about', { state: 'hidden' });
+    } finally {
+      await page.context().close();
+    }
+  });
+
+  test('draws the skin around the window', async () => {
+    const page = await openReader(browser, reader, { viewport: { width: 800, height: 600 } });
+    try {
+      await page.waitForSelector('body[data-skin="drawn"]');
+      const skin = await page.evaluate(() => {
+        const canvas = document.querySelector('#skin');
+        const context = canvas.getContext('2d');
+        const pixel = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)];
+        const app = document.querySelector('#app').getBoundingClientRect();
+        const close = document.querySelector('[data-skin-button="close"]').getBoundingClientRect();
+        return {
+          pieces: Number(canvas.dataset.pieces),
+          caption: pixel(400, 14),
+          app: [app.left, app.top, app.width, app.height],
+          close: [close.left, close.top, close.width, close.height],
+          clip: document.body.style.clipPath,
+          back: getComputedStyle(document.documentElement).getPropertyValue('--back').trim(),
+        };
+      });
+      // Ocean: caption 28 high, 4-pixel borders, close button 25 from the right edge.
+      assert.ok(skin.pieces > 100, `pieces drawn: ${skin.pieces}`);
+      assert.notDeepEqual(skin.caption, [233, 241, 250], 'the caption bar is painted over the back colour');
+      assert.deepEqual(skin.app, [4, 28, 792, 568]);
+      assert.deepEqual(skin.close, [775, 5, 21, 18]);
+      assert.match(skin.clip, /round 6px 6px 0(px)? 0(px)?/);
+      assert.equal(skin.back, '#e9f1fa');
+      // The skin follows the window's size.
+      await page.setViewportSize({ width: 700, height: 500 });
+      await page.waitForFunction(() => document.querySelector('#app').getBoundingClientRect().width === 692);
+      // Its close button ends the book like Exit.
+      await page.click('[data-skin-button="close"]');
+      await page.waitForSelector('#closed', { state: 'visible' });
+      const ended = await Promise.race([reader.exited, new Promise((r) => setTimeout(() => r(null), 5000))]);
+      assert.ok(ended, 'the reader ended');
+      assert.equal(ended.code, 0);
+    } finally {
+      await page.context().close();
+    }
+  });
+});

@@ -1,0 +1,123 @@
+// Shared steps of the browser tests: start a test eBook with --no-browser,
+// read its address, drive it with the Chromium found on PATH.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+let playwright;
+try {
+  playwright = require('playwright-core');
+} catch {
+  throw new Error('playwright-core is missing: run "npm ci" in tests/reader');
+}
+
+export const BOOKS = process.env.BOOKLOOM_TEST_BOOKS;
+if (!BOOKS) throw new Error('BOOKLOOM_TEST_BOOKS is not set (ctest sets it)');
+
+export function bookPath(name) {
+  return path.join(BOOKS, name);
+}
+
+export function findChromium() {
+  const names = ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable', 'microsoft-edge', 'brave-browser'];
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir || '.', name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch { /* next */ }
+    }
+  }
+  throw new Error('no Chromium-family browser on PATH');
+}
+
+export function tempDir() {
+  return mkdtempSync(path.join(tmpdir(), 'bookloom-reader-test-'));
+}
+
+// Starts a book; resolves when it has printed its address.
+export function startReader(book, { dataHome, args = [] } = {}) {
+  const home = dataHome || tempDir();
+  const child = spawn(book, ['--no-browser', '--port', '0', ...args], {
+    env: { ...process.env, XDG_DATA_HOME: home },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const address = new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const line = out.split('\n');
+      if (line.length > 1) resolve(line[0].trim());
+    });
+    exited.then(({ code }) => reject(new Error(`reader ended (${code}) before printing its address: ${stderr}`)));
+  });
+  return address.then((url) => ({
+    url,
+    origin: new URL(url).origin,
+    port: Number(new URL(url).port),
+    token: new URL(url).searchParams.get('t'),
+    child,
+    exited,
+    dataHome: home,
+    stderr: () => stderr,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  }));
+}
+
+export async function launchBrowser() {
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  return playwright.chromium.launch({ executablePath: findChromium(), args });
+}
+
+// Opens the reader's window and waits until its UI is ready.
+export async function openReader(browser, reader, { viewport = { width: 1000, height: 700 } } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(reader.url);
+  await page.waitForSelector('body[data-ready="true"]');
+  page.readerErrors = errors;
+  return page;
+}
+
+// The member name of the page on show in #page.
+export async function pageOnShow(page) {
+  return page.evaluate(() => {
+    try {
+      return decodeURIComponent(document.querySelector('#page').contentWindow.location.pathname);
+    } catch {
+      return '';
+    }
+  });
+}
+
+export async function waitForPage(page, pathname) {
+  await page.waitForFunction((expected) => {
+    try {
+      const frame = document.querySelector('#page');
+      const loc = frame.contentWindow.location;
+      return decodeURIComponent(loc.pathname) === expected && frame.contentDocument.readyState === 'complete';
+    } catch {
+      return false;
+    }
+  }, pathname);
+}
+
+export function frame(page) {
+  return page.frameLocator('#page');
+}
+
+export function cleanup(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}
