@@ -119,7 +119,7 @@ std::size_t DropPaths(ContentsTree& tree, ContentsNode* target, const std::vecto
     } else if (DirectoryExists(path)) {
       std::string folder = path;
       while (folder.size() > 1 && folder.back() == kNativeSeparator) folder.pop_back();
-      std::string caption = FileNamePart(folder);
+      std::string caption = LocalFileNamePart(folder);
       if (HasLineBreak(caption)) continue;
       ContentsNode* node = tree.Add(target, AttachMode::kAddChild, std::move(caption));
       node->SetImage(kFolderImage);

@@ -193,7 +193,7 @@ bool ReplaceAllText(std::string& text, std::string_view from, std::string_view t
 }
 
 std::string NameWithoutExt(std::string_view path) {
-  const std::string name = FileNamePart(path);
+  const std::string name = LocalFileNamePart(path);
   const std::size_t dot = name.find('.');
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }

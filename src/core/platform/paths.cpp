@@ -42,6 +42,15 @@ std::string FileNamePart(std::string_view path) {
   return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
+std::string LocalFileNamePart(std::string_view path) {
+#ifdef _WIN32
+  return FileNamePart(path);
+#else
+  const auto pos = path.find_last_of("\\/");
+  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+#endif
+}
+
 std::string DirectoryPart(std::string_view path) {
   const auto pos = path.find_last_of("\\/:");
   return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));

@@ -31,6 +31,11 @@ std::string WithTrailingSeparator(std::string_view folder);
 
 // The text after the last "\", "/" or ":" (the file-name part of a path).
 std::string FileNamePart(std::string_view path);
+// The name at the end of a path of this machine, or of a stored relative
+// path: the text after the last "\" or "/", and on Windows after a drive's
+// ":" as well. Unlike FileNamePart it keeps a ":" that belongs to a Linux
+// name ("Chapter 1: Intro.htm").
+std::string LocalFileNamePart(std::string_view path);
 // The text up to and including the last "\", "/" or ":".
 std::string DirectoryPart(std::string_view path);
 // The extension from the last dot of the file-name part, dot included.

@@ -276,6 +276,10 @@ TEST_F(EditingTest, DropFilesAndFoldersFromFolderView) {
   EXPECT_EQ(N("empty")->Link(), "");
   EXPECT_EQ(tree_.Focused(), N("T"));
 
+  // A colon belongs to the folder's name.
+  EXPECT_EQ(DropPaths(tree_, N("T"), {book.MakeDir("Part 1: Basics")}, options), 1u);
+  tree_.Delete(N("Part 1: Basics"));
+
   // Paths that would put a line break into a caption or link add nothing.
   EXPECT_EQ(DropPaths(tree_, N("T"), {book.Write("odd\nname.htm", "x"), book.MakeDir("odd\rfolder")}, options), 0u);
   EXPECT_EQ(tree_.Count(), 7u);

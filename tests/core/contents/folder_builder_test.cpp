@@ -203,6 +203,7 @@ TEST(NameWithoutExt, Cases) {
   EXPECT_EQ(NameWithoutExt("/a.b/README"), "");
   EXPECT_EQ(NameWithoutExt(".profile"), "");
   EXPECT_EQ(NameWithoutExt("index.htm"), "index");
+  EXPECT_EQ(NameWithoutExt("/book/Part 1: Basics/Chapter 1: Intro.htm"), "Chapter 1: Intro");
 }
 
 TEST(QualifiesAsPage, Cases) {

@@ -107,6 +107,10 @@ TEST(stream_test, path_helpers_split_and_join) {
   EXPECT_EQ(FileNamePart("C:\\Books\\demo.ebj"), "demo.ebj");
   EXPECT_EQ(FileNamePart("/home/a/demo.ebj"), "demo.ebj");
   EXPECT_EQ(FileNamePart("C:demo.ebj"), "demo.ebj");
+  EXPECT_EQ(LocalFileNamePart("images\\a.jpg"), "a.jpg");
+#ifndef _WIN32
+  EXPECT_EQ(LocalFileNamePart("/book/Part 1: Basics"), "Part 1: Basics");
+#endif
   EXPECT_EQ(ExtensionOf("/a.b/logo.JPG"), ".JPG");
   EXPECT_EQ(ExtensionOf("/a.b/README"), "");
 }
