@@ -1,6 +1,7 @@
 #include "core/appearance/skin_geometry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace bookloom {
 
@@ -15,6 +16,16 @@ std::int32_t Read(const ThemeIntegerLookup& lookup, std::string_view section, st
 std::int16_t Read16(const ThemeIntegerLookup& lookup, std::string_view key, std::int16_t fallback) {
   const auto value = static_cast<std::uint32_t>(Read(lookup, kThemeMetricsSection, key, fallback));
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+}
+
+// a / b rounded toward minus infinity (b > 0).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// A coordinate brought back into the range of int.
+int Saturate(std::int64_t value) {
+  constexpr std::int64_t kLow = std::numeric_limits<int>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(value, kLow, kHigh));
 }
 
 }  // namespace
@@ -58,12 +69,19 @@ SkinPaint PaintSkin(ThemeMetrics& m, const SkinWindow& window, const SkinBitmapS
     const int ox = window.active ? 0 : half;
     if (m.CaptionMid < 1) m.CaptionMid = 1;
     paint.copies.push_back({SkinBitmap::kCaptionBar, ox, 0, {0, 0, m.CaptionLeft, m.CaptionHeight}});
-    const int n = (width - m.CaptionLeft - m.CaptionRight) / m.CaptionMid;
-    for (int i = 0; n >= 0 && i <= n; ++i)
-      paint.copies.push_back(
-          {SkinBitmap::kCaptionBar, ox + m.CaptionLeft, 0, {m.CaptionLeft + i * m.CaptionMid, 0, m.CaptionMid, m.CaptionHeight}});
-    paint.copies.push_back({SkinBitmap::kCaptionBar, half - m.CaptionRight + ox, 0,
-                            {width - m.CaptionRight, 0, m.CaptionRight, m.CaptionHeight}});
+    // Middle pieces 0..n, in 64 bits: a theme may hold any 32-bit values.
+    // Pieces that would land wholly left or right of the window copy
+    // nothing and are left out, so that no theme can ask for billions.
+    const std::int64_t left = m.CaptionLeft;
+    const std::int64_t mid = m.CaptionMid;
+    const std::int64_t n = (std::int64_t{width} - left - m.CaptionRight) / mid;
+    const std::int64_t first = std::max<std::int64_t>(0, FloorDiv(-left, mid));
+    const std::int64_t last = std::min(n, FloorDiv(std::int64_t{width} - 1 - left, mid));
+    for (std::int64_t i = first; i <= last; ++i)
+      paint.copies.push_back({SkinBitmap::kCaptionBar, Saturate(ox + left), 0,
+                              {Saturate(left + i * mid), 0, m.CaptionMid, m.CaptionHeight}});
+    paint.copies.push_back({SkinBitmap::kCaptionBar, Saturate(std::int64_t{half} - m.CaptionRight + ox), 0,
+                            {Saturate(std::int64_t{width} - m.CaptionRight), 0, m.CaptionRight, m.CaptionHeight}});
   }
 
   if (sizes.borders_width > 0) {

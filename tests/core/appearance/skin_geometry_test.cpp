@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace bookloom {
 namespace {
 
@@ -108,6 +110,33 @@ TEST(SkinGeometryTest, ZeroSizesAreRaisedToOneWhenPainting) {
   EXPECT_TRUE(none.copies.empty());
   EXPECT_EQ(bare.CaptionMid, 0);
   EXPECT_TRUE(none.buttons.close.Empty());
+}
+
+// A theme whose caption pieces lie far outside the window (a skin folder or
+// an eBook's theme file is anybody's text) still paints in a moment: only
+// the middle pieces that land on the window are copied.
+TEST(SkinGeometryTest, MiddlePiecesOffTheWindowAreNotCopied) {
+  const struct {
+    std::int32_t left, mid, right;
+    std::size_t middles;  // middle pieces that touch the 100-pixel window
+  } cases[] = {{-2'000'000'000, 1, 100, 1},   // all but the last lie left of the window
+               {INT32_MIN, 1, INT32_MIN, 100},  // sums past the 32-bit range
+               {-25, 10, 30, 8},              // the two wholly left of x = 0 are dropped
+               {30, 10, -2'000'000'000, 7},   // the rest would lie right of the window
+               {30, 10, 0, 7}};               // the eighth would start at x = 100
+  for (const auto& c : cases) {
+    ThemeMetrics m = SmallTheme();
+    m.CaptionLeft = c.left;
+    m.CaptionMid = c.mid;
+    m.CaptionRight = c.right;
+    const SkinPaint paint = PaintSkin(m, {100, 80, true, false, false}, kSizes);
+    const std::vector<SkinCopy> caption = CopiesOf(paint, SkinBitmap::kCaptionBar);
+    ASSERT_EQ(caption.size(), c.middles + 2) << c.left << " " << c.right;
+    for (std::size_t i = 1; i + 1 < caption.size(); ++i) {
+      EXPECT_LT(caption[i].dest.left, 100) << c.left << " " << i;
+      EXPECT_GT(caption[i].dest.left + caption[i].dest.width, 0) << c.left << " " << i;
+    }
+  }
 }
 
 TEST(SkinGeometryTest, CaptionButtonsDependOnSizeableAndMaximised) {
