@@ -1,5 +1,6 @@
 // "bookloom inspect" and "bookloom extract": archives read the way the reader
 // reads them, from the trailer at the end of the file.
+#include <cstdio>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -42,6 +43,28 @@ class DiscardStream final : public Stream {
   std::uint64_t position_ = 0;
 };
 
+// Record text made safe to show on a terminal: control characters (C0, DEL
+// and C1), which a hostile member name could use to move the cursor, clear
+// the screen or retitle the window, are written as \xNN.
+std::string Printable(std::string_view record_text) {
+  const std::string utf8 = RecordToUtf8(record_text);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned code = static_cast<unsigned char>(utf8[i]);
+    const bool c1 = code == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+    if (c1) code = static_cast<unsigned char>(utf8[++i]);
+    if (c1 || code < 0x20 || code == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      out += escaped;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
 // Draws the archive's progress reports on one line of standard error.
 class ArchiveProgress {
  public:
@@ -60,7 +83,7 @@ class ArchiveProgress {
       return;
     }
     if (drawn_ && message == last_message_ && percentage == last_percentage_) return;
-    io_.err << "\r\x1b[2K" << RecordToUtf8(message) << " " << percentage << "%" << std::flush;
+    io_.err << "\r\x1b[2K" << Printable(message) << " " << percentage << "%" << std::flush;
     last_message_ = message;
     last_percentage_ = percentage;
     drawn_ = true;
@@ -120,7 +143,7 @@ int ListMembers(TLumZip& zip, Stream& stream, std::string_view what, Io& io) {
     io.out << Row(std::to_string(i), std::to_string(entry.size), std::to_string(entry.stored_size),
                   entry.stored_raw ? "raw" : "deflated", LevelName(entry.level), Hex32(entry.crc),
                   problem.empty() ? "OK" : "FAILED")
-           << RecordToUtf8(entry.name) << "\n";
+           << Printable(entry.name) << "\n";
     if (!problem.empty()) io.out << "      error: " << problem << "\n";
   }
   std::uint64_t prefix = zip.Trailer().registry_offset;

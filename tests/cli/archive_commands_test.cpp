@@ -107,6 +107,17 @@ TEST_F(ArchiveCommandTest, InspectListsAndVerifiesEveryMember) {
                          std::to_string(file_size - 19) + " bytes; file " + std::to_string(file_size) + " bytes");
 }
 
+TEST_F(ArchiveCommandTest, InspectShowsControlCharactersOfNamesEscaped) {
+  const std::string archive = dir_.Write(
+      "names.ebj", BuildArchive("", {{"a\x1b]0;owned\x07\x1b[2J\r.htm", "x"}, {"b\xC2\x9B" "31m.htm", "y"}},
+                                TFileCompressionLevel::fcDefault));
+  const CliRun run = Cli({"inspect", archive});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  a\\x1B]0;owned\\x07\\x1B[2J\\x0D.htm\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  b\\x9B31m.htm\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find_first_of("\x1b\x07\r"), std::string::npos);
+}
+
 TEST_F(ArchiveCommandTest, InspectNestedListsTheInnerArchive) {
   const CliRun run = Cli({"inspect", book_, "--nested", "EBOOKINFO.DAT"});
   EXPECT_EQ(run.status, 0) << run.err;
