@@ -1,5 +1,6 @@
 #include "core/platform/text.h"
 
+#include <cstdlib>
 #include <limits>
 
 namespace bookloom {
@@ -79,6 +80,81 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& out) {
   return len;
 }
 
+// ---- Texts in a Windows code page ------------------------------------------
+
+// The code page whose bytes a text that is not UTF-8 is taken in: the one
+// BOOKLOOM_ACP names for the records, else windows-1252.
+int ByteTextCodePage() {
+  if (const char* v = std::getenv("BOOKLOOM_ACP"); v != nullptr && *v != '\0') {
+    if (const auto n = ParseInteger(v); n && *n > 0 && *n != 65001) return *n;
+  }
+  return 1252;
+}
+
+// Lead bytes of the double-byte code pages; the byte after one belongs to
+// the same character, so it is never taken as a letter of its own.
+bool IsDoubleByteCodePage(int code_page) {
+  return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950 || code_page == 1361;
+}
+bool IsLeadByte(unsigned char b, int code_page) {
+  if (code_page == 932) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  return b >= 0x81 && b <= 0xFE;
+}
+
+// Capitals of the upper half of a single-byte code page. In the pages with
+// a Latin block the small letters E0..FE (but F7) sit 0x20 above their
+// capitals; the other small letters are listed with their capitals at the
+// same place, and a byte listed with itself has no capital. Bytes of a page
+// without a block or a list (Thai, Hebrew, Arabic letters have no case) and
+// of an unknown page stay as they are.
+struct ByteCases {
+  int code_page;
+  bool latin_block;
+  std::string_view small;
+  std::string_view capital;
+};
+constexpr ByteCases kByteCases[] = {
+    {1250, true, "\x9A\x9C\x9D\x9E\x9F\xB3\xB9\xBA\xBE\xBF", "\x8A\x8C\x8D\x8E\x8F\xA3\xA5\xAA\xBC\xAF"},
+    {1251, true, "\x83\x90\x9A\x9C\x9D\x9E\x9F\xA2\xB3\xB4\xB8\xBA\xBC\xBE\xBF\xF7\xFF",
+     "\x81\x80\x8A\x8C\x8D\x8E\x8F\xA1\xB2\xA5\xA8\xAA\xA3\xBD\xAF\xD7\xDF"},
+    {1252, true, "\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
+    {1253, false,
+     "\xB5\xDC\xDD\xDE\xDF\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5"
+     "\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE",
+     "\xCC\xA2\xB8\xB9\xBA\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD3\xD3\xD4\xD5"
+     "\xD6\xD7\xD8\xD9\xDA\xDB\xBC\xBE\xBF"},
+    {1254, true, "\x9A\x9C\xFD\xFF", "\x8A\x8C\x49\x9F"},
+    {1256, false, "\x9C", "\x8C"},
+    {1257, true, "\xB8\xBA\xBF", "\xA8\xAA\xAF"},
+    {1258, true, "\x9C\xEC\xF2\xFE\xFF", "\x8C\xEC\xF2\xFE\x9F"},
+};
+
+unsigned char UpperByte(unsigned char b, const ByteCases* cases) {
+  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 0x20);
+  if (b < 0x80 || cases == nullptr) return b;
+  if (const auto at = cases->small.find(static_cast<char>(b)); at != std::string_view::npos)
+    return static_cast<unsigned char>(cases->capital[at]);
+  if (cases->latin_block && b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<unsigned char>(b - 0x20);
+  return b;
+}
+
+std::string UpperCodePageBytes(std::string_view text, int code_page) {
+  std::string out(text);
+  if (IsDoubleByteCodePage(code_page)) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const auto b = static_cast<unsigned char>(out[i]);
+      if (IsLeadByte(b, code_page)) ++i;
+      else if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 0x20);
+    }
+    return out;
+  }
+  const ByteCases* cases = nullptr;
+  for (const ByteCases& c : kByteCases)
+    if (c.code_page == code_page) cases = &c;
+  for (char& ch : out) ch = static_cast<char>(UpperByte(static_cast<unsigned char>(ch), cases));
+  return out;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
@@ -102,12 +178,7 @@ std::string UpperName(std::string_view text) {
     }
     return out;
   }
-  for (const char ch : text) {
-    auto b = static_cast<unsigned char>(ch);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) b = static_cast<unsigned char>(b - 0x20);
-    out += static_cast<char>(b);
-  }
-  return out;
+  return UpperCodePageBytes(text, ByteTextCodePage());
 }
 
 bool SameText(std::string_view a, std::string_view b) {

@@ -12,8 +12,11 @@ namespace bookloom {
 
 // Upper-cases a name for comparisons without regard to letter case. Valid
 // UTF-8 is mapped per code point (Latin, Greek and Cyrillic letters); other
-// bytes are taken as a Windows single-byte code page (ASCII and the Latin-1
-// letters). The same rule runs in the tool and in the reader, so both find
+// text is taken as bytes of the code page BOOKLOOM_ACP names for the
+// records, else of windows-1252, and mapped by that page's letters: in a
+// double-byte page (932, 936, 949, 950) only ASCII letters outside
+// double-byte characters change, so two different characters never come out
+// alike. The reader decodes names to UTF-8 first, so tool and reader find
 // the same archive member for a name.
 std::string UpperName(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace bookloom {
 namespace {
 
@@ -25,6 +27,32 @@ TEST(text_test, upper_name_of_single_byte_text_uses_latin1_letters) {
   // "é" in windows-1252 is the single byte 0xE9, which is not valid UTF-8.
   EXPECT_EQ(UpperName("caf\xE9"), "CAF\xC9");
   EXPECT_EQ(UpperName("\xF7"), "\xF7");  // division sign has no capital
+}
+
+TEST(text_test, upper_name_of_code_page_text_follows_that_page) {
+  struct Case {
+    const char* acp;
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"936", "\xE1\xA1.htm", "\xC1\xA1.htm", false},  // two different characters, not letter cases
+      {"936", "\x81\x61.htm", "\x81\x41.htm", false},  // a trail byte is no ASCII letter
+      {"936", "\xD6\xD0\xCE\xC4" "a.htm", "\xD6\xD0\xCE\xC4" "A.HTM", true},
+      {"932", "\x82\xA0" "b.htm", "\x82\xA0" "B.HTM", true},
+      {"874", "\xE0", "\xC0", false},   // Thai letters have no case
+      {"1255", "\xE0", "\xC0", false},  // nor Hebrew
+      {"1256", "\xE1", "\xC1", false},  // nor Arabic
+      {"1251", "\xF7\xFF", "\xD7\xDF", true},
+      {"1253", "\xE1\xF2", "\xC1\xD3", true},
+      {"1252", "caf\xE9\xFF", "CAF\xC9\x9F", true},
+  };
+  for (const auto& c : cases) {
+    ::setenv("BOOKLOOM_ACP", c.acp, 1);
+    const bool same = SameText(c.a, c.b);
+    ::unsetenv("BOOKLOOM_ACP");
+    EXPECT_EQ(same, c.same) << c.acp << " " << c.a;
+  }
 }
 
 TEST(text_test, same_text_ignores_letter_case_only) {
