@@ -475,7 +475,7 @@
   }
 
   function showView(name, focus) {
-    showPane(true);
+    if (focus) showPane(true);
     for (const view of document.querySelectorAll('.view')) view.hidden = view.dataset.view !== name;
     for (const tab of document.querySelectorAll('.tab')) tab.classList.toggle('active', tab.dataset.view === name);
     if (name === 'bookmarks') renderBookmarks();
