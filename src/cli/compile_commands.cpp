@@ -207,7 +207,8 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   NewProjectFromFolder(options.positional[0], options, io, project);
   TProjectSettings& s = project.settings;
   s.OutFile = AbsolutePath(*output);
-  if (const auto home = StartPage(project)) s.Homepage = *home;
+  // A book built from a folder opens at its index page, which is also Home.
+  if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;
   if (options.Get("--about-dir")) {
     s.AboutKind = AboutDialogKind::kHtmlDialog;
     if (const auto start = AboutStartPage(project)) s.AboutURL = *start;

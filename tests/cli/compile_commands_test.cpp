@@ -155,6 +155,7 @@ TEST_F(CompileCommandTest, build_turns_a_folder_into_an_ebook) {
   EXPECT_TRUE(book.Has("chapter\\one.htm"));
   EXPECT_EQ(book.ConfigLine("Title"), "Title=Fixture Book");
   EXPECT_EQ(book.ConfigLine("Homepage"), "Homepage=index.htm");
+  EXPECT_EQ(book.ConfigLine("default"), "default=index.htm");
   EXPECT_EQ(book.ConfigLine("UseAbout"), "UseAbout=1");
   EXPECT_EQ(book.ConfigLine("AboutURL"), "AboutURL=about.htm");
   EXPECT_EQ(book.ConfigLine("EnableSkin"), "EnableSkin=1");
