@@ -22,7 +22,7 @@ done
 
 "$tool" build examples/sample-book -o out/sample-book \
   --title "The Weaver's Handbook" --caption title \
-  --about-dir examples/sample-about "${skin[@]}" \
+  --about-dir examples/sample-about --show-contents "${skin[@]}" \
   --save-project out/sample-book.ebj
 out/sample-book --check
 

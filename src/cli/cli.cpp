@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "                                     compile a project into an eBook (its OutFile without -o)\n"
     "  build SOURCE_DIR -o OUT [--about-dir DIR] [--title TEXT] [--caption title|filename]\n"
     "              [--filter MASKS] [--compression none|fast|good|best] [--skin NAME]\n"
-    "              [--language NAME] [--save-project PROJECT.ebj]\n"
+    "              [--language NAME] [--show-contents] [--save-project PROJECT.ebj]\n"
     "                                     make a new project of a folder and compile it\n"
     "  --version, --help\n";
 

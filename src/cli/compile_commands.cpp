@@ -178,7 +178,8 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
 
 int BuildFolder(const std::vector<std::string>& args, Io& io) {
   const Options options = ParseOptions(args, {"-o", "--about-dir", "--title", "--caption", "--filter",
-                                              "--compression", "--save-project", "--skin", "--language"});
+                                              "--compression", "--save-project", "--skin", "--language"},
+                                       {"--show-contents"});
   if (options.positional.size() != 1) throw UsageError("build needs one SOURCE_DIR");
   const auto output = options.Get("-o");
   if (!output || output->empty()) throw UsageError("build needs -o OUT");
@@ -213,6 +214,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
     s.AboutKind = AboutDialogKind::kHtmlDialog;
     if (const auto start = AboutStartPage(project)) s.AboutURL = *start;
   }
+  if (options.Has("--show-contents")) s.other[kShowContentsAtStartup] = true;
   if (skin_index) {
     s.EnableSkin = true;
     s.SkinIndex = *skin_index;

@@ -132,7 +132,7 @@ class CompileCommandTest : public ::testing::Test {
 TEST_F(CompileCommandTest, build_turns_a_folder_into_an_ebook) {
   const std::string out = out_.Path() + "book";
   const CliRun run = Cli({"build", book_, "-o", out, "--title", "Fixture Book", "--about-dir", about_, "--skin",
-                          "ocean"});
+                          "ocean", "--show-contents"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find(':')), "Compiled " + out);
   EXPECT_NE(run.out.find(": 4 pages, "), std::string::npos) << run.out;
@@ -156,6 +156,7 @@ TEST_F(CompileCommandTest, build_turns_a_folder_into_an_ebook) {
   EXPECT_EQ(book.ConfigLine("Title"), "Title=Fixture Book");
   EXPECT_EQ(book.ConfigLine("Homepage"), "Homepage=index.htm");
   EXPECT_EQ(book.ConfigLine("default"), "default=index.htm");
+  EXPECT_EQ(book.ConfigLine("other"), "other=111111100");
   EXPECT_EQ(book.ConfigLine("UseAbout"), "UseAbout=1");
   EXPECT_EQ(book.ConfigLine("AboutURL"), "AboutURL=about.htm");
   EXPECT_EQ(book.ConfigLine("EnableSkin"), "EnableSkin=1");
