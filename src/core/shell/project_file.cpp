@@ -80,7 +80,7 @@ std::string UpdateCaption(std::string_view project_file_name) {
   std::string caption(kApplicationCaption);
   if (!project_file_name.empty()) {
     caption += " - ";
-    caption += FileNamePart(project_file_name);
+    caption += LocalFileNamePart(project_file_name);
   }
   return caption;
 }

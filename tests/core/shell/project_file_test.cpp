@@ -233,7 +233,12 @@ TEST(UpdateCaption, NamesFilePartOnly) {
   EXPECT_EQ(UpdateCaption(""), "Bookloom Studio v1.5");
   EXPECT_EQ(UpdateCaption("/home/a/Books/demo.ebj"), "Bookloom Studio v1.5 - demo.ebj");
   EXPECT_EQ(UpdateCaption("C:\\Books\\demo.ebj"), "Bookloom Studio v1.5 - demo.ebj");
+#ifdef _WIN32
   EXPECT_EQ(UpdateCaption("D:demo.ebj"), "Bookloom Studio v1.5 - demo.ebj");
+#else
+  // A ":" is part of a Linux file name, not a drive.
+  EXPECT_EQ(UpdateCaption("/home/a/Notes: 2024.ebj"), "Bookloom Studio v1.5 - Notes: 2024.ebj");
+#endif
 }
 
 }  // namespace
