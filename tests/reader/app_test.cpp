@@ -1,0 +1,235 @@
+// The reader's answers to requests, without a socket.
+#include "reader/reader_app.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "book_builder.h"
+#include "reader/book.h"
+#include "reader/reader_state.h"
+#include "reader/search_index.h"
+#include "support/test_support.h"
+
+namespace bookloom::reader {
+namespace {
+
+constexpr unsigned kPort = 23456;
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+std::string Header(const HttpReply& reply, const std::string& name) {
+  for (const auto& [key, value] : reply.headers)
+    if (key == name) return value;
+  return {};
+}
+
+class ReaderAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Bytes bytes = testing::BuildBook(
+        {{"tree.dat", testing::kTree},
+         {"ebookcfg.ini", "[ebook]\r\nTitle=Book\r\ndefault=intro.htm\r\nUseAbout=1\r\nAboutURL=a.htm\r\n"},
+         {"back.bmp", "BM..."}},
+        {{"intro.htm", "<meta charset=gbk><p>" + std::string(2000, 'w') + "</p>"},
+         {"Part\\Chapter.htm", "<p>caf\xC3\xA9</p>"},
+         {"pic.jpg", "\xFF\xD8\xFF"},
+         {"BookAbout\\a.htm", "<a href=CLOSE>x</a>"}});
+    path_ = dir_.Write("book", std::string(bytes.begin(), bytes.end()));
+    book_ = std::make_unique<Book>(path_);
+    state_ = std::make_unique<ReaderState>(dir_.Path() + "state/state.json");
+    app_ = std::make_unique<ReaderApp>(*book_, *state_, index_, ReaderAppOptions{kPort, kToken});
+    app_->on_exit = [this] { exit_asked_ = true; };
+  }
+
+  HttpRequest Request(std::string target, std::string method = "GET") {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.target = std::move(target);
+    request.host = "127.0.0.1:" + std::to_string(kPort);
+    request.cookie = "other=1; bookloom_" + std::to_string(kPort) + "=" + kToken;
+    return request;
+  }
+
+  // Screen, then Handle when the request passes.
+  HttpReply Serve(const HttpRequest& request) {
+    if (auto refused = app_->Screen(request)) return *refused;
+    return app_->Handle(request);
+  }
+
+  bookloom::testing::TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Book> book_;
+  std::unique_ptr<ReaderState> state_;
+  SearchIndex index_;
+  std::unique_ptr<ReaderApp> app_;
+  bool exit_asked_ = false;
+};
+
+TEST_F(ReaderAppTest, the_entry_address_sets_the_cookie_and_nothing_else_passes_without_it) {
+  HttpRequest entry = Request(std::string("/?t=") + kToken);
+  entry.cookie.clear();
+  const HttpReply reply = Serve(entry);
+  EXPECT_EQ(reply.status, 303u);
+  EXPECT_EQ(Header(reply, "Location"), "/");
+  EXPECT_EQ(Header(reply, "Set-Cookie"),
+            std::string("bookloom_23456=") + kToken + "; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(app_->EntryUrl(), std::string("http://127.0.0.1:23456/?t=") + kToken);
+
+  for (const char* target : {"/", "/book/intro.htm", "/api/book", "/favicon.ico", "/?t=wrong"}) {
+    HttpRequest request = Request(target);
+    request.cookie = "bookloom_23456=ffffffffffffffffffffffffffffffff";
+    EXPECT_EQ(Serve(request).status, 403u) << target;
+    request.cookie = "bookloom_23457=" + std::string(kToken);  // another book's cookie
+    EXPECT_EQ(Serve(request).status, 403u) << target;
+  }
+  EXPECT_EQ(Serve(Request("/")).status, 200u);
+}
+
+TEST_F(ReaderAppTest, screens_host_method_and_body_before_reading_the_body) {
+  HttpRequest foreign = Request("/book/intro.htm");
+  foreign.host = "attacker.example:23456";
+  const auto refused = app_->Screen(foreign);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403u);
+  EXPECT_TRUE(refused->close);
+
+  HttpRequest with_body = Request("/book/intro.htm");
+  with_body.content_length = 10;
+  EXPECT_EQ(app_->Screen(with_body)->status, 400u);
+
+  HttpRequest post = Request("/api/bookmarks", "POST");
+  EXPECT_EQ(app_->Screen(post)->status, 403u);  // no Origin
+  post.origin = "http://localhost:23456";
+  post.content_length = ReaderApp::kMaxPostBody + 1;
+  EXPECT_EQ(app_->Screen(post)->status, 413u);
+  post.content_length.reset();
+  post.chunked = true;
+  EXPECT_EQ(app_->Screen(post)->status, 411u);
+  post.chunked = false;
+  post.content_length = 10;
+  EXPECT_FALSE(app_->Screen(post).has_value());
+  EXPECT_EQ(app_->Screen(Request("/book/intro.htm", "POST"))->status, 405u);
+  EXPECT_EQ(app_->Screen(Request("/book/intro.htm", "DELETE"))->status, 405u);
+  EXPECT_EQ(app_->Screen(Request("http://127.0.0.1:23456/"))->status, 400u);
+}
+
+TEST_F(ReaderAppTest, serves_members_with_types_ranges_and_stored_deflate) {
+  HttpReply page = Serve(Request("/book/INTRO.HTM"));
+  EXPECT_EQ(page.status, 200u);
+  EXPECT_EQ(Header(page, "Content-Type"), "text/html; charset=gbk");
+  EXPECT_EQ(page.body.size(), 2025u);
+  EXPECT_EQ(Header(page, "Accept-Ranges"), "bytes");
+  EXPECT_EQ(Header(Serve(Request("/book/part/chapter.htm")), "Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(Header(Serve(Request("/book/pic.jpg")), "Content-Type"), "image/jpeg");
+
+  HttpRequest deflate = Request("/book/intro.htm");
+  deflate.accept_encoding = "gzip, deflate";
+  const HttpReply stored = Serve(deflate);
+  EXPECT_EQ(Header(stored, "Content-Encoding"), "deflate");
+  std::string inflated(2025, '\0');
+  uLongf size = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                       reinterpret_cast<const Bytef*>(stored.body.data()), static_cast<uLong>(stored.body.size())), Z_OK);
+  EXPECT_EQ(std::string_view(inflated.data(), size), page.body);
+
+  HttpRequest range = deflate;
+  range.range = "bytes=18-20";
+  const HttpReply partial = Serve(range);
+  EXPECT_EQ(partial.status, 206u);
+  EXPECT_EQ(partial.body, "<p>");
+  EXPECT_EQ(Header(partial, "Content-Range"), "bytes 18-20/2025");
+  EXPECT_EQ(Header(partial, "Content-Encoding"), "");
+  range.if_range = "\"old\"";  // another version: the whole member
+  EXPECT_EQ(Serve(range).status, 200u);
+  range.if_range.clear();
+  range.range = "bytes=5000-";
+  EXPECT_EQ(Serve(range).status, 416u);
+
+  HttpRequest again = Request("/book/intro.htm");
+  again.if_none_match = Header(page, "ETag");
+  EXPECT_EQ(Serve(again).status, 304u);
+
+  EXPECT_EQ(Serve(Request("/book/nothing.htm")).status, 404u);
+  EXPECT_EQ(Serve(Request("/book/%2e%2e/x")).status, 400u);
+  EXPECT_EQ(Serve(Request("/res/back.bmp")).body, "BM...");
+  EXPECT_EQ(Serve(Request("/res/ebookcfg.ini")).status, 200u);
+  EXPECT_EQ(Serve(Request("/ui/reader.js")).status, 200u);
+  EXPECT_EQ(Serve(Request("/ui/../index.html")).status, 400u);
+  EXPECT_EQ(Serve(Request("/ui/missing.js")).status, 404u);
+  // A link to the about folder's CLOSE is answered by a page that closes it.
+  const HttpReply close = Serve(Request("/book/BookAbout/close"));
+  EXPECT_EQ(close.status, 200u);
+  EXPECT_NE(close.body.find("close-about"), std::string_view::npos);
+}
+
+TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
+  const nlohmann::json book = nlohmann::json::parse(Serve(Request("/api/book")).body);
+  EXPECT_EQ(book["title"], "Book");
+  EXPECT_EQ(book["start"]["url"], "/book/intro.htm");
+  EXPECT_EQ(book["contents"].size(), 3u);
+  EXPECT_EQ(book["contents"][2]["link"]["url"], "/book/Part/Chapter.htm");
+  EXPECT_EQ(book["commands"].size(), 16u);
+  EXPECT_EQ(book["commands"][0]["icon"], "/res/back.bmp");
+  EXPECT_TRUE(book["commands"][1]["icon"].is_null());
+  EXPECT_EQ(book["about"]["kind"], "html");
+  EXPECT_EQ(book["about"]["start"]["url"], "/book/BookAbout/a.htm");
+  EXPECT_TRUE(book["skin"].is_null());
+  EXPECT_EQ(book["texts"]["Find"], "Find");
+
+  HttpRequest add = Request("/api/bookmarks", "POST");
+  add.origin = "http://127.0.0.1:23456";
+  add.body = R"({"op":"add","page":"intro.htm#top","title":"Intro"})";
+  EXPECT_EQ(nlohmann::json::parse(Serve(add).body)["bookmarks"][0]["page"], "intro.htm#top");
+  add.body = R"({"op":"fly","page":"x"})";
+  EXPECT_EQ(Serve(add).status, 400u);
+  add.body = "not json";
+  EXPECT_EQ(Serve(add).status, 400u);
+
+  // Written to disk at once: a new state over the same file has it.
+  ReaderState reread(dir_.Path() + "state/state.json");
+  ASSERT_EQ(reread.Bookmarks().size(), 1u);
+  EXPECT_EQ(reread.Bookmarks()[0].title, "Intro");
+
+  HttpRequest exit = Request("/api/exit", "POST");
+  exit.origin = "http://127.0.0.1:23456";
+  EXPECT_EQ(Serve(exit).status, 200u);
+  EXPECT_TRUE(exit_asked_);
+}
+
+TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_the_same_page) {
+  bookloom::testing::TempDir dir;
+  const std::string file = dir.Write("state.json", "{ not json");
+  ReaderState state(file);
+  EXPECT_TRUE(state.Bookmarks().empty());
+  EXPECT_TRUE(state.AddBookmark({"a.htm", "A"}));
+  EXPECT_TRUE(state.AddBookmark({"a.htm", "A again"}));
+  EXPECT_TRUE(state.AddBookmark({"b.htm", "B"}));
+  EXPECT_TRUE(state.RemoveBookmark("b.htm"));
+  EXPECT_FALSE(state.RemoveBookmark("b.htm"));
+  state.SetLastPage("a.htm");
+  ReaderState reread(file);
+  ASSERT_EQ(reread.Bookmarks().size(), 1u);
+  EXPECT_EQ(reread.Bookmarks()[0].title, "A again");
+  EXPECT_EQ(reread.LastPage(), "a.htm");
+}
+
+TEST(reader_data_folder, follows_xdg_data_home_then_home) {
+  const char* saved_xdg = std::getenv("XDG_DATA_HOME");
+  const char* saved_home = std::getenv("HOME");
+  const std::string xdg = saved_xdg ? saved_xdg : "";
+  const std::string home = saved_home ? saved_home : "";
+  setenv("XDG_DATA_HOME", "/data/", 1);
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(ReaderDataFolder(), "/data/bookloom-reader");
+  setenv("XDG_DATA_HOME", "relative", 1);
+  EXPECT_EQ(ReaderDataFolder(), "/home/u/.local/share/bookloom-reader");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(ReaderDataFolder(), "");
+  if (saved_xdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  if (saved_home) setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace bookloom::reader

@@ -1,0 +1,182 @@
+// The book as the reader opens it, and the command line that lists, checks
+// and extracts it.
+#include "reader/book.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sstream>
+
+#include "book_builder.h"
+#include "core/platform/paths.h"
+#include "reader/reader_cli.h"
+#include "support/test_support.h"
+
+namespace bookloom::reader {
+namespace {
+
+using testing::BuildBook;
+using testing::kTree;
+using bookloom::testing::TempDir;
+
+std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string WriteBook(const TempDir& dir, const Bytes& bytes, const std::string& name = "book") {
+  return dir.Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(book, opens_its_archive_behind_the_runtime_and_reads_its_settings) {
+  TempDir dir;
+  const std::string path = WriteBook(dir, BuildBook(
+      {{"tree.dat", kTree}, {"ebookcfg.ini", "[ebook]\r\nTitle=T\xE9\r\ndefault=nothing.htm\r\nHomepage=part\\chapter.htm\r\n"},
+       {"language.ini", "[language]\r\nCodepage=1252\r\n"}},
+      {{"Part\\Chapter.htm", "<p>chapter</p>"}, {"caf\xE9.htm", "legacy name"}, {"intro.htm", "<p>intro</p>"}}));
+  Book book(path);
+  EXPECT_EQ(book.Config().title, "T\xC3\xA9");
+  EXPECT_EQ(book.Codepage(), 1252);
+  ASSERT_EQ(book.Contents().size(), 3u);
+  EXPECT_EQ(book.Contents()[2].level, 1);
+  EXPECT_EQ(book.Contents()[2].link, "Part\\Chapter.htm");
+  EXPECT_EQ(book.IdentityText().size(), 8u);
+  // Names are found without regard to case, and a name in the book's code
+  // page is found by its UTF-8 spelling.
+  const Member* chapter = book.Pages().Find("part/CHAPTER.htm");
+  ASSERT_NE(chapter, nullptr);
+  EXPECT_EQ(Text(*book.Pages().Content(*chapter)), "<p>chapter</p>");
+  ASSERT_NE(book.Pages().Find("caf\xC3\xA9.htm"), nullptr);
+  EXPECT_EQ(book.Pages().Find("nothing.htm"), nullptr);
+  EXPECT_EQ(book.CaptionOf("part\\chapter.htm"), "Chapter");
+}
+
+TEST(book, starts_at_default_else_the_first_node_with_a_page_else_home) {
+  TempDir dir;
+  auto start = [&](const std::string& config, const std::string& tree, const testing::Members& pages) {
+    Book book(WriteBook(dir, BuildBook({{"tree.dat", tree}, {"ebookcfg.ini", config}}, pages)));
+    return book.StartPage();
+  };
+  const testing::Members all{{"intro.htm", "i"}, {"Part\\Chapter.htm", "c"}, {"home.htm", "h"}};
+  EXPECT_EQ(start("[ebook]\r\ndefault=home.htm\r\n", kTree, all), "home.htm");
+  EXPECT_EQ(start("[ebook]\r\ndefault=gone.htm\r\nHomepage=home.htm\r\n", kTree, all), "intro.htm");
+  EXPECT_EQ(start("[ebook]\r\nHomepage=home.htm\r\n", kTree, {{"Part\\Chapter.htm", "c"}, {"home.htm", "h"}}),
+            "Part\\Chapter.htm");
+  EXPECT_EQ(start("[ebook]\r\nHomepage=home.htm\r\n", "", all), "home.htm");
+  EXPECT_EQ(start("[ebook]\r\n", "", all), "");
+}
+
+TEST(book, refuses_a_file_whose_bytes_changed_anywhere) {
+  TempDir dir;
+  Bytes bytes = BuildBook({{"tree.dat", kTree}}, {{"intro.htm", "hello"}});
+  for (const std::size_t at : {std::size_t{0}, std::size_t{3}, bytes.size() / 2, bytes.size() - 40}) {
+    Bytes damaged = bytes;
+    damaged[at] ^= 0x01;
+    EXPECT_ERROR_MSG(Book(WriteBook(dir, damaged)), "Unable To Read Stream");
+  }
+  EXPECT_ERROR_MSG(Book(dir.Write("plain", "no archive here at all, just text that is long enough")),
+                   "Unable To Read Stream");
+  EXPECT_ERROR_MSG(Book(WriteBook(dir, testing::BuildArchive("", {{"x.htm", "x"}}))),
+                   "The book has no settings (ebookInfo.dat)");
+}
+
+TEST(member_store, reads_large_raw_members_in_place_and_checks_them_once) {
+  TempDir dir;
+  std::string big(MemberStore::kDirectReadSize + 1000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+  const std::string path = WriteBook(dir, BuildBook({}, {{"big.bin", big}}, "", TFileCompressionLevel::fcNone));
+  Book book(path);
+  const Member* member = book.Pages().Find("big.bin");
+  ASSERT_NE(member, nullptr);
+  ASSERT_FALSE(member->deflated);
+  EXPECT_EQ(Text(book.Pages().ContentRange(*member, 4000000, 10)), big.substr(4000000, 10));
+  EXPECT_EQ(Text(book.Pages().ContentRange(*member, big.size() - 3, 3)), big.substr(big.size() - 3));
+  EXPECT_ERROR_MSG(book.Pages().ContentRange(*member, big.size() - 3, 4), "Stream read error");
+}
+
+TEST(member_store, a_member_that_fails_its_crc_is_reported) {
+  TempDir dir;
+  // Damage a raw member and give the file a fresh trailer CRC, so that only
+  // the member's own CRC can tell.
+  Bytes bytes = BuildBook({}, {{"page.htm", std::string(64, 'x')}}, "", TFileCompressionLevel::fcNone);
+  const std::string needle(64, 'x');
+  const auto at = Text(bytes).find(needle);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'y';
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size() - 36)));
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  Book book(WriteBook(dir, bytes));
+  const Member* page = book.Pages().Find("page.htm");
+  ASSERT_NE(page, nullptr);
+  EXPECT_ERROR_MSG(book.Pages().Content(*page), "File (1) failed CRC check");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunReader({"--check", "--book", book.Path()}, out, err), 1);
+  EXPECT_EQ(err.str(), "bookloom-reader: File (1) failed CRC check\n");
+}
+
+TEST(member_store, hands_out_the_stored_zlib_stream_of_a_deflated_member) {
+  TempDir dir;
+  const std::string page(3000, 'a');
+  Book book(WriteBook(dir, BuildBook({}, {{"a.htm", page}})));
+  const Member* member = book.Pages().Find("a.htm");
+  ASSERT_TRUE(member->deflated);
+  const Bytes block = book.Pages().StoredBlock(*member);
+  EXPECT_EQ(block.size(), member->stored_size);
+  std::string inflated(page.size(), '\0');
+  uLongf size = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, block.data(), static_cast<uLong>(block.size())), Z_OK);
+  EXPECT_EQ(inflated, page);
+}
+
+TEST(reader_cli, parses_its_options) {
+  std::string error;
+  auto parse = [&](std::vector<std::string> args) { return ParseReaderArguments(args, error); };
+  EXPECT_EQ(parse({})->action, ReaderAction::kOpen);
+  const auto served = parse({"--no-browser", "--port", "0", "--book", "b", "--idle-exit", "3"});
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(served->no_browser);
+  EXPECT_EQ(served->port.value_or(99), 0u);
+  EXPECT_EQ(served->book, "b");
+  EXPECT_EQ(served->idle_exit_seconds.value_or(0), 3);
+  EXPECT_EQ(parse({"--extract", "dir"})->extract_folder, "dir");
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--port"}, {"--port", "65536"}, {"--port", "12x"}, {"--extract"}, {"--list", "--check"}, {"-x"},
+           {"--idle-exit", "0"}}) {
+    EXPECT_FALSE(parse(wrong)) << wrong[0];
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunReader({"--bogus"}, out, err), 2);
+  EXPECT_EQ(RunReader({"--help"}, out, err), 0);
+  EXPECT_NE(out.str().find("--book FILE"), std::string::npos);
+}
+
+TEST(reader_cli, extraction_paths_stay_inside_the_folder) {
+  EXPECT_EQ(ExtractionPath("a\\b.htm").value_or(""), "a/b.htm");
+  EXPECT_EQ(ExtractionPath("..x\\y..").value_or(""), "..x/y..");
+  for (const char* name : {"..\\evil", "a\\..\\..\\evil", "\\etc\\passwd", "/etc/passwd", "C:\\x", "a\\c:x", "a\\\\b",
+                           "a\\.\\b", "", "a\\"}) {
+    EXPECT_FALSE(ExtractionPath(name).has_value()) << name;
+  }
+}
+
+TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder) {
+  TempDir dir;
+  const std::string path = WriteBook(dir, BuildBook({{"tree.dat", kTree}},
+                                                    {{"a\\b.htm", "b"}, {"..\\evil.htm", "evil"}, {"A\\B.HTM", "twin"}}));
+  std::ostringstream out, err;
+  ASSERT_EQ(RunReader({"--list", "--book", path}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("a\\b.htm\n"), std::string::npos);
+  EXPECT_NE(out.str().find("ebookInfo.dat:\n"), std::string::npos);
+  EXPECT_NE(out.str().find("  "), std::string::npos);
+
+  std::ostringstream check_out, check_err;
+  EXPECT_EQ(RunReader({"--check", "--book", path}, check_out, check_err), 0) << check_err.str();
+
+  const std::string target = dir.MakeDir("out/inner");
+  std::ostringstream x_out, x_err;
+  EXPECT_EQ(RunReader({"--extract", target, "--book", path}, x_out, x_err), 1);
+  EXPECT_EQ(bookloom::testing::ReadText(target + "/a/b.htm"), "b");
+  EXPECT_FALSE(FileExists(dir.Path() + "out/evil.htm"));
+  EXPECT_NE(x_err.str().find("refused to extract ..\\evil.htm"), std::string::npos);
+  EXPECT_NE(x_err.str().find("skipped a second member named A\\B.HTM"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bookloom::reader
