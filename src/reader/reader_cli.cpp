@@ -81,10 +81,17 @@ void WriteInside(const std::string& folder, const std::string& relative, const B
   if (::close(fd) != 0) Raise(msg::kUnableToWriteTo, path);
 }
 
+// The file's own name for messages (/proc/self/exe says nothing to a user).
+std::string DisplayPath(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : path;
+}
+
 int Check(Book& book, std::ostream& out) {
   for (const Member& member : book.Pages().Members()) book.Pages().Verify(member);
   for (const Member& member : book.Settings().Members()) book.Settings().Verify(member);
-  out << book.Path() << ": " << book.Pages().Members().size() << " members and "
+  out << DisplayPath(book.Path()) << ": " << book.Pages().Members().size() << " members and "
       << book.Settings().Members().size() << " settings members, all intact\n";
   return 0;
 }

@@ -1,0 +1,102 @@
+// Search of the reader on a book of 20,000 generated pages: the time to build
+// the index from the archive (inflating, decoding and stripping every page)
+// and the latency of queries of one to three words and of Chinese text.
+//
+//   bookloom_reader_search_bench [PAGES]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/compiler/lum_zip.h"
+#include "core/platform/stream.h"
+#include "reader/book.h"
+#include "reader/search_index.h"
+
+namespace {
+
+using namespace bookloom;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::vector<std::string> Vocabulary(std::mt19937& random, std::size_t count) {
+  std::vector<std::string> words;
+  std::uniform_int_distribution<int> length(3, 10);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string word;
+    for (int k = length(random); k > 0; --k) word += static_cast<char>(letter(random));
+    words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pages = argc > 1 ? std::atoi(argv[1]) : 20000;
+  std::mt19937 random(11);
+  const std::vector<std::string> words = Vocabulary(random, 30000);
+  // Word frequencies follow a rough Zipf law, as in real text.
+  std::vector<double> weights;
+  for (std::size_t i = 0; i < words.size(); ++i) weights.push_back(1.0 / static_cast<double>(i + 1));
+  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  const char* chinese[] = {"\xE4\xB8\xAD\xE6\x96\x87", "\xE6\x90\x9C\xE7\xB4\xA2", "\xE7\xBB\x87\xE5\xB8\x83",
+                           "\xE6\xA2\xAD\xE5\xAD\x90", "\xE4\xB9\xA6"};
+
+  MemoryStream archive;
+  TLumZip zip;
+  zip.SetArchiveStream(&archive);
+  zip.OpenArchive();
+  std::size_t text_bytes = 0;
+  for (int p = 0; p < pages; ++p) {
+    std::string html = "<html><head><title>Page " + std::to_string(p) + "</title></head><body><p>";
+    for (int w = 0; w < 400; ++w) {
+      html += words[pick(random)];
+      html += (w % 17 == 16) ? ".</p><p>" : " ";
+      if (p % 10 == 0 && w % 50 == 0) html += chinese[(p / 10 + w / 50) % 5];
+    }
+    html += "</p></body></html>";
+    text_bytes += html.size();
+    MemoryStream page(html);
+    zip.AddStream(page, "chapter" + std::to_string(p / 100) + "\\page" + std::to_string(p) + ".htm");
+  }
+  zip.FlushArchive();
+  zip.CloseArchive();
+  std::printf("book: %d pages, %.1f MB of HTML, %.1f MB archive\n", pages, static_cast<double>(text_bytes) / 1e6,
+              static_cast<double>(archive.Size()) / 1e6);
+
+  reader::MemberStore store(std::make_unique<MemoryStream>(std::move(archive.Data())));
+  reader::SearchIndex index;
+  auto start = Clock::now();
+  index.BuildFrom(store, 1252, [](std::string_view) { return std::string(); });
+  std::printf("%-36s %10.0f ms\n", "index built", Milliseconds(Clock::now() - start));
+
+  struct Kind {
+    const char* name;
+    int words;
+    bool chinese;
+  };
+  for (const Kind kind : {Kind{"one common word", 1, false}, Kind{"two words", 2, false}, Kind{"three words", 3, false},
+                          Kind{"Chinese text", 1, true}}) {
+    std::vector<double> times;
+    std::size_t found = 0;
+    for (int q = 0; q < 200; ++q) {
+      std::string query;
+      for (int w = 0; w < kind.words; ++w) query += words[pick(random) % 300] + " ";
+      if (kind.chinese) query = chinese[q % 5];
+      start = Clock::now();
+      const reader::SearchResult result = index.Search(query, 100);
+      times.push_back(Milliseconds(Clock::now() - start));
+      found += result.total;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-36s median %7.2f ms, p95 %7.2f ms, %6zu pages found on average\n", kind.name, times[100],
+                times[190], found / 200);
+  }
+  return 0;
+}
