@@ -192,7 +192,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
     const std::vector<ThemeListEntry> themes = ListThemes(ToolFolder());
     std::string known;
     for (std::size_t i = 0; i < themes.size(); ++i) {
-      const std::string folder_name = FileNamePart(themes[i].folder.substr(0, themes[i].folder.size() - 1));
+      const std::string folder_name = ThemeFolderName(themes[i].folder);
       if (SameText(*skin, folder_name) || SameText(*skin, RecordToUtf8(themes[i].name))) {
         skin_index = static_cast<int>(i);
         break;

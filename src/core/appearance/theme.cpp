@@ -20,17 +20,20 @@ std::optional<std::string> FindFile(const std::string& folder, std::string_view 
   return path;
 }
 
+// Skin folders and their files are paths of this machine: on Linux a ":"
+// or "\" is part of a name.
+#ifdef _WIN32
+constexpr std::string_view kPathSeparators = "\\/";
+#else
+constexpr std::string_view kPathSeparators = "/";
+#endif
+
 // The existing file a path names, its file name matched without regard to case.
 std::optional<std::string> ExistingFile(const std::string& path) {
   if (FileExists(path)) return path;
-  const std::string folder = DirectoryPart(path);
-  if (folder.empty()) return std::nullopt;
-  return FindFile(folder, FileNamePart(path));
-}
-
-std::string TrimmedFolderName(std::string_view folder) {
-  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.remove_suffix(1);
-  return FileNamePart(folder);
+  const auto slash = path.find_last_of(kPathSeparators);
+  if (slash == std::string::npos) return std::nullopt;
+  return FindFile(path.substr(0, slash + 1), std::string_view(path).substr(slash + 1));
 }
 
 }  // namespace
@@ -98,8 +101,12 @@ void LoadThemeBitmaps(const std::string& folder, ThemeState& state) {
   load(kCapButtonFile, state.CapButton);
 }
 
-std::string ThemeIniPath(std::string_view folder) {
-  return std::string(folder) + TrimmedFolderName(folder) + ".ini";
+std::string ThemeFolderName(std::string_view folder) {
+  while (!folder.empty() && kPathSeparators.find(folder.back()) != std::string_view::npos) folder.remove_suffix(1);
+  const auto slash = folder.find_last_of(kPathSeparators);
+  return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
 }
+
+std::string ThemeIniPath(std::string_view folder) { return std::string(folder) + ThemeFolderName(folder) + ".ini"; }
 
 }  // namespace bookloom

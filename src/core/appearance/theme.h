@@ -58,6 +58,11 @@ bool LoadThemeMetrics(const std::string& ini_path, ThemeState& state);
 // magenta (kRoundedFrameMarker).
 void LoadThemeBitmaps(const std::string& folder, ThemeState& state);
 
+// The own name of a skin folder given as a path with or without its trailing
+// separator ("/t/Themes/Blue/" -> "Blue"). On Linux a ":" or "\" is part of
+// the name ("/t/Themes/Sea:Night/" -> "Sea:Night").
+std::string ThemeFolderName(std::string_view folder);
+
 // The ini path of a skin folder: the folder followed by its own name and
 // ".ini" ("/t/Themes/Blue/" -> "/t/Themes/Blue/Blue.ini").
 std::string ThemeIniPath(std::string_view folder);

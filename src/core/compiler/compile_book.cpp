@@ -11,6 +11,7 @@
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
+#include "core/appearance/theme.h"
 #include "core/appearance/toolbar_commands.h"
 #include "core/compiler/reader_config.h"
 #include "core/contents/tree_record.h"
@@ -290,8 +291,8 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
     for (std::string_view bitmap : kSkinBitmaps)
       AddFile(zip, work, SkinFile(folder, bitmap), std::string(kSkinMemberPrefix) + std::string(bitmap));
     // The theme file is named after its folder.
-    const std::string folder_name = FileNamePart(folder.substr(0, folder.size() - 1));
-    AddFile(zip, work, SkinFile(folder, folder_name + ".ini"), std::string(kSkinMemberPrefix) + std::string(kSkinIniMember));
+    AddFile(zip, work, SkinFile(folder, ThemeFolderName(folder) + ".ini"),
+            std::string(kSkinMemberPrefix) + std::string(kSkinIniMember));
   }
 
   zip.FlushArchive();

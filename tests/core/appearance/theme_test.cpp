@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/text.h"
 #include "support/test_support.h"
 
 namespace bookloom {
@@ -44,6 +45,24 @@ TEST(ThemeTest, ListThemesFindsFolderAndIniWithoutRegardToCase) {
 
   TempDir empty;
   EXPECT_TRUE(ListThemes(empty.Path()).empty());
+}
+
+// A Linux folder name may hold ":" and "\": the skin is listed under its
+// whole name and its theme file is the one named after all of it.
+TEST(ThemeTest, FolderNamesWithColonOrBackslashNameTheirThemeFile) {
+  for (const std::string name : {"Sea:Night", "Blue\\Grey"}) {
+    TempDir tool;
+    tool.Write("Themes/" + name + "/" + name + ".ini",
+               "[Theme]\r\nThemeName=Skin\r\n[ThemeMetrics]\r\nCaptionHeight=31\r\n");
+    const std::vector<ThemeListEntry> themes = ListThemes(tool.Path());
+    ASSERT_EQ(themes.size(), 1u) << name;
+    EXPECT_EQ(ThemeFolderName(themes[0].folder), name);
+    EXPECT_EQ(ThemeIniPath(themes[0].folder), themes[0].folder + name + ".ini");
+    ThemeMetrics metrics;
+    // Found without regard to the case of its name, as the preview loads it.
+    EXPECT_TRUE(LoadThemeMetrics(themes[0].folder + AsciiUpper(name) + ".ini", metrics)) << name;
+    EXPECT_EQ(metrics.CaptionHeight, 31) << name;
+  }
 }
 
 TEST(ThemeTest, MetricsWithoutColourSectionTakeTheDefaults) {

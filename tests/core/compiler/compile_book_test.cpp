@@ -323,6 +323,21 @@ TEST_F(CompileBookTest, settings_archive_members_follow_the_options) {
   EXPECT_EQ(Text(book.SettingsMember("themes\\theme.ini")), "[Theme]\r\n");
 }
 
+// On Linux a skin folder's name may hold ":" or "\"; its theme file is the
+// one named after the whole folder name.
+TEST_F(CompileBookTest, skin_folder_names_keep_colons_and_backslashes) {
+  project_.settings.EnableSkin = true;
+  project_.settings.SkinIndex = 0;
+  for (const char* name : {"Sea:Night", "Blue\\Grey"}) {
+    const std::string theme = std::string("[Theme]\r\nThemeName=") + name + "\r\n";
+    options_.theme_paths = {MakeSkin(name)};
+    dir_.Write("Themes/" + std::string(name) + "/" + name + ".ini", theme);
+    CompileBook(project_, options_);
+    const Ebook book(project_.settings.OutFile);
+    EXPECT_EQ(Text(book.SettingsMember("themes\\theme.ini")), theme) << name;
+  }
+}
+
 TEST_F(CompileBookTest, language_and_texts_come_from_the_language_in_use) {
   options_.language_file = dir_.Write("German.ini",
                                       "[Info]\r\nLanguage=Deutsch\r\n[language]\r\nCodepage=1252\r\nback=Zur\xFC" "ck\r\n");
