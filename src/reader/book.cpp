@@ -64,9 +64,8 @@ const Member* MemberStore::Find(std::string_view name) const {
 
 std::shared_ptr<const Bytes> MemberStore::Content(const Member& member) {
   std::lock_guard lock(mutex_);
-  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-    if (it->first != member.index) continue;
-    cache_.splice(cache_.begin(), cache_, it);
+  if (const auto hit = cached_.find(member.index); hit != cached_.end()) {
+    cache_.splice(cache_.begin(), cache_, hit->second);
     return cache_.front().second;
   }
   MemoryStream dest;
@@ -86,9 +85,11 @@ Bytes MemberStore::ContentOrEmpty(std::string_view name) {
 void MemberStore::Remember(int index, const std::shared_ptr<const Bytes>& content) {
   if (content->size() > kCacheBudget / 4) return;
   cache_.emplace_front(index, content);
+  cached_[index] = cache_.begin();
   cached_bytes_ += content->size();
   while (cached_bytes_ > kCacheBudget && !cache_.empty()) {
     cached_bytes_ -= cache_.back().second->size();
+    cached_.erase(cache_.back().first);
     cache_.pop_back();
   }
 }

@@ -85,7 +85,9 @@ class MemberStore {
 
   std::mutex mutex_;  // guards zip_, stream_ and everything below
   std::unordered_set<int> verified_;
-  std::list<std::pair<int, std::shared_ptr<const Bytes>>> cache_;  // most recent first
+  using CacheList = std::list<std::pair<int, std::shared_ptr<const Bytes>>>;
+  CacheList cache_;  // most recent first
+  std::unordered_map<int, CacheList::iterator> cached_;
   std::size_t cached_bytes_ = 0;
 };
 
