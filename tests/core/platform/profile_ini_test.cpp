@@ -15,7 +15,7 @@ TEST(profile_ini_test, reads_without_regard_to_case_and_trims) {
   TempDir dir;
   const std::string path = dir.Write("Default.ini",
                                      "; comment\r\n[Other]\r\nBack=wrong\r\n[ default ]\r\n  BACK = Zur\xC3\xBC"
-                                     "ck  \r\nQuoted=\"  spaced  \"\r\nEmpty=\r\nLogoHeight=0x20\r\nBad=12a\r\n");
+                                     "ck  \r\nQuoted=\"  spaced  \"\r\nEmpty=\r\nLogoHeight=0x20\r\nBad=12a\r\nNote=40 // x\r\n");
   const ProfileIni ini(path);
   EXPECT_EQ(ini.ReadString("Default", "back", "x"), "Zur\xC3\xBC" "ck");
   EXPECT_EQ(ini.ReadString("DEFAULT", "Quoted", "x"), "  spaced  ");
@@ -24,6 +24,8 @@ TEST(profile_ini_test, reads_without_regard_to_case_and_trims) {
   EXPECT_EQ(ini.ReadString("Nowhere", "Back", "x"), "x");
   EXPECT_EQ(ini.ReadInteger("Default", "LogoHeight", 30), 32);
   EXPECT_EQ(ini.ReadInteger("Default", "Bad", 30), 30);
+  EXPECT_EQ(ini.ReadInteger("Default", "Note", 30), 30);  // "//" starts no comment in these files
+  EXPECT_EQ(ini.ReadString("Default", "Note", ""), "40 // x");
   EXPECT_EQ(ini.ReadInteger("Default", "Missing", 30), 30);
   EXPECT_EQ(ProfileIni(dir.Path() + "none.ini").ReadString("Default", "Back", "Back"), "Back");
 }
