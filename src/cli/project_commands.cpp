@@ -55,11 +55,17 @@ class ScanProgress {
 // Scans folder into rows, folder path and totals labels.
 void ScanInto(const std::string& folder, std::string_view missing_message, Io& io, FileList& rows,
               std::string& folder_path, std::string& count_text, std::string& size_text) {
-  SourceScanner scanner;
-  ScanProgress progress(io);
-  progress.Attach(scanner);
-  SourceScanResult result = scanner.Run(folder);
+  SourceScanResult result;
+  {
+    SourceScanner scanner;
+    ScanProgress progress(io);
+    progress.Attach(scanner);
+    result = scanner.Run(folder);
+  }
   if (!result.folder_path) Raise(missing_message, folder);
+  // The book goes on without them, but the author should know what is missing.
+  for (const std::string& unreadable : result.unreadable_folders)
+    io.err << "warning: cannot read folder " << unreadable << "; its files are left out\n";
   rows = std::move(result.rows);
   folder_path = *result.folder_path;
   count_text = result.totals->CountText();

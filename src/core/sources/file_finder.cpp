@@ -41,7 +41,7 @@ void TFileFinder::SearchDirectory(const std::string& dir, std::vector<FolderId>&
   std::vector<std::string> sub_dirs;
   {
     DirectoryReader reader;
-    reader.Open(dir, file_attr_);
+    if (!reader.Open(dir, file_attr_) && OnUnreadableFolder) OnUnreadableFolder(dir);
     SearchRec rec;
     bool have = reader.Next(rec);
     while (have && !stopped_ && !stop) {

@@ -25,6 +25,8 @@ class TFileFinder {
   NotifyEvent OnStop;
   // Raised after each entry with the directory being searched.
   ShowMessageEvent OnShowMessage;
+  // Raised for a folder that cannot be read; the search goes on without it.
+  ShowMessageEvent OnUnreadableFolder;
 
   TFileFinder();
 

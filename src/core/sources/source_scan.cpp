@@ -45,12 +45,14 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text) {
     ++totals.file_count;
     totals.byte_total += FileSize64Of(path);
   };
+  finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };
   finder_.OnShowMessage = [this](const std::string& directory) {
     if (OnProgress) OnProgress(directory);
   };
   finder_.Start();
   finder_.OnFileFound = nullptr;
   finder_.OnShowMessage = nullptr;
+  finder_.OnUnreadableFolder = nullptr;
 
   result.totals = totals;
   result.stopped = finder_.Stopped();

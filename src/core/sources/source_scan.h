@@ -36,6 +36,9 @@ struct SourceScanResult {
   std::optional<ScanTotals> totals;
   // The scan was stopped before it had walked the whole folder.
   bool stopped = false;
+  // Folders below the scanned one that could not be read; their files are
+  // missing from the rows.
+  std::vector<std::string> unreadable_folders;
 };
 
 // Scans a folder: every regular file found below it (at any depth, but not

@@ -1,6 +1,8 @@
 #include "core/sources/source_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -90,6 +92,17 @@ TEST_F(SourceScanTest, FilesWhosePathHoldsALineBreakAreLeftOut) {
   EXPECT_EQ(result.rows, expected);
   ASSERT_TRUE(result.totals.has_value());
   EXPECT_EQ(result.totals->file_count, 2);
+}
+
+TEST_F(SourceScanTest, UnreadableFoldersAreNamedAndTheScanGoesOn) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
+  const std::string locked = dir_.MakeDir("locked");
+  dir_.Write("locked/page.htm", "x");
+  ::chmod(locked.c_str(), 0);
+  const SourceScanResult result = scanner_.Run(FolderText());
+  ::chmod(locked.c_str(), 0700);
+  EXPECT_EQ(result.unreadable_folders, std::vector<std::string>{locked});
+  EXPECT_EQ(result.rows.size(), 2u);
 }
 
 TEST_F(SourceScanTest, TotalsBeyondThirtyTwoBits) {
