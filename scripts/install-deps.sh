@@ -7,12 +7,16 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libgif-dev libicu-dev
   libboost-dev nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
-  nodejs npm chromium xvfb zip
+  chromium zip
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from elsewhere than Debian (with npm built in, which then
+# conflicts with Debian's npm package): only the commands matter.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}" >&2
 SUDO=""
