@@ -420,7 +420,9 @@ HttpReply ReaderApp::BookJson() {
 }
 
 HttpReply ReaderApp::SearchJson(std::string_view query) {
-  index_.WaitReady(std::chrono::seconds(20));
+  // A short wait covers a search right after the start; beyond it the UI
+  // asks again, so that no server thread is held while the index is built.
+  index_.WaitReady(std::chrono::seconds(1));
   const SearchResult result = index_.Search(query, kMaxSearchResults);
   Json hits = Json::array();
   for (const SearchHit& hit : result.hits) {

@@ -517,8 +517,14 @@
       return;
     }
     status.textContent = t('Searching...');
-    const response = await fetch(`/api/search?q=${encodeURIComponent(query)}`);
-    const result = await response.json();
+    let result;
+    for (;;) {
+      const response = await fetch(`/api/search?q=${encodeURIComponent(query)}`);
+      result = await response.json();
+      if (result.ready) break;
+      // The index is still being built.
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
     status.textContent = result.total ? t('Pages found: %d', result.total) : t('No pages found');
     for (const hit of result.hits) {
       const link = element('a', { href: hit.url, 'data-page': hit.page, text: hit.caption });
