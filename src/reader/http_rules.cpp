@@ -168,12 +168,12 @@ RangeRequest ParseRange(std::string_view header, std::uint64_t size) {
   header = Trim(header);
   constexpr std::string_view kUnit = "bytes=";
   if (header.size() < kUnit.size() || AsciiLower(header.substr(0, kUnit.size())) != kUnit) return out;
-  const std::string_view spec = Trim(header.substr(kUnit.size()));
-  if (spec.find(',') != std::string_view::npos) return out;
-  const auto dash = spec.find('-');
+  const std::string_view ranges = Trim(header.substr(kUnit.size()));
+  if (ranges.find(',') != std::string_view::npos) return out;
+  const auto dash = ranges.find('-');
   if (dash == std::string_view::npos) return out;
-  const std::string_view first_text = Trim(spec.substr(0, dash));
-  const std::string_view last_text = Trim(spec.substr(dash + 1));
+  const std::string_view first_text = Trim(ranges.substr(0, dash));
+  const std::string_view last_text = Trim(ranges.substr(dash + 1));
   if (first_text.empty()) {
     const auto suffix = ParseNumber(last_text);
     if (!suffix) return out;

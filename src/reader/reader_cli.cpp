@@ -160,16 +160,16 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   if (!use_browser) {
     out << url << std::endl;
   } else if (const auto browser = FindAppBrowser()) {
-    AppWindow spec;
-    spec.url = url;
-    spec.profile_folder = (book_folder.empty() ? "/tmp/bookloom-reader-" + book.IdentityText() : book_folder) + "/browser";
-    spec.width = book.Config().form_width;
-    spec.height = book.Config().form_height;
-    spec.maximized = book.Config().max_show;
-    spec.no_sandbox = ::geteuid() == 0;
+    AppWindow app_window;
+    app_window.url = url;
+    app_window.profile_folder = (book_folder.empty() ? "/tmp/bookloom-reader-" + book.IdentityText() : book_folder) + "/browser";
+    app_window.width = book.Config().form_width;
+    app_window.height = book.Config().form_height;
+    app_window.maximized = book.Config().max_show;
+    app_window.no_sandbox = ::geteuid() == 0;
     const auto started = std::chrono::steady_clock::now();
     try {
-      window.Start(AppBrowserArguments(*browser, spec), [&server, started] {
+      window.Start(AppBrowserArguments(*browser, app_window), [&server, started] {
         if (std::chrono::steady_clock::now() - started > kHandOverTime) server.Stop();
       });
     } catch (const Error& error) {
