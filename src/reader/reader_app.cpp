@@ -302,10 +302,14 @@ HttpReply ReaderApp::ServeMember(const HttpRequest& request, MemberStore& store,
       return reply;
     }
     if (range.kind == RangeKind::kPartial) {
-      auto bytes = std::make_shared<const Bytes>(store.ContentRange(member, range.range.first, range.range.Length()));
+      ByteRange part = range.range;
+      // Media players ask for "bytes=0-"; a large member goes out piece by
+      // piece, each piece a range of its own, as players expect.
+      if (part.Length() > kMaxRangeReply) part.last = part.first + kMaxRangeReply - 1;
+      auto bytes = std::make_shared<const Bytes>(store.ContentRange(member, part.first, part.Length()));
       reply.status = 206;
-      reply.Header("Content-Range", "bytes " + std::to_string(range.range.first) + "-" +
-                                        std::to_string(range.range.last) + "/" + std::to_string(member.size));
+      reply.Header("Content-Range", "bytes " + std::to_string(part.first) + "-" + std::to_string(part.last) + "/" +
+                                        std::to_string(member.size));
       reply.body = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
       reply.owner = bytes;
       return reply;

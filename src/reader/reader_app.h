@@ -62,6 +62,8 @@ class ReaderApp {
  public:
   static constexpr std::uint64_t kMaxPostBody = 16 * 1024;
   static constexpr std::size_t kMaxSearchResults = 100;
+  // The most bytes one range reply carries.
+  static constexpr std::uint64_t kMaxRangeReply = 8u << 20;
 
   ReaderApp(Book& book, ReaderState& state, SearchIndex& index, ReaderAppOptions options);
 

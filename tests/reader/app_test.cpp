@@ -197,6 +197,30 @@ TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
   EXPECT_TRUE(exit_asked_);
 }
 
+TEST(reader_app, answers_an_open_range_of_a_large_member_piece_by_piece) {
+  bookloom::testing::TempDir dir;
+  const std::string big((ReaderApp::kMaxRangeReply * 3) / 2, 'v');
+  const Bytes bytes = testing::BuildBook({}, {{"film.mp4", big}}, "", TFileCompressionLevel::fcNone);
+  Book book(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  ReaderState state("");
+  SearchIndex index;
+  ReaderApp app(book, state, index, ReaderAppOptions{kPort, kToken});
+  HttpRequest request;
+  request.method = "GET";
+  request.target = "/book/film.mp4";
+  request.host = "localhost:" + std::to_string(kPort);
+  request.cookie = "bookloom_" + std::to_string(kPort) + "=" + kToken;
+  request.range = "bytes=0-";
+  const HttpReply first = app.Handle(request);
+  EXPECT_EQ(first.status, 206u);
+  EXPECT_EQ(first.body.size(), ReaderApp::kMaxRangeReply);
+  EXPECT_EQ(Header(first, "Content-Range"),
+            "bytes 0-" + std::to_string(ReaderApp::kMaxRangeReply - 1) + "/" + std::to_string(big.size()));
+  EXPECT_EQ(Header(first, "Content-Type"), "video/mp4");
+  request.range = "bytes=" + std::to_string(ReaderApp::kMaxRangeReply) + "-";
+  EXPECT_EQ(app.Handle(request).body.size(), big.size() - ReaderApp::kMaxRangeReply);
+}
+
 TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_the_same_page) {
   bookloom::testing::TempDir dir;
   const std::string file = dir.Write("state.json", "{ not json");
