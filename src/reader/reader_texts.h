@@ -28,7 +28,6 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Page not found",
     "This page is not part of the book: %s",
     "The book is closed. You may close this window.",
-    "Loading...",
     "Text size: %d%%",
     "Automatic scrolling on",
     "Automatic scrolling off",

@@ -53,7 +53,7 @@ TEST(runtime_resource, carries_the_shipped_icon) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin() + 22));
 }
 
-TEST(reader_texts, every_text_the_ui_asks_for_is_a_declared_key) {
+TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
   std::ifstream in(std::string(BOOKLOOM_READER_UI_DIR) + "/reader.js");
   std::stringstream script;
   script << in.rdbuf();
@@ -68,6 +68,7 @@ TEST(reader_texts, every_text_the_ui_asks_for_is_a_declared_key) {
   for (const char* key : {"Contents", "Search", "Bookmarks"}) used.insert(key);
   EXPECT_GT(used.size(), 15u);
   for (const std::string& key : used) EXPECT_TRUE(keys.count(key)) << key << " is not in kReaderTextKeys";
+  for (const std::string_view key : keys) EXPECT_TRUE(used.count(std::string(key))) << key << " is never shown";
   // The UI is embedded, and so are the node pictures.
   EXPECT_NE(FindEmbedded("reader.js"), nullptr);
   EXPECT_NE(FindEmbedded("index.html"), nullptr);
