@@ -116,7 +116,7 @@ TEST(SkinGeometryTest, ZeroSizesAreRaisedToOneWhenPainting) {
 // an eBook's theme file is anybody's text) still paints in a moment: only
 // the middle pieces that land on the window are copied.
 TEST(SkinGeometryTest, MiddlePiecesOffTheWindowAreNotCopied) {
-  const struct {
+  static const struct {
     std::int32_t left, mid, right;
     std::size_t middles;  // middle pieces that touch the 100-pixel window
   } cases[] = {{-2'000'000'000, 1, 100, 1},   // all but the last lie left of the window
