@@ -40,6 +40,8 @@ char32_t UpperCodePoint(char32_t c) {
   return c;
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -58,8 +60,7 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when invalid.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& out) {
+std::size_t ReadUtf8(std::string_view text, std::size_t i, char32_t& out) {
   const auto b0 = static_cast<unsigned char>(text[i]);
   std::size_t len = 0;
   char32_t c = 0;
@@ -155,12 +156,10 @@ std::string UpperCodePageBytes(std::string_view text, int code_page) {
   return out;
 }
 
-}  // namespace
-
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
-    const std::size_t n = DecodeUtf8(text, i, c);
+    const std::size_t n = ReadUtf8(text, i, c);
     if (n == 0) return false;
     i += n;
   }
@@ -173,7 +172,7 @@ std::string UpperName(std::string_view text) {
   if (IsValidUtf8(text)) {
     for (std::size_t i = 0; i < text.size();) {
       char32_t c = 0;
-      i += DecodeUtf8(text, i, c);
+      i += ReadUtf8(text, i, c);
       AppendUtf8(out, UpperCodePoint(c));
     }
     return out;

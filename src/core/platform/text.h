@@ -45,5 +45,10 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 bool IsValidUtf8(std::string_view text);
+// Appends one code point in UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
+// Reads the UTF-8 sequence at text[pos]: returns its length and sets
+// code_point, or returns 0 for an invalid, overlong or truncated sequence.
+std::size_t ReadUtf8(std::string_view text, std::size_t pos, char32_t& code_point);
 
 }  // namespace bookloom
