@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "core/compiler/crc32.h"
 #include "core/compiler/lum_zip.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 namespace bookloom {
@@ -17,17 +18,8 @@ namespace {
 
 using testing::TempDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Cli;
+using testing::CliRun;
 
 std::string RandomText(std::size_t size, unsigned seed) {
   std::mt19937 rng(seed);

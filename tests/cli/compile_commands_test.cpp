@@ -20,6 +20,7 @@
 #include "core/platform/profile_ini.h"
 #include "core/platform/text.h"
 #include "core/shell/project_file.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 namespace bookloom {
@@ -29,17 +30,8 @@ namespace fs = std::filesystem;
 using testing::FixturePath;
 using testing::TempDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Cli;
+using testing::CliRun;
 
 // An eBook's outer archive and its settings archive, read back.
 struct Ebook {

@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "core/platform/profile_ini.h"
 #include "core/shell/project_file.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 namespace bookloom {
@@ -19,17 +20,8 @@ namespace {
 using testing::FixturePath;
 using testing::TempDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Cli;
+using testing::CliRun;
 
 const ContentsNode* FindCaption(const ContentsTree& tree, std::string_view caption) {
   for (const ContentsNode* node : tree.InTreeOrder())
