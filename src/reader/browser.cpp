@@ -36,6 +36,25 @@ std::vector<char*> Argv(const std::vector<std::string>& arguments) {
   return argv;
 }
 
+// Starts arguments[0] with standard output and error sent to /dev/null, in a
+// new process group (POSIX_SPAWN_SETPGROUP) or session (POSIX_SPAWN_SETSID).
+// Returns posix_spawn's error, 0 on success.
+int SpawnQuietly(const std::vector<std::string>& arguments, short flags, pid_t& pid) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, flags);
+  if ((flags & POSIX_SPAWN_SETPGROUP) != 0) posix_spawnattr_setpgroup(&attributes, 0);
+  std::vector<char*> argv = Argv(arguments);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  const int error = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  return error;
+}
+
 }  // namespace
 
 std::optional<std::string> FindExecutable(const std::string& name, const std::string& path) {
@@ -82,20 +101,9 @@ BrowserProcess::~BrowserProcess() {
 }
 
 void BrowserProcess::Start(const std::vector<std::string>& arguments, std::function<void()> on_exit) {
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<char*> argv = Argv(arguments);
   // The browser's own diagnostics are no business of the reader's caller.
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
+  const int error = SpawnQuietly(arguments, POSIX_SPAWN_SETPGROUP, pid);
   if (error != 0) throw Error("Cannot start " + arguments[0] + ": " + std::strerror(error));
   pid_ = pid;
   running_ = true;
@@ -122,21 +130,9 @@ void BrowserProcess::Terminate() {
 bool OpenWithDesktop(const std::string& url) {
   const auto opener = FindExecutable("xdg-open", Environment("PATH"));
   if (!opener) return false;
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  std::vector<std::string> arguments{*opener, url};
-  std::vector<char*> argv = Argv(arguments);
   // xdg-open's output is of no use to the reader's caller.
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return false;
+  if (SpawnQuietly({*opener, url}, POSIX_SPAWN_SETSID, pid) != 0) return false;
   // Reap it whenever it ends, without ever waiting for it here.
   std::thread([pid] {
     int status = 0;
