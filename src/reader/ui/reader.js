@@ -706,6 +706,9 @@
     const root = document.documentElement.style;
     root.setProperty('--back', theme.colors.back);
     root.setProperty('--text', theme.colors.text);
+    // The contents pane is a panel of the window: the skin's text colour is
+    // meant for the skin's background, so the pane takes both.
+    root.setProperty('--pane-back', theme.colors.back);
     root.setProperty('--tools', theme.colors.tools);
     root.setProperty('--high', theme.colors.high);
     root.setProperty('--high-border', theme.colors.highBorder);
