@@ -30,6 +30,12 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Opening out/sample-book ..."
   exec out/sample-book
 fi
+if [ -t 0 ] && [ -t 1 ]; then
+  # No display, but someone is at the terminal: serve the book and print its
+  # address (the first line) for a browser on this machine; Ctrl-C ends it.
+  echo "No display to open a window on. Serving the book; open this address in a browser here (Ctrl-C ends):"
+  exec out/sample-book --no-browser
+fi
 cat <<EOF
 
 There is no display here to open the book in. To read it, run
