@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/compiler/crc32.h"
 #include "core/contents/contents_tree.h"
@@ -177,9 +179,17 @@ Book::Book(const std::string& path) : path_(path) {
       // A damaged record still gives the nodes read before the damage.
       std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
     }
-    for (const ContentsNode* node : tree.InTreeOrder()) {
+    // One walk in tree order that carries each node's level along: asking a
+    // node for its level climbs to the top, which a record nested very deeply
+    // would make quadratic.
+    std::vector<std::pair<const ContentsNode*, int>> pending;
+    for (std::size_t i = tree.TopLevelCount(); i-- > 0;) pending.emplace_back(tree.TopLevel(i), 0);
+    while (!pending.empty()) {
+      const auto [node, level] = pending.back();
+      pending.pop_back();
+      for (std::size_t i = node->ChildCount(); i-- > 0;) pending.emplace_back(node->Child(i), level + 1);
       ContentsEntry entry;
-      entry.level = node->Level();
+      entry.level = level;
       entry.caption = DecodeBookText(node->Caption(), language_.codepage);
       entry.link = DecodeBookText(node->Link(), language_.codepage);
       entry.image = std::clamp(node->ImageIndex(), 0, 7);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "book_builder.h"
@@ -61,6 +62,24 @@ TEST(book, starts_at_default_else_the_first_node_with_a_page_else_home) {
             "Part\\Chapter.htm");
   EXPECT_EQ(start("[ebook]\r\nHomepage=home.htm\r\n", "", all), "home.htm");
   EXPECT_EQ(start("[ebook]\r\n", "", all), "");
+}
+
+TEST(book, opens_a_contents_record_nested_two_hundred_thousand_levels_deep_at_once) {
+  // Each node one level below the last: the levels must come from one walk
+  // of the tree, not from climbing to the top once per node.
+  constexpr int kDepth = 200000;
+  std::string tree;
+  for (int i = 0; i < kDepth; ++i) tree += std::to_string(i) + "\r\nN" + std::to_string(i) + "\r\n0\r\n\r\n";
+  TempDir dir;
+  const std::string path = WriteBook(dir, BuildBook({{"tree.dat", tree}}, {{"a.htm", "a"}}));
+  const auto started = std::chrono::steady_clock::now();
+  Book book(path);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(book.Contents().size(), static_cast<std::size_t>(kDepth));
+  EXPECT_EQ(book.Contents()[1].level, 1);
+  EXPECT_EQ(book.Contents().back().level, kDepth - 1);
+  EXPECT_EQ(book.Contents().back().caption, "N" + std::to_string(kDepth - 1));
+  EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST(book, refuses_a_file_whose_bytes_changed_anywhere) {
