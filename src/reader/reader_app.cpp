@@ -478,7 +478,8 @@ HttpReply ReaderApp::Command(const HttpRequest& request, std::string_view path) 
   if (path == "/api/state") {
     if (const auto page = text("lastPage")) state_.SetLastPage(*page);
     if (body.contains("fontStep") && body["fontStep"].is_number_integer())
-      state_.SetFontStep(std::clamp(body["fontStep"].get<int>(), -10, 10));
+      state_.SetFontStep(static_cast<int>(std::clamp<std::int64_t>(body["fontStep"].get<std::int64_t>(),
+                                                                   ReaderState::kMinFontStep, ReaderState::kMaxFontStep)));
     return JsonReply(state_.ToJson());
   }
   // /api/bookmarks

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
@@ -50,15 +53,26 @@ ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
   try {
     const Bytes bytes = ReadFileBytes(file_);
     const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
-    if (json.contains("bookmarks") && json["bookmarks"].is_array()) {
-      for (const auto& item : json["bookmarks"]) {
-        if (!item.is_object() || !item.contains("page") || !item["page"].is_string()) continue;
-        Bookmark bookmark{item["page"].get<std::string>(), item.value("title", std::string())};
-        if (!bookmark.page.empty() && bookmarks_.size() < kMaxBookmarks) bookmarks_.push_back(std::move(bookmark));
+    // Each entry is taken only when it has the kind it should; one that has
+    // not is left out and costs none of the others.
+    const auto string_at = [](const nlohmann::json& object, const char* key) -> std::optional<std::string> {
+      const auto it = object.find(key);
+      if (it == object.end() || !it->is_string()) return std::nullopt;
+      return it->get<std::string>();
+    };
+    if (json.is_object()) {
+      if (const auto list = json.find("bookmarks"); list != json.end() && list->is_array()) {
+        for (const auto& item : *list) {
+          if (!item.is_object()) continue;
+          auto page = string_at(item, "page");
+          if (!page || page->empty() || bookmarks_.size() >= kMaxBookmarks) continue;
+          bookmarks_.push_back({std::move(*page), string_at(item, "title").value_or(std::string())});
+        }
       }
+      if (auto page = string_at(json, "lastPage")) last_page_ = std::move(*page);
+      if (const auto step = json.find("fontStep"); step != json.end() && step->is_number_integer())
+        font_step_ = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
     }
-    if (json.contains("lastPage") && json["lastPage"].is_string()) last_page_ = json["lastPage"].get<std::string>();
-    if (json.contains("fontStep") && json["fontStep"].is_number_integer()) font_step_ = json["fontStep"].get<int>();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bookloom-reader: %s is damaged and starts afresh (%s)\n", file_.c_str(), error.what());
     bookmarks_.clear();

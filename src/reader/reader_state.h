@@ -25,6 +25,9 @@ std::string ReaderDataFolder();
 class ReaderState {
  public:
   static constexpr std::size_t kMaxBookmarks = 500;
+  // The text size steps the reader keeps, either way from the book's own.
+  static constexpr int kMinFontStep = -10;
+  static constexpr int kMaxFontStep = 10;
 
   // file: the state.json to read and write (its folder is created on the
   // first write); empty keeps the state in memory only. A missing or damaged

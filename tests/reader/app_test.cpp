@@ -238,6 +238,32 @@ TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_t
   EXPECT_EQ(reread.LastPage(), "a.htm");
 }
 
+TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_kind) {
+  struct Case {
+    const char* json;
+    std::size_t bookmarks;
+    const char* first_title;
+    int font_step;
+  };
+  const Case cases[] = {
+      {R"({"bookmarks":[{"page":"a.htm","title":7},{"page":"b.htm","title":"B"}],"fontStep":2})", 2, "", 2},
+      {R"({"bookmarks":[{"page":"a.htm","title":null},"x",{"page":5}],"fontStep":99999999})", 1, "", 10},
+      {R"({"bookmarks":{"page":"a.htm"},"fontStep":-4000000000,"lastPage":["a"]})", 0, nullptr, -10},
+      {R"([1,2,3])", 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    bookloom::testing::TempDir dir;
+    ReaderState state(dir.Write("state.json", c.json));
+    ASSERT_EQ(state.Bookmarks().size(), c.bookmarks);
+    if (c.first_title != nullptr) {
+      EXPECT_EQ(state.Bookmarks()[0].title, c.first_title);
+    }
+    EXPECT_EQ(state.FontStep(), c.font_step);
+    EXPECT_EQ(state.LastPage(), "");
+  }
+}
+
 TEST(reader_data_folder, follows_xdg_data_home_then_home) {
   const char* saved_xdg = std::getenv("XDG_DATA_HOME");
   const char* saved_home = std::getenv("HOME");
