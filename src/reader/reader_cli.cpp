@@ -81,6 +81,26 @@ void WriteInside(const std::string& folder, const std::string& relative, const B
   if (::close(fd) != 0) Raise(msg::kUnableToWriteTo, path);
 }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
+
+// A member name as it may go to a terminal: a control character of a hostile
+// name would act on the terminal instead of being shown, so it is written as
+// "\xNN".
+std::string Printable(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (!IsControl(c)) {
+      out += c;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    out += escaped;
+  }
+  return out;
+}
+
 // The file's own name for messages (/proc/self/exe says nothing to a user).
 std::string DisplayPath(const std::string& path) {
   char target[4096];
@@ -101,7 +121,7 @@ void ListStore(const MemberStore& store, std::ostream& out, std::string_view ind
     char line[64];
     std::snprintf(line, sizeof line, "%12u %12u %-9s", member.size, member.stored_size,
                   member.deflated ? "deflated" : "raw");
-    out << indent << line << member.name << "\n";
+    out << indent << line << Printable(member.name) << "\n";
   }
 }
 
@@ -112,12 +132,12 @@ int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostre
   MemberStore& store = book.Pages();
   for (const Member& member : store.Members()) {
     if (store.Find(member.name) != &member) {
-      err << "skipped a second member named " << member.name << "\n";
+      err << "skipped a second member named " << Printable(member.name) << "\n";
       continue;
     }
     const auto relative = ExtractionPath(member.name);
     if (!relative) {
-      err << "refused to extract " << member.name << ": the name leads out of the folder\n";
+      err << "refused to extract " << Printable(member.name) << ": the name leads out of the folder or holds a control character\n";
       ++refused;
       continue;
     }
@@ -283,9 +303,10 @@ std::optional<std::string> ExtractionPath(std::string_view member_name) {
     auto end = member_name.find_first_of("\\/", start);
     if (end == std::string_view::npos) end = member_name.size();
     const std::string_view segment = member_name.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == ".." || segment.find(':') != std::string_view::npos ||
-        segment.find('\0') != std::string_view::npos)
+    if (segment.empty() || segment == "." || segment == ".." || segment.find(':') != std::string_view::npos)
       return std::nullopt;
+    for (const char c : segment)
+      if (IsControl(c)) return std::nullopt;
     if (!path.empty()) path += '/';
     path += segment;
     start = end + 1;

@@ -26,7 +26,8 @@ std::string ReaderHelpText();
 
 // The path under the extraction folder for a member name ("a\b.htm" ->
 // "a/b.htm"), or nothing for a name that would leave it: absolute names, a
-// drive or any ":", "..", "." or empty segments, NUL.
+// drive or any ":", "..", "." or empty segments, NUL and every other control
+// character.
 std::optional<std::string> ExtractionPath(std::string_view member_name);
 
 // Runs the reader: the exit code (0 done, 1 failed, 2 wrong arguments).

@@ -3,6 +3,7 @@
 #include "reader/book.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -170,7 +171,7 @@ TEST(reader_cli, extraction_paths_stay_inside_the_folder) {
   EXPECT_EQ(ExtractionPath("a\\b.htm").value_or(""), "a/b.htm");
   EXPECT_EQ(ExtractionPath("..x\\y..").value_or(""), "..x/y..");
   for (const char* name : {"..\\evil", "a\\..\\..\\evil", "\\etc\\passwd", "/etc/passwd", "C:\\x", "a\\c:x", "a\\\\b",
-                           "a\\.\\b", "", "a\\"}) {
+                           "a\\.\\b", "", "a\\", "a\nb.htm", "x\\\x1B]0;title\a.htm", "a\x7F.htm"}) {
     EXPECT_FALSE(ExtractionPath(name).has_value()) << name;
   }
 }
@@ -195,6 +196,28 @@ TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder)
   EXPECT_FALSE(FileExists(dir.Path() + "out/evil.htm"));
   EXPECT_NE(x_err.str().find("refused to extract ..\\evil.htm"), std::string::npos);
   EXPECT_NE(x_err.str().find("skipped a second member named A\\B.HTM"), std::string::npos);
+}
+
+TEST(reader_cli, extraction_follows_no_link_out_of_the_folder_and_prints_no_control_characters) {
+  TempDir dir;
+  const std::string path = WriteBook(dir, BuildBook({}, {{"linked\\a.htm", "a"}, {"file.htm", "f"}, {"bell\a.htm", "b"}}));
+  const std::string outside = dir.MakeDir("outside");
+  // A folder and a file of the target that are links to somewhere else.
+  for (const char* link : {"linked", "file.htm"}) {
+    SCOPED_TRACE(link);
+    const std::string target = dir.MakeDir(std::string("out-") + link);
+    const std::string aim = outside + "/" + link;
+    ASSERT_EQ(::symlink(aim.c_str(), (target + "/" + link).c_str()), 0);
+    if (std::string(link) == "linked") dir.MakeDir("outside/linked");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunReader({"--extract", target, "--book", path}, out, err), 1);
+    EXPECT_FALSE(FileExists(outside + "/linked/a.htm"));
+    EXPECT_FALSE(FileExists(outside + "/file.htm"));
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(RunReader({"--list", "--book", path}, out, err), 0);
+  EXPECT_EQ(out.str().find('\a'), std::string::npos);
+  EXPECT_NE(out.str().find("bell\\x07.htm"), std::string::npos) << out.str();
 }
 
 }  // namespace
