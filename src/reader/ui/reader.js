@@ -25,7 +25,8 @@
   // A text of the reader in the book's language; %d and %s take args in order.
   function t(key, ...args) {
     let text = Object.prototype.hasOwnProperty.call(texts, key) ? texts[key] : key;
-    for (const arg of args) text = text.replace(/%[ds]/, String(arg));
+    // A function replacer, so that a "$&" in a caption is not a pattern.
+    for (const arg of args) text = text.replace(/%[ds]/, () => String(arg));
     return text.replace(/%%/g, '%');
   }
 
@@ -38,6 +39,18 @@
     }
     for (const child of children) node.append(child);
     return node;
+  }
+
+  // An address of the book that leads to the web or to mail, or null: a
+  // "javascript:" or "data:" address would run in the reader's own window.
+  function webAddress(url) {
+    if (!url) return null;
+    try {
+      const parsed = new URL(url);
+      return ['http:', 'https:', 'mailto:', 'ftp:'].includes(parsed.protocol) ? parsed.href : null;
+    } catch {
+      return null;
+    }
   }
 
   async function post(url, body) {
@@ -181,7 +194,8 @@
       img.src = book.logo.src;
       img.style.width = `${book.logo.width}px`;
       img.style.height = `${book.logo.height}px`;
-      if (book.logo.url) logo.href = book.logo.url;
+      const address = webAddress(book.logo.url);
+      if (address) logo.href = address;
       else logo.removeAttribute('href');
       logo.hidden = false;
     }
