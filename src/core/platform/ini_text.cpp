@@ -21,13 +21,15 @@ std::string ReadIniString(const std::vector<std::string>& lines, std::string_vie
   return std::string(fallback);
 }
 
-std::int32_t ReadIniInteger(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
-                            std::int32_t fallback) {
-  std::string text = ReadIniString(lines, section, key, "");
+std::optional<std::int32_t> ParseIniInteger(std::string text) {
   if (text.size() > 255) text.resize(255);
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
-  const auto value = ParseInteger(text);
-  return value ? *value : fallback;
+  return ParseInteger(text);
+}
+
+std::int32_t ReadIniInteger(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                            std::int32_t fallback) {
+  return ParseIniInteger(ReadIniString(lines, section, key, "")).value_or(fallback);
 }
 
 }  // namespace bookloom

@@ -4,11 +4,17 @@
 // searched from its section header to the end of the text, and "//" starts a
 // comment inside a value.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bookloom {
+
+// The integer rule of both ini readers: at most 255 characters; three or
+// more beginning with "0x" or "0X" are hexadecimal; otherwise the platform's
+// decimal-or-"$"-hexadecimal conversion. Nothing for an empty or invalid text.
+std::optional<std::int32_t> ParseIniInteger(std::string text);
 
 // section is the whole header line, brackets included ("[ebook]").
 std::string ReadIniString(const std::vector<std::string>& lines, std::string_view section, std::string_view key,

@@ -1,6 +1,7 @@
 #include "core/platform/profile_ini.h"
 
 #include "core/platform/error.h"
+#include "core/platform/ini_text.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
 #include "core/platform/text.h"
@@ -74,13 +75,8 @@ bool ProfileIni::HasKey(std::string_view section, std::string_view key) const {
 
 std::int32_t ProfileIni::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const {
   // The value as the profile functions give it ("//" is no comment here),
-  // then the integer rule of ReadIniInteger: "0x" hexadecimal, fallback for
-  // an empty or invalid text.
-  std::string text = ReadString(section, key, "");
-  if (text.size() > 255) text.resize(255);
-  if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
-  const auto value = ParseInteger(text);
-  return value ? *value : fallback;
+  // read by the ini readers' integer rule.
+  return ParseIniInteger(ReadString(section, key, "")).value_or(fallback);
 }
 
 std::vector<std::string> ProfileIni::ReadSectionValues(std::string_view section) const {
