@@ -1,6 +1,11 @@
 #include "reader/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -25,9 +30,76 @@ std::string NameKey(std::string_view name) {
 
 }  // namespace
 
+// ---- ReadOnlyFile -----------------------------------------------------------
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) Raise(msg::kCannotOpenFile, path);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  std::size_t done = 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
+  const std::size_t n = ReadAt(position_, buffer, count);
+  position_ += n;
+  return n;
+}
+
+std::size_t ReadOnlyFile::Write(const void*, std::size_t) { Raise(msg::kStreamWriteError); }
+
+std::uint64_t ReadOnlyFile::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) Raise(msg::kStreamReadError);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void ReadOnlyFile::SetSize(std::uint64_t) { Raise(msg::kStreamWriteError); }
+
+// ---- MemberPieces -----------------------------------------------------------
+
+MemberPieces::MemberPieces(MemberStore& store, const Member& member)
+    : store_(store), member_(member), check_(!store.IsVerified(member)) {}
+
+std::uint64_t MemberPieces::Size() const { return member_.size; }
+
+std::uint64_t MemberPieces::Left() const { return member_.size - done_; }
+
+std::size_t MemberPieces::Next(std::uint8_t* buffer, std::size_t capacity) {
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Left(), capacity));
+  if (n == 0) return 0;
+  store_.ReadRaw(member_, done_, buffer, n);
+  done_ += n;
+  if (check_) {
+    crc_ = Crc32Update(crc_, buffer, n);
+    if (done_ == member_.size) {
+      if (crc_ != member_.crc) Raise(msg::kFailedCrcCheck, member_.index);
+      store_.MarkVerified(member_);
+    }
+  }
+  return n;
+}
+
 // ---- MemberStore ------------------------------------------------------------
 
 MemberStore::MemberStore(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {
+  file_ = dynamic_cast<const ReadOnlyFile*>(stream_.get());
   zip_.SetArchiveStream(stream_.get());
   zip_.OpenArchive();
   trailer_crc_ = zip_.Trailer().crc;
@@ -96,30 +168,44 @@ void MemberStore::Remember(int index, const std::shared_ptr<const Bytes>& conten
   }
 }
 
-void MemberStore::VerifyInPlace(const Member& member) {
-  // Called with mutex_ held.
-  if (verified_.count(member.index) != 0) return;
-  Bytes buffer(64 * 1024);
-  std::uint32_t crc = 0;
-  stream_->Seek(member.data_offset);
-  for (std::uint64_t left = member.size; left > 0;) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-    stream_->ReadBuffer(buffer.data(), n);
-    crc = Crc32Update(crc, buffer.data(), n);
-    left -= n;
+void MemberStore::ReadRaw(const Member& member, std::uint64_t first, void* buffer, std::size_t count) {
+  if (first > member.stored_size || count > member.stored_size - first) Raise(msg::kStreamReadError);
+  const std::uint64_t at = std::uint64_t{member.data_offset} + first;
+  if (file_ != nullptr) {
+    if (file_->ReadAt(at, buffer, count) != count) Raise(msg::kStreamReadError);
+    return;
   }
-  if (crc != member.crc) Raise(msg::kFailedCrcCheck, member.index);
+  std::lock_guard lock(mutex_);
+  stream_->Seek(at);
+  stream_->ReadBuffer(buffer, count);
+}
+
+bool MemberStore::IsVerified(const Member& member) {
+  std::lock_guard lock(mutex_);
+  return verified_.count(member.index) != 0;
+}
+
+void MemberStore::MarkVerified(const Member& member) {
+  std::lock_guard lock(mutex_);
   verified_.insert(member.index);
+}
+
+void MemberStore::VerifyInPlace(const Member& member) {
+  // Without mutex_: a large member takes a while, and other requests go on
+  // meanwhile. Two first reads at once may both check it, which is harmless.
+  if (IsVerified(member)) return;
+  MemberPieces pieces(*this, member);
+  Bytes buffer(kPieceSize);
+  while (pieces.Next(buffer.data(), buffer.size()) > 0) {
+  }
 }
 
 Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::uint64_t count) {
   if (first > member.size || count > member.size - first) Raise(msg::kStreamReadError);
   if (!member.deflated && member.size > kDirectReadSize) {
-    std::lock_guard lock(mutex_);
     VerifyInPlace(member);
     Bytes out(static_cast<std::size_t>(count));
-    stream_->Seek(member.data_offset + first);
-    stream_->ReadBuffer(out.data(), out.size());
+    ReadRaw(member, first, out.data(), out.size());
     return out;
   }
   const auto content = Content(member);
@@ -129,7 +215,6 @@ Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::
 
 void MemberStore::Verify(const Member& member) {
   if (!member.deflated && member.size > kDirectReadSize) {
-    std::lock_guard lock(mutex_);
     VerifyInPlace(member);
     return;
   }
@@ -155,7 +240,7 @@ Bytes MemberStore::StoredBlock(const Member& member) {
 // ---- Book -------------------------------------------------------------------
 
 Book::Book(const std::string& path) : path_(path) {
-  pages_ = std::make_unique<MemberStore>(std::make_unique<FileStream>(path, FileStream::Mode::kOpenRead));
+  pages_ = std::make_unique<MemberStore>(std::make_unique<ReadOnlyFile>(path));
   const Member* settings = pages_->Find(kSettingsMember);
   if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsMember) + ")");
   settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));

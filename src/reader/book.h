@@ -36,12 +36,65 @@ struct Member {
   bool deflated = false;
 };
 
+// A file opened for reading at given offsets. pread keeps no position, so
+// ReadAt may run on many threads at once, beside the archive reading the same
+// file through Read and Seek.
+class ReadOnlyFile final : public Stream {
+ public:
+  explicit ReadOnlyFile(const std::string& path);  // "Cannot open file %s"
+  ~ReadOnlyFile() override;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Up to count bytes from offset; fewer only at the end of the file.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;  // "Stream write error"
+  std::uint64_t Size() const override;
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override { position_ = position; }
+  void SetSize(std::uint64_t size) override;  // "Stream write error"
+
+ private:
+  int fd_ = -1;
+  std::uint64_t position_ = 0;
+};
+
+class MemberStore;
+
+// The content of a raw member, read piece by piece in order straight from
+// the archive, without holding the store's lock between pieces (nor, when
+// the archive is a ReadOnlyFile, during them). Unless the member was checked
+// before in this run, its CRC is computed on the way and the last piece is
+// handed out only when it matches: Next raises "File (%d) failed CRC check"
+// instead, so a reader of the pieces never gets the whole of a damaged member.
+class MemberPieces {
+ public:
+  MemberPieces(MemberStore& store, const Member& member);
+
+  std::uint64_t Size() const;
+  std::uint64_t Left() const;
+  // Fills buffer with the next piece, at most capacity bytes; 0 once all was
+  // read.
+  std::size_t Next(std::uint8_t* buffer, std::size_t capacity);
+
+ private:
+  MemberStore& store_;
+  const Member& member_;
+  std::uint64_t done_ = 0;
+  std::uint32_t crc_ = 0;
+  bool check_ = true;
+};
+
 // The members of one archive, readable from many threads at once.
 class MemberStore {
  public:
   // Raw members larger than this are read piece by piece straight from the
   // archive's stream instead of whole into memory.
   static constexpr std::uint32_t kDirectReadSize = 4u << 20;
+  // The piece read at once from a large raw member.
+  static constexpr std::size_t kPieceSize = 256u << 10;
   // Bytes of extracted content kept for the next request.
   static constexpr std::size_t kCacheBudget = 64u << 20;
 
@@ -73,11 +126,18 @@ class MemberStore {
   // content was checked once.
   Bytes StoredBlock(const Member& member);
 
+  // count bytes of a raw member's data from first, as they are in the
+  // archive, unchecked ("Stream read error").
+  void ReadRaw(const Member& member, std::uint64_t first, void* buffer, std::size_t count);
+  bool IsVerified(const Member& member);
+  void MarkVerified(const Member& member);
+
  private:
   void VerifyInPlace(const Member& member);
   void Remember(int index, const std::shared_ptr<const Bytes>& content);
 
   std::unique_ptr<Stream> stream_;
+  const ReadOnlyFile* file_ = nullptr;  // stream_, when it can be read at an offset without mutex_
   TLumZip zip_;
   std::uint32_t trailer_crc_ = 0;
   std::vector<Member> members_;

@@ -326,11 +326,11 @@ HttpReply ReaderApp::ServeMember(const HttpRequest& request, MemberStore& store,
     return reply;
   }
   if (member.deflated) reply.Header("Vary", "Accept-Encoding");
-  std::shared_ptr<const Bytes> content;
-  if (!member.deflated && member.size > MemberStore::kDirectReadSize)
-    content = std::make_shared<const Bytes>(store.ContentRange(member, 0, member.size));
-  else
-    content = store.Content(member);
+  if (!member.deflated && member.size > MemberStore::kDirectReadSize) {
+    reply.pieces = std::make_shared<MemberPieces>(store, member);
+    return reply;
+  }
+  const std::shared_ptr<const Bytes> content = store.Content(member);
   reply.body = std::string_view(reinterpret_cast<const char*>(content->data()), content->size());
   reply.owner = content;
   return reply;

@@ -22,6 +22,7 @@ class Book;
 class ReaderState;
 class SearchIndex;
 struct Member;
+class MemberPieces;
 class MemberStore;
 
 struct HttpRequest {
@@ -45,6 +46,9 @@ struct HttpReply {
   // The body: bytes owned by owner (or static), sent for GET, left out for HEAD.
   std::shared_ptr<const void> owner;
   std::string_view body;
+  // Instead of body: a large member, read piece by piece as the socket takes
+  // it (its size is the Content-Length).
+  std::shared_ptr<MemberPieces> pieces;
   bool close = false;  // close the connection after this reply
   bool live = false;   // the event stream of an open page (/api/live)
 

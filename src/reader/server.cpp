@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/platform/error.h"
+#include "reader/book.h"
 #include "reader/reader_app.h"
 
 namespace bookloom::reader {
@@ -27,7 +28,7 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr auto kReadTimeout = std::chrono::seconds(30);    // a request's header and body, and keep-alive idling
-constexpr auto kWriteTimeout = std::chrono::seconds(120);  // a reply, however large
+constexpr auto kWriteTimeout = std::chrono::seconds(120);  // a reply, or one piece of a streamed one
 constexpr auto kPingInterval = std::chrono::seconds(15);   // keeps an idle event stream alive
 constexpr unsigned kFirstPort = 20000;
 constexpr unsigned kLastPort = 60000;
@@ -179,18 +180,72 @@ class Session : public std::enable_shared_from_this<Session> {
       if (ec || !keep_alive) return self->Close();
       self->ReadHeader();
     };
+    const std::uint64_t length = reply.pieces ? reply.pieces->Size() : reply.body.size();
     if (no_body) {
       auto res = std::make_shared<http::response<http::empty_body>>();
       Fill(*res, reply, keep_alive);
-      if (reply.status != 304 && reply.status != 204) res->content_length(reply.body.size());
+      if (reply.status != 304 && reply.status != 204) res->content_length(length);
       http::async_write(stream_, *res, [res, done](error_code ec, std::size_t n) { done(ec, n); });
       return;
     }
+    if (reply.pieces) return SendPieces(reply, keep_alive);
     auto res = std::make_shared<http::response<http::span_body<const char>>>();
     Fill(*res, reply, keep_alive);
     res->body() = http::span_body<const char>::value_type(reply.body.data(), reply.body.size());
     res->prepare_payload();
     http::async_write(stream_, *res, [res, done](error_code ec, std::size_t n) { done(ec, n); });
+  }
+
+  // A large member goes out one piece at a time, each read when the socket
+  // has taken the last one, so that a reply costs one piece of memory however
+  // large the member is.
+  struct Streamed {
+    http::response<http::buffer_body> response;
+    std::optional<http::response_serializer<http::buffer_body>> serializer;
+    std::shared_ptr<MemberPieces> pieces;
+    std::vector<std::uint8_t> piece;
+    bool keep_alive = false;
+  };
+
+  void SendPieces(const HttpReply& reply, bool keep_alive) {
+    auto streamed = std::make_shared<Streamed>();
+    Fill(streamed->response, reply, keep_alive);
+    streamed->response.content_length(reply.pieces->Size());
+    streamed->response.body().data = nullptr;
+    streamed->response.body().more = true;
+    streamed->serializer.emplace(streamed->response);
+    streamed->pieces = reply.pieces;
+    streamed->piece.resize(MemberStore::kPieceSize);
+    streamed->keep_alive = keep_alive;
+    http::async_write_header(stream_, *streamed->serializer,
+                             [self = shared_from_this(), streamed](error_code ec, std::size_t) {
+                               if (ec) return self->Close();
+                               self->WritePiece(streamed);
+                             });
+  }
+
+  void WritePiece(const std::shared_ptr<Streamed>& streamed) {
+    std::size_t n = 0;
+    try {
+      n = streamed->pieces->Next(streamed->piece.data(), streamed->piece.size());
+    } catch (const std::exception& error) {
+      // A damaged member, found out with the header gone: ending the
+      // connection short of its Content-Length is all that tells the client.
+      std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
+      return Close();
+    }
+    auto& body = streamed->response.body();
+    body.data = n == 0 ? nullptr : streamed->piece.data();
+    body.size = n;
+    body.more = streamed->pieces->Left() > 0;
+    stream_.expires_after(kWriteTimeout);
+    http::async_write(stream_, *streamed->serializer, [self = shared_from_this(), streamed](error_code ec, std::size_t) {
+      if (ec == http::error::need_buffer) ec = {};
+      if (ec) return self->Close();
+      if (!streamed->serializer->is_done()) return self->WritePiece(streamed);
+      if (!streamed->keep_alive) return self->Close();
+      self->ReadHeader();
+    });
   }
 
   // The event stream of an open page: its end tells that the page is gone.

@@ -1,0 +1,139 @@
+// The reader's server over a real socket: what a client receives of large
+// members.
+#include "reader/server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <thread>
+
+#include "book_builder.h"
+#include "reader/book.h"
+#include "reader/reader_app.h"
+#include "reader/reader_state.h"
+#include "reader/search_index.h"
+#include "support/test_support.h"
+
+namespace bookloom::reader {
+namespace {
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+struct RawReply {
+  std::string header;
+  std::string body;
+  std::uint64_t content_length = 0;
+};
+
+// Serves the book at path on a free port until destroyed.
+class ServedBook {
+ public:
+  explicit ServedBook(const std::string& path) : book_(path), state_("") {
+    ServerOptions options;
+    options.port = 0;
+    options.threads = 2;
+    port_ = server_.Listen(options);
+    app_ = std::make_unique<ReaderApp>(book_, state_, index_, ReaderAppOptions{port_, kToken});
+    thread_ = std::thread([this] { server_.Run(*app_); });
+  }
+  ~ServedBook() {
+    server_.Stop();
+    thread_.join();
+  }
+
+  // One request on a connection of its own, read until the server ends it.
+  RawReply Fetch(const std::string& method, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string host = "127.0.0.1:" + std::to_string(port_);
+    const std::string request = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nCookie: bookloom_" +
+                                std::to_string(port_) + "=" + kToken + "\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string all;
+    char buffer[64 * 1024];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    RawReply reply;
+    const auto end = all.find("\r\n\r\n");
+    if (end == std::string::npos) return reply;
+    reply.header = all.substr(0, end + 2);
+    reply.body = all.substr(end + 4);
+    const auto field = reply.header.find("Content-Length: ");
+    if (field != std::string::npos) reply.content_length = std::stoull(reply.header.substr(field + 16));
+    return reply;
+  }
+
+  Book& TheBook() { return book_; }
+
+ private:
+  Book book_;
+  ReaderState state_;
+  SearchIndex index_;
+  ReaderServer server_;
+  unsigned port_ = 0;
+  std::unique_ptr<ReaderApp> app_;
+  std::thread thread_;
+};
+
+std::string LargeContent() {
+  std::string big(MemberStore::kDirectReadSize + 3 * MemberStore::kPieceSize / 2, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+  return big;
+}
+
+Bytes LargeBook(const std::string& content) {
+  return testing::BuildBook({}, {{"film.mp4", content}}, "", TFileCompressionLevel::fcNone);
+}
+
+TEST(reader_server, streams_a_large_raw_member_whole) {
+  bookloom::testing::TempDir dir;
+  const std::string big = LargeContent();
+  const Bytes bytes = LargeBook(big);
+  ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  ASSERT_FALSE(served.TheBook().Pages().Find("film.mp4")->deflated);
+  for (int round = 0; round < 2; ++round) {  // checked on the way, then known to be sound
+    SCOPED_TRACE(round);
+    const RawReply reply = served.Fetch("GET", "/book/film.mp4");
+    EXPECT_EQ(reply.header.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.content_length, big.size());
+    EXPECT_TRUE(reply.body == big) << reply.body.size() << " bytes received";
+  }
+  const RawReply head = served.Fetch("HEAD", "/book/film.mp4");
+  EXPECT_EQ(head.content_length, big.size());
+  EXPECT_TRUE(head.body.empty());
+}
+
+TEST(reader_server, a_damaged_large_raw_member_never_arrives_whole) {
+  bookloom::testing::TempDir dir;
+  const std::string big = LargeContent();
+  Bytes bytes = LargeBook(big);
+  std::uint32_t data_offset = 0;
+  {
+    Book sound(dir.Write("sound", std::string(bytes.begin(), bytes.end())));
+    data_offset = sound.Pages().Find("film.mp4")->data_offset;
+  }
+  // One byte of the member changed, and a fresh trailer CRC, so that only
+  // the member's own CRC can tell.
+  bytes[data_offset + big.size() / 2] ^= 0x40;
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size() - 36)));
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+
+  const RawReply reply = served.Fetch("GET", "/book/film.mp4");
+  EXPECT_EQ(reply.content_length, big.size());
+  EXPECT_LT(reply.body.size(), big.size());
+  // The next request is not taken for a sound one either.
+  EXPECT_LT(served.Fetch("GET", "/book/film.mp4").body.size(), big.size());
+}
+
+}  // namespace
+}  // namespace bookloom::reader
