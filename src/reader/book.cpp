@@ -17,6 +17,7 @@
 #include "core/platform/text.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
+#include "reader/program_name.h"
 
 namespace bookloom::reader {
 
@@ -262,7 +263,7 @@ Book::Book(const std::string& path) : path_(path) {
       LoadTree(tree, record);
     } catch (const Error& error) {
       // A damaged record still gives the nodes read before the damage.
-      std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
     }
     // One walk in tree order that carries each node's level along: asking a
     // node for its level climbs to the top, which a record nested very deeply

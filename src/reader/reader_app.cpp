@@ -14,6 +14,7 @@
 #include "reader/embedded_files.h"
 #include "reader/http_rules.h"
 #include "reader/icon_slot.h"
+#include "reader/program_name.h"
 #include "reader/reader_state.h"
 #include "reader/reader_texts.h"
 #include "reader/search_index.h"
@@ -157,7 +158,7 @@ ReaderApp::ReaderApp(Book& book, ReaderState& state, SearchIndex& index, ReaderA
     try {
       skin_ = LoadSkin(book_.Settings());
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "bookloom-reader: the skin cannot be read (%s)\n", error.what());
+      std::fprintf(stderr, "%s: the skin cannot be read (%s)\n", ProgramName().c_str(), error.what());
     }
   }
 }
@@ -257,7 +258,7 @@ HttpReply ReaderApp::Handle(const HttpRequest& request) {
     return TextReply(404, "Not found\n");
   } catch (const std::exception& error) {
     // A damaged member: say so, to the page and to whoever started us.
-    std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
     return TextReply(500, std::string("The book is damaged: ") + error.what() + "\n");
   }
 }

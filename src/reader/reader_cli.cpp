@@ -16,6 +16,7 @@
 #include "core/platform/paths.h"
 #include "reader/book.h"
 #include "reader/browser.h"
+#include "reader/program_name.h"
 #include "reader/reader_app.h"
 #include "reader/reader_state.h"
 #include "reader/search_index.h"
@@ -193,11 +194,11 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
         if (std::chrono::steady_clock::now() - started > kHandOverTime) server.Stop();
       });
     } catch (const Error& error) {
-      err << "bookloom-reader: " << error.what() << "\n";
+      err << ProgramName() << ": " << error.what() << "\n";
       out << url << std::endl;
     }
   } else if (!OpenWithDesktop(url)) {
-    err << "bookloom-reader: no browser found; open this address:\n";
+    err << ProgramName() << ": no browser found; open this address:\n";
     out << url << std::endl;
   }
 
@@ -273,7 +274,7 @@ std::optional<ReaderArguments> ParseReaderArguments(const std::vector<std::strin
 }
 
 std::string ReaderHelpText() {
-  return "Usage: bookloom-reader [OPTION]\n"
+  return "Usage: " + ProgramName() + " [OPTION]\n"
          "Shows the eBook this program carries. Without options it opens the book in a\n"
          "browser window.\n"
          "\n"
@@ -318,7 +319,7 @@ int RunReader(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::string error;
   const auto parsed = ParseReaderArguments(args, error);
   if (!parsed) {
-    err << "bookloom-reader: " << error << "\n" << "Try --help.\n";
+    err << ProgramName() << ": " << error << "\n" << "Try --help.\n";
     return 2;
   }
   if (parsed->action == ReaderAction::kHelp) {
@@ -351,7 +352,7 @@ int RunReader(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return Serve(*parsed, path, out, err);
     }
   } catch (const std::exception& failure) {
-    err << "bookloom-reader: " << failure.what() << "\n";
+    err << ProgramName() << ": " << failure.what() << "\n";
     return 1;
   }
 }

@@ -12,6 +12,7 @@
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "reader/program_name.h"
 
 namespace bookloom::reader {
 
@@ -74,7 +75,7 @@ ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
         font_step_ = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "bookloom-reader: %s is damaged and starts afresh (%s)\n", file_.c_str(), error.what());
+    std::fprintf(stderr, "%s: %s is damaged and starts afresh (%s)\n", ProgramName().c_str(), file_.c_str(), error.what());
     bookmarks_.clear();
     last_page_.clear();
     font_step_ = 0;
@@ -154,7 +155,7 @@ void ReaderState::SaveLocked() const {
     // make saving fail.
     WriteFileBytes(file_, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "bookloom-reader: cannot save %s (%s)\n", file_.c_str(), error.what());
+    std::fprintf(stderr, "%s: cannot save %s (%s)\n", ProgramName().c_str(), file_.c_str(), error.what());
   }
 }
 

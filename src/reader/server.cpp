@@ -15,6 +15,7 @@
 
 #include "core/platform/error.h"
 #include "reader/book.h"
+#include "reader/program_name.h"
 #include "reader/reader_app.h"
 
 namespace bookloom::reader {
@@ -231,7 +232,7 @@ class Session : public std::enable_shared_from_this<Session> {
     } catch (const std::exception& error) {
       // A damaged member, found out with the header gone: ending the
       // connection short of its Content-Length is all that tells the client.
-      std::fprintf(stderr, "bookloom-reader: %s\n", error.what());
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
       return Close();
     }
     auto& body = streamed->response.body();

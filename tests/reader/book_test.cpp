@@ -11,6 +11,7 @@
 
 #include "book_builder.h"
 #include "core/platform/paths.h"
+#include "reader/program_name.h"
 #include "reader/reader_cli.h"
 #include "support/test_support.h"
 
@@ -165,6 +166,19 @@ TEST(reader_cli, parses_its_options) {
   EXPECT_EQ(RunReader({"--bogus"}, out, err), 2);
   EXPECT_EQ(RunReader({"--help"}, out, err), 0);
   EXPECT_NE(out.str().find("--book FILE"), std::string::npos);
+}
+
+TEST(reader_cli, goes_by_the_name_it_was_started_as) {
+  SetProgramName("/home/u/books/weaver");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunReader({"--help"}, out, err), 0);
+  EXPECT_EQ(out.str().rfind("Usage: weaver [OPTION]\n", 0), 0u) << out.str();
+  EXPECT_EQ(RunReader({"--bogus"}, out, err), 2);
+  EXPECT_EQ(err.str().rfind("weaver: unknown argument --bogus\n", 0), 0u) << err.str();
+  for (const char* unusable : {"", "/books/", "bad\x1B]0;x\a"}) {
+    SetProgramName(unusable);
+    EXPECT_EQ(ProgramName(), "bookloom-reader") << unusable;
+  }
 }
 
 TEST(reader_cli, extraction_paths_stay_inside_the_folder) {
