@@ -45,6 +45,10 @@ struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
   net::strand<net::io_context::executor_type> strand{net::make_strand(ioc)};
   net::steady_timer idle_timer{strand};
   net::steady_timer stop_timer{strand};
+  // Taken from the moment the server exists, so that a SIGTERM sent as soon
+  // as the address is printed is queued for Run instead of killing the
+  // process outright.
+  net::signal_set signals{ioc, SIGINT, SIGTERM};
   ServerOptions options;
   ReaderApp* app = nullptr;
   int live = 0;          // open event streams; guarded by strand
@@ -369,8 +373,7 @@ void ReaderServer::Run(ReaderApp& app) {
   core_->app = &app;
   if (core_->stopped) return;
   core_->Accept();
-  net::signal_set signals(core_->ioc, SIGINT, SIGTERM);
-  signals.async_wait([core = core_](error_code ec, int) {
+  core_->signals.async_wait([core = core_](error_code ec, int) {
     if (!ec) core->Stop();
   });
   net::steady_timer grace(core_->strand);
