@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/page_charset.h"
+
 namespace bookloom::reader {
 
 // A text of "ebookcfg.ini" or "language.ini" (also a member name or a
@@ -18,8 +20,6 @@ std::string DecodeBookText(std::string_view bytes, int codepage);
 // fallback (the book's code page, or windows-1252).
 int DetectPageCodepage(std::string_view page, bool html, int fallback);
 
-// The charset label declared by an HTML page in its first 1,024 bytes, or
-// empty. Exposed for tests.
-std::string DeclaredCharset(std::string_view page);
+using bookloom::DeclaredCharset;
 
 }  // namespace bookloom::reader

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/page_charset.h"
+
 namespace bookloom::reader {
 
 inline constexpr int kUtf8Codepage = 65001;
@@ -16,10 +18,7 @@ inline constexpr int kUtf16LeCodepage = 1200;
 inline constexpr int kUtf16BeCodepage = 1201;
 inline constexpr int kWesternCodepage = 1252;
 
-// The code page a charset label names ("gb2312", "Shift_JIS", "latin1", ...),
-// matched without regard to case and surrounding blanks, as browsers match
-// them; nothing for an unknown label.
-std::optional<int> CodepageForLabel(std::string_view label);
+using bookloom::CodepageForLabel;
 
 // The label browsers know the code page by ("windows-1252", "gbk", ...);
 // empty for a code page the reader cannot decode.
