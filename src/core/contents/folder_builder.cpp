@@ -2,6 +2,7 @@
 
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/page_charset.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +121,34 @@ bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildO
   return BuildFromFolder(tree, std::string(folder), nullptr, options);
 }
 
+namespace {
+
+// A title's bytes in the encoding of the records: decoded by the page's byte
+// order mark or declared charset, else as UTF-8 when they are valid UTF-8,
+// else by the record code page (or windows-1252 when records are UTF-8);
+// characters the record encoding cannot hold become "?".
+std::string TitleInRecordEncoding(const std::string& file_name, const std::string& raw) {
+  std::string head(1024, '\0');
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(file_name.c_str(), "rb"), &std::fclose);
+    head.resize(file ? std::fread(head.data(), 1, head.size(), file.get()) : 0);
+  }
+  const int record = RecordCodePage();
+  int page = 0;
+  if (head.rfind("\xEF\xBB\xBF", 0) == 0) {
+    page = kUtf8CodePage;
+  } else if (const std::string label = DeclaredCharset(head); !label.empty()) {
+    // A page read as single bytes cannot really be UTF-16; browsers take
+    // such a declaration as UTF-8.
+    if (const auto declared = CodepageForLabel(label)) page = (*declared == 1200 || *declared == 1201) ? kUtf8CodePage : *declared;
+  }
+  if (page == 0) page = IsValidUtf8(raw) ? kUtf8CodePage : (record != kUtf8CodePage ? record : 1252);
+  if (page == record && (page != kUtf8CodePage || IsValidUtf8(raw))) return raw;
+  return EncodeFromUtf8Lossy(DecodeToUtf8(raw, page), record);
+}
+
+}  // namespace
+
 bool ReadPageTitle(const std::string& file_name, std::string& title) {
   static constexpr std::string_view kOpen = "<title>";
   static constexpr std::string_view kClose = "</title>";
@@ -143,6 +172,7 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
     lower += AsciiLower(line);
   }
   text.resize(close);
+  text = TitleInRecordEncoding(file_name, text);
   DecodeEntities(text);
   title = std::move(text);
   return true;

@@ -54,7 +54,9 @@ bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildO
 // The text of the first <title> element of the page (tags matched without
 // regard to letter case; a title may run over several lines, which are
 // joined without separator), with DecodeEntities applied and spaces kept.
-// Leaves title untouched and returns false when the page has no complete
+// The title is converted from the page's encoding (byte order mark, declared
+// charset, else UTF-8 when valid, else the record code page or
+// windows-1252) to the encoding of the records. Leaves title untouched and returns false when the page has no complete
 // title or cannot be read.
 bool ReadPageTitle(const std::string& file_name, std::string& title);
 

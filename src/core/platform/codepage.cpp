@@ -63,7 +63,13 @@ std::string CodePageName(int code_page) {
     case 932: return "Shift_JIS";
     case 949: return "windows-949";
     case 874: return "windows-874";
-    default: return "windows-" + std::to_string(code_page);
+    case 1200: return "UTF-16LE";
+    case 1201: return "UTF-16BE";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    default:
+      if (code_page >= 28591 && code_page <= 28605) return "ISO-8859-" + std::to_string(code_page - 28590);
+      return "windows-" + std::to_string(code_page);
   }
 }
 
@@ -94,6 +100,23 @@ std::string EncodeFromUtf8(std::string_view utf8, int code_page) {
                                     text.length(), &status);
   if (U_FAILURE(status))
     throw Error("The text \"" + std::string(utf8) + "\" cannot be written in code page " + std::to_string(code_page));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string EncodeFromUtf8Lossy(std::string_view utf8, int code_page) {
+  if (code_page == kUtf8CodePage) return std::string(utf8);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(CodePageName(code_page).c_str(), &status),
+                                                          ucnv_close);
+  if (U_FAILURE(status)) return std::string(utf8);
+  ucnv_setSubstChars(conv.get(), "?", 1, &status);
+  status = U_ZERO_ERROR;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  std::string out(static_cast<std::size_t>(text.length()) * 4 + 8, '\0');
+  const int32_t n = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), text.getBuffer(),
+                                    text.length(), &status);
+  if (U_FAILURE(status)) return std::string(utf8);
   out.resize(static_cast<std::size_t>(n));
   return out;
 }

@@ -26,6 +26,9 @@ std::string DecodeToUtf8(std::string_view bytes, int code_page);
 // character cannot be represented.
 std::string EncodeFromUtf8(std::string_view utf8, int code_page);
 
+// EncodeFromUtf8, with "?" for every character the code page cannot hold.
+std::string EncodeFromUtf8Lossy(std::string_view utf8, int code_page);
+
 // Record text (in RecordCodePage) to UTF-8 for display, and back.
 std::string RecordToUtf8(std::string_view bytes);
 std::string Utf8ToRecord(std::string_view utf8);

@@ -171,6 +171,33 @@ TEST(DecodeEntities, QuotationMarksFollowTheRecordCodePage) {
   }
 }
 
+TEST(ReadPageTitle, TitlesAreConvertedToTheRecordEncoding) {
+  struct Case {
+    const char* acp;  // BOOKLOOM_ACP, nullptr for UTF-8 records
+    const char* page;
+    const char* title;
+  } cases[] = {
+      {nullptr, "<meta charset=\"windows-1252\"><title>Caf\xE9 \x93noir\x94</title>",
+       "Caf\xC3\xA9 \xE2\x80\x9Cnoir\xE2\x80\x9D"},
+      {nullptr, "<title>Caf\xE9</title>", "Caf\xC3\xA9"},  // undeclared and not UTF-8
+      {nullptr, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"><title>\xC4\xE3\xBA\xC3</title>",
+       "\xE4\xBD\xA0\xE5\xA5\xBD"},
+      {nullptr, "\xEF\xBB\xBF<title>\xC3\x9C</title>", "\xC3\x9C"},
+      {"936", "<meta charset=utf-8><title>\xE4\xBD\xA0\xE5\xA5\xBD \xE2\x98\x83</title>", "\xC4\xE3\xBA\xC3 ?"},
+      {"936", "<title>\xC4\xE3\xBA\xC3</title>", "\xC4\xE3\xBA\xC3"},  // undeclared: the record code page
+      {"1252", "<title>Caf\xC3\xA9</title>", "Caf\xE9"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const std::string path = dir.Write("page.htm", c.page);
+    if (c.acp) ::setenv("BOOKLOOM_ACP", c.acp, 1);
+    std::string title;
+    EXPECT_TRUE(ReadPageTitle(path, title));
+    ::unsetenv("BOOKLOOM_ACP");
+    EXPECT_EQ(title, c.title) << c.page;
+  }
+}
+
 TEST(ReadPageTitle, MissingFileLeavesTitle) {
   std::string title = "old";
   EXPECT_FALSE(ReadPageTitle("/nonexistent/page.htm", title));
