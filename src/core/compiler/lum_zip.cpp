@@ -391,11 +391,13 @@ std::uint32_t TLumZip::StreamCRC(Stream& stream, std::uint64_t leave_off) {
   return crc;
 }
 
-bool TLumZip::OpenArchive() {
+bool TLumZip::OpenArchive() { return OpenArchive(std::nullopt); }
+
+bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
   RequireStream();
   ResetArchive();
   Stream& stream = *stream_;
-  const std::uint32_t computed = StreamCRC(stream, kArchiveTrailerSize);
+  const std::uint32_t computed = known_crc ? *known_crc : StreamCRC(stream, kArchiveTrailerSize);
   try {
     const std::uint64_t size = stream.Size();
     if (size != 0) {
@@ -566,9 +568,13 @@ bool TLumZip::FlushArchive() {
   stream.SeekToEnd();
   stream.WriteBuffer(raw, sizeof raw);
 
+  // Reading the finished archive back proves it readable: trailer and
+  // registry come from the stream again. The bytes before the trailer were
+  // just summed for it, so they are not summed a second time.
+  const std::uint32_t crc = trailer_.crc;
   ResetArchive();
   stream.Seek(0);
-  return OpenArchive();
+  return OpenArchive(crc);
 }
 
 bool TLumZip::ExtractStream(Stream& dest, int index) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -174,6 +175,8 @@ class TLumZip {
   TNotifyEvent OnCorrupt;
 
  private:
+  // OpenArchive with the CRC of the bytes before the trailer already known.
+  bool OpenArchive(std::optional<std::uint32_t> known_crc);
   void RequireStream() const;
   void ReadRegistry();
   void AddEntry(TArchiveEntry entry);
