@@ -1,6 +1,7 @@
 // The three shipped skins: each folder holds its theme ini, the caption bar
 // (active and inactive halves), the border cells, the caption button glyphs
 // and a preview of a reader window wearing the skin.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -133,6 +134,28 @@ void ButtonSymbol(Canvas& c, ButtonGlyph glyph, double cx, double cy, double siz
 
 // ---------------------------------------------------------------- Ocean
 
+// Border cells drawn as four rings of colour (outermost first) that run
+// down the side edges, along the bottom and turn the two bottom corners.
+std::function<void(Canvas&)> RingedBorders(const Metrics& m, std::array<Color, 4> column) {
+  return [m, column](Canvas& c) {
+    const int bw = m.border_width;
+    for (int x = 0; x < bw; ++x) {
+      FillBox(c, x, 0, 1, m.border_height, column[x]);                      // left edge
+      FillBox(c, 3 * bw + (bw - 1 - x), 0, 1, m.border_height, column[x]);  // right edge
+    }
+    for (int y = 0; y < m.border_height; ++y) FillBox(c, 2 * bw, m.border_height - 1 - y, bw, 1, column[y]);
+    for (int corner = 0; corner < 2; ++corner) {
+      const int ox = corner == 0 ? bw : 4 * bw;
+      for (int y = 0; y < m.border_height; ++y) {
+        for (int x = 0; x < bw; ++x) {
+          const int from_side = corner == 0 ? x : bw - 1 - x;
+          c.Set(ox + x, y, column[std::min(from_side, m.border_height - 1 - y)]);
+        }
+      }
+    }
+  };
+}
+
 Skin Ocean() {
   Skin s;
   s.folder = "Ocean";
@@ -182,32 +205,8 @@ Skin Ocean() {
       }
     }
   };
-  s.borders = [m](Canvas& c) {
-    const int bw = m.border_width;
-    const Color edge = Rgb(0x0C2A52);
-    const Color light = Rgb(0x5A9EE6);
-    const Color mid = Rgb(0x2C74CD);
-    const Color inner = Rgb(0x174A8C);
-    const Color column[4] = {edge, light, mid, inner};
-    for (int x = 0; x < bw; ++x) {
-      FillBox(c, x, 0, 1, m.border_height, column[x]);                 // left edge
-      FillBox(c, 3 * bw + (bw - 1 - x), 0, 1, m.border_height, column[x]);  // right edge
-    }
-    for (int y = 0; y < m.border_height; ++y) {
-      FillBox(c, 2 * bw, m.border_height - 1 - y, bw, 1, column[y]);  // bottom edge
-    }
-    // bottom corners: the ring of columns turning the corner
-    for (int corner = 0; corner < 2; ++corner) {
-      const int ox = corner == 0 ? bw : 4 * bw;
-      for (int y = 0; y < m.border_height; ++y) {
-        for (int x = 0; x < bw; ++x) {
-          const int from_side = corner == 0 ? x : bw - 1 - x;
-          const int from_bottom = m.border_height - 1 - y;
-          c.Set(ox + x, y, column[std::min(from_side, from_bottom)]);
-        }
-      }
-    }
-  };
+  // outer edge, light, mid, inner
+  s.borders = RingedBorders(m, {Rgb(0x0C2A52), Rgb(0x5A9EE6), Rgb(0x2C74CD), Rgb(0x174A8C)});
   s.button = [m](Canvas& cell, ButtonGlyph glyph, const Canvas& caption) {
     CaptionBackground(cell, caption, m.caption_left + m.caption_mid / 2, m.button_top);
     const double w = cell.Width(), h = cell.Height();
@@ -252,24 +251,7 @@ Skin Graphite() {
     FillBox(c, 0, 0, 1, h, Rgb(0x17191D));
     FillBox(c, w - 1, 0, 1, h, Rgb(0x17191D));
   };
-  s.borders = [m](Canvas& c) {
-    const int bw = m.border_width;
-    const Color column[4] = {Rgb(0x17191D), Rgb(0x2E3238), Rgb(0x2A2E34), Rgb(0x1D2025)};
-    for (int x = 0; x < bw; ++x) {
-      FillBox(c, x, 0, 1, m.border_height, column[x]);
-      FillBox(c, 3 * bw + (bw - 1 - x), 0, 1, m.border_height, column[x]);
-    }
-    for (int y = 0; y < m.border_height; ++y) FillBox(c, 2 * bw, m.border_height - 1 - y, bw, 1, column[y]);
-    for (int corner = 0; corner < 2; ++corner) {
-      const int ox = corner == 0 ? bw : 4 * bw;
-      for (int y = 0; y < m.border_height; ++y) {
-        for (int x = 0; x < bw; ++x) {
-          const int from_side = corner == 0 ? x : bw - 1 - x;
-          c.Set(ox + x, y, column[std::min(from_side, m.border_height - 1 - y)]);
-        }
-      }
-    }
-  };
+  s.borders = RingedBorders(m, {Rgb(0x17191D), Rgb(0x2E3238), Rgb(0x2A2E34), Rgb(0x1D2025)});
   s.button = [](Canvas& cell, ButtonGlyph glyph, const Canvas&) {
     const double w = cell.Width(), h = cell.Height();
     const bool close = glyph == kClose;
@@ -326,24 +308,7 @@ Skin Parchment() {
     c.StrokePath(left_curl, ink, curl);
     c.StrokePath(left_curl.Transformed(Affine{-1, 0, 0, 1, 40, 0}), ink, curl);
   };
-  s.borders = [m](Canvas& c) {
-    const int bw = m.border_width;
-    const Color column[4] = {Rgb(0x5A3B1C), Rgb(0xE6CF9F), Rgb(0xC4A36B), Rgb(0x7A5630)};
-    for (int x = 0; x < bw; ++x) {
-      FillBox(c, x, 0, 1, m.border_height, column[x]);
-      FillBox(c, 3 * bw + (bw - 1 - x), 0, 1, m.border_height, column[x]);
-    }
-    for (int y = 0; y < m.border_height; ++y) FillBox(c, 2 * bw, m.border_height - 1 - y, bw, 1, column[y]);
-    for (int corner = 0; corner < 2; ++corner) {
-      const int ox = corner == 0 ? bw : 4 * bw;
-      for (int y = 0; y < m.border_height; ++y) {
-        for (int x = 0; x < bw; ++x) {
-          const int from_side = corner == 0 ? x : bw - 1 - x;
-          c.Set(ox + x, y, column[std::min(from_side, m.border_height - 1 - y)]);
-        }
-      }
-    }
-  };
+  s.borders = RingedBorders(m, {Rgb(0x5A3B1C), Rgb(0xE6CF9F), Rgb(0xC4A36B), Rgb(0x7A5630)});
   s.button = [](Canvas& cell, ButtonGlyph glyph, const Canvas&) {
     const double w = cell.Width(), h = cell.Height();
     // a raised button in the classic manner
