@@ -2,7 +2,7 @@
 // auto sync and every toolbar command.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, frame, launchBrowser, openReader, pageOnShow, startReader, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession, pageOnShow, waitForPage } from './helpers.mjs';
 
 describe('reader window', () => {
   let reader;
@@ -10,16 +10,11 @@ describe('reader window', () => {
   let page;
 
   before(async () => {
-    reader = await startReader(bookPath('fixture-book'));
-    browser = await launchBrowser();
-    page = await openReader(browser, reader);
+    ({ reader, browser, page } = await openSession(bookPath('fixture-book')));
     await waitForPage(page, '/book/intro.htm');
   });
 
-  after(async () => {
-    await browser?.close();
-    await reader?.stop();
-  });
+  after(() => closeSession({ reader, browser }));
 
   test('opens the Default page first, with the book title', async () => {
     assert.equal(await page.title(), 'The Fixture Handbook');

@@ -91,6 +91,20 @@ export async function openReader(browser, reader, { viewport = { width: 1000, he
   return page;
 }
 
+// A reader of book with a browser and its window open: what a suite's
+// before hook makes and its after hook ends.
+export async function openSession(book) {
+  const reader = await startReader(book);
+  const browser = await launchBrowser();
+  const page = await openReader(browser, reader);
+  return { reader, browser, page };
+}
+
+export async function closeSession({ reader, browser } = {}) {
+  await browser?.close();
+  await reader?.stop();
+}
+
 // The member name of the page on show in #page.
 export async function pageOnShow(page) {
   return page.evaluate(() => {

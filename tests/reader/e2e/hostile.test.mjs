@@ -3,7 +3,7 @@
 // and never runs them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, launchBrowser, openReader, startReader, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, openSession, waitForPage } from './helpers.mjs';
 
 describe('a book with hostile texts', () => {
   let reader;
@@ -11,16 +11,11 @@ describe('a book with hostile texts', () => {
   let page;
 
   before(async () => {
-    reader = await startReader(bookPath('fixture-hostile'));
-    browser = await launchBrowser();
-    page = await openReader(browser, reader);
+    ({ reader, browser, page } = await openSession(bookPath('fixture-hostile')));
     await waitForPage(page, '/book/intro.htm');
   });
 
-  after(async () => {
-    await browser?.close();
-    await reader?.stop();
-  });
+  after(() => closeSession({ reader, browser }));
 
   const ran = () => page.evaluate(() => {
     const frame = document.querySelector('#page').contentWindow;

@@ -3,23 +3,16 @@
 // dialog that shows the splash picture.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, frame, launchBrowser, openReader, startReader, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openReader, openSession, startReader, waitForPage } from './helpers.mjs';
 
 describe('reader options of the plain book', () => {
   let reader;
   let browser;
   let page;
 
-  before(async () => {
-    reader = await startReader(bookPath('fixture-plain'));
-    browser = await launchBrowser();
-    page = await openReader(browser, reader);
-  });
+  before(async () => ({ reader, browser, page } = await openSession(bookPath('fixture-plain'))));
 
-  after(async () => {
-    await browser?.close();
-    await reader?.stop();
-  });
+  after(() => closeSession({ reader, browser }));
 
   test('without a Default page the first contents node with a page comes first', async () => {
     await waitForPage(page, '/book/intro.htm');

@@ -2,7 +2,7 @@
 // its page, a word of a page is found by search, the skin is drawn.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, frame, launchBrowser, openReader, startReader } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession } from './helpers.mjs';
 
 const sample = bookPath('sample-book');
 
@@ -11,16 +11,9 @@ describe('the compiled sample book', () => {
   let browser;
   let page;
 
-  before(async () => {
-    reader = await startReader(sample);
-    browser = await launchBrowser();
-    page = await openReader(browser, reader);
-  });
+  before(async () => ({ reader, browser, page } = await openSession(sample)));
 
-  after(async () => {
-    await browser?.close();
-    await reader?.stop();
-  });
+  after(() => closeSession({ reader, browser }));
 
   test('every contents node with a link opens its page', async () => {
     const links = await page.locator('#contents [data-link]').evaluateAll((rows) =>

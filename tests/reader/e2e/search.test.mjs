@@ -1,7 +1,7 @@
 // Full-text search of the fixture book, words marked in the page found.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, frame, launchBrowser, openReader, startReader, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession, waitForPage } from './helpers.mjs';
 
 describe('search', () => {
   let reader;
@@ -9,16 +9,11 @@ describe('search', () => {
   let page;
 
   before(async () => {
-    reader = await startReader(bookPath('fixture-book'));
-    browser = await launchBrowser();
-    page = await openReader(browser, reader);
+    ({ reader, browser, page } = await openSession(bookPath('fixture-book')));
     await page.click('[data-command="search"]');
   });
 
-  after(async () => {
-    await browser?.close();
-    await reader?.stop();
-  });
+  after(() => closeSession({ reader, browser }));
 
   async function find(words) {
     await page.fill('#search', words);
