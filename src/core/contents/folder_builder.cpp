@@ -26,6 +26,9 @@ class LineReader {
  public:
   explicit LineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb"), &std::fclose) {}
   bool IsOpen() const { return file_ != nullptr; }
+  // The first bytes of the file (up to 1,024), where a page declares its
+  // charset; complete once the first line has been read.
+  const std::string& Head() const { return head_; }
 
   bool Next(std::string& line) {
     line.clear();
@@ -48,11 +51,14 @@ class LineReader {
   bool Fill() {
     pos_ = 0;
     size_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_.get()) : 0;
+    if (head_.size() < kHeadSize) head_.append(buffer_, std::min(size_, kHeadSize - head_.size()));
     return size_ > 0;
   }
 
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
+  static constexpr std::size_t kHeadSize = 1024;
   char buffer_[65536];
+  std::string head_;
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
 };
@@ -127,12 +133,7 @@ namespace {
 // order mark or declared charset, else as UTF-8 when they are valid UTF-8,
 // else by the record code page (or windows-1252 when records are UTF-8);
 // characters the record encoding cannot hold become "?".
-std::string TitleInRecordEncoding(const std::string& file_name, const std::string& raw) {
-  std::string head(1024, '\0');
-  {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(file_name.c_str(), "rb"), &std::fclose);
-    head.resize(file ? std::fread(head.data(), 1, head.size(), file.get()) : 0);
-  }
+std::string TitleInRecordEncoding(const std::string& head, const std::string& raw) {
   const int record = RecordCodePage();
   int page = 0;
   if (head.rfind("\xEF\xBB\xBF", 0) == 0) {
@@ -172,7 +173,7 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
     lower += AsciiLower(line);
   }
   text.resize(close);
-  text = TitleInRecordEncoding(file_name, text);
+  text = TitleInRecordEncoding(reader.Head(), text);
   DecodeEntities(text);
   title = std::move(text);
   return true;
