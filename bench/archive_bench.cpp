@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/compiler/crc32.h"
-#include "core/compiler/lum_zip.h"
+#include "core/archive/crc32.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/stream.h"
 
 namespace {

@@ -8,6 +8,10 @@ packages=(
   libboost-dev nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
   chromium zip
+  # The studio: Qt 6 Widgets, WebEngine for the page preview, Qt Test.
+  qt6-base-dev qt6-webengine-dev qt6-tools-dev libgl-dev
+  # The studio's tests and screenshots run on a virtual display.
+  xvfb xauth fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/stream.h"
 #include "reader/book.h"
 #include "reader/search_index.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/stream.h"
 
 extern char** environ;

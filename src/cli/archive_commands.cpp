@@ -10,7 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"

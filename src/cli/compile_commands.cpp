@@ -19,6 +19,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/platform/tool_folder.h"
+#include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
 #include "core/sources/file_helpers.h"
 
@@ -133,31 +134,6 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
          << SizeText(FileSize64Of(result.output_path)) << "\n"
          << RecordToUtf8(result.run_text) << "\n";
   return 0;
-}
-
-// The page of the source folder's own level that a reader opens first, when
-// the folder has one of the usual names.
-std::optional<std::string> StartPage(const Project& project) {
-  for (std::string_view name : {"index.htm", "index.html", "default.htm", "default.html"}) {
-    for (const FileEntry& row : project.source_files)
-      if (row.relative_dir.empty() && SameText(row.name, name)) return FullPath(project.settings.FilePath, row);
-  }
-  return std::nullopt;
-}
-
-// The start page of the about dialog: an index page of the about folder,
-// else its first HTML page.
-std::optional<std::string> AboutStartPage(const Project& project) {
-  const FileList& rows = project.about_files;
-  for (std::string_view name : {"index.htm", "index.html", "about.htm", "about.html"}) {
-    for (const FileEntry& row : rows)
-      if (row.relative_dir.empty() && SameText(row.name, name)) return FullPath(project.settings.AboutPath, row);
-  }
-  for (const FileEntry& row : rows) {
-    const std::string ext = AsciiLower(ExtensionOf(row.name));
-    if (ext == ".htm" || ext == ".html") return FullPath(project.settings.AboutPath, row);
-  }
-  return std::nullopt;
 }
 
 int CompileProject(const std::vector<std::string>& args, Io& io) {

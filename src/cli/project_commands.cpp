@@ -1,4 +1,5 @@
 // "bookloom project new" and "bookloom project show".
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,16 +12,13 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/tool_folder.h"
+#include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
-#include "core/shell/project_reset.h"
-#include "core/sources/source_scan.h"
 
 namespace bookloom::cli {
 
 namespace {
-
-constexpr std::string_view kSourceFolderMissing = "Source folder does not exist: %s";
-constexpr std::string_view kAboutFolderMissing = "About folder does not exist: %s";
 
 // An absolute folder path without trailing separators (the root stays "/").
 std::string FolderText(const std::string& path) {
@@ -39,9 +37,9 @@ class ScanProgress {
   ScanProgress(const ScanProgress&) = delete;
   ScanProgress& operator=(const ScanProgress&) = delete;
 
-  void Attach(SourceScanner& scanner) {
-    if (!io_.progress) return;
-    scanner.OnProgress = [this](const std::string& directory) {
+  std::function<void(const std::string&)> Callback() {
+    if (!io_.progress) return nullptr;
+    return [this](const std::string& directory) {
       io_.err << "\r\x1b[2KScanning " << RecordToUtf8(directory) << std::flush;
       drawn_ = true;
     };
@@ -52,55 +50,32 @@ class ScanProgress {
   bool drawn_ = false;
 };
 
-// Scans folder into rows, folder path and totals labels.
-void ScanInto(const std::string& folder, std::string_view missing_message, Io& io, FileList& rows,
-              std::string& folder_path, std::string& count_text, std::string& size_text) {
-  SourceScanResult result;
-  {
-    SourceScanner scanner;
-    ScanProgress progress(io);
-    progress.Attach(scanner);
-    result = scanner.Run(folder);
-  }
-  if (!result.folder_path) Raise(missing_message, folder);
-  // The book goes on without them, but the author should know what is missing.
-  for (const std::string& unreadable : result.unreadable_folders)
-    io.err << "warning: cannot read folder " << unreadable << "; its files are left out\n";
-  rows = std::move(result.rows);
-  folder_path = *result.folder_path;
-  count_text = result.totals->CountText();
-  size_text = result.totals->SizeText();
-}
-
 }  // namespace
 
 void NewProjectFromFolder(const std::string& source_dir, const Options& options, Io& io, Project& project) {
-  BuildOptions build;
+  FolderProjectOptions folder;
   if (const auto caption = options.Get("--caption")) {
-    if (*caption == "title") build.caption = CaptionChoice::kReadHtmlTitle;
-    else if (*caption == "filename") build.caption = CaptionChoice::kReadFilename;
+    if (*caption == "title") folder.build.caption = CaptionChoice::kReadHtmlTitle;
+    else if (*caption == "filename") folder.build.caption = CaptionChoice::kReadFilename;
     else throw UsageError("--caption must be title or filename");
   }
-  if (const auto filter = options.Get("--filter")) build.filter = *filter;
-  std::string title;
+  if (const auto filter = options.Get("--filter")) folder.build.filter = *filter;
   if (const auto given = options.Get("--title")) {
     if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("--title must be one line");
-    title = Utf8ToRecord(*given);
+    folder.title = Utf8ToRecord(*given);
   }
+  folder.source_folder = FolderText(source_dir);
+  if (const auto about = options.Get("--about-dir")) folder.about_folder = FolderText(*about);
 
-  ResetProject(project);
-  TProjectSettings& s = project.settings;
-
-  const std::string source = FolderText(source_dir);
-  ScanInto(source, kSourceFolderMissing, io, project.source_files, s.FilePath, s.FilesCount, s.FilesSize);
-  if (const auto about = options.Get("--about-dir")) {
-    ScanInto(FolderText(*about), kAboutFolderMissing, io, project.about_files, s.AboutPath, s.AboutCount,
-             s.AboutSize);
+  std::vector<std::string> unreadable;
+  {
+    ScanProgress progress(io);
+    folder.on_progress = progress.Callback();
+    NewProjectFromFolder(project, folder, ToolFolder(), &unreadable);
   }
-
-  build.source_folder = s.FilePath;
-  CreateWithFolders(project.contents, source, build);
-  if (options.Get("--title")) s.Title = title;
+  // The book goes on without them, but the author should know what is missing.
+  for (const std::string& path : unreadable)
+    io.err << "warning: cannot read folder " << path << "; its files are left out\n";
 }
 
 namespace {

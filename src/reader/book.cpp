@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/compiler/crc32.h"
+#include "core/archive/crc32.h"
 #include "core/contents/contents_tree.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/stream.h"
 #include "reader/reader_config.h"
 

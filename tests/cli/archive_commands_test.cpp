@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/compiler/crc32.h"
-#include "core/compiler/lum_zip.h"
+#include "core/archive/crc32.h"
+#include "core/archive/lum_zip.h"
 #include "support/cli_run.h"
 #include "support/test_support.h"
 

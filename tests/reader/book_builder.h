@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/stream.h"
 
 namespace bookloom::reader::testing {

@@ -43,11 +43,6 @@ SkinBitmapSizes ThemeState::BitmapSizes() const {
           CapButton.Height()};
 }
 
-ThemeState& ProcessThemeState() {
-  static ThemeState state;
-  return state;
-}
-
 std::vector<ThemeListEntry> ListThemes(const std::string& tool_folder) {
   std::vector<ThemeListEntry> themes;
   const std::optional<std::string> found = FindInFolder(tool_folder, kThemesFolder);

@@ -32,9 +32,6 @@ struct ThemeState {
   SkinBitmapSizes BitmapSizes() const;
 };
 
-// The one theme state of the studio process.
-ThemeState& ProcessThemeState();
-
 struct ThemeListEntry {
   std::string name;    // ThemeName of the skin's ini
   std::string folder;  // the skin's folder, ending with the separator

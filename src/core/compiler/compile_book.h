@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/error.h"
 #include "core/platform/stream.h"
 #include "core/shell/project.h"

@@ -1,6 +1,6 @@
 #include "core/shell/project_file.h"
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"

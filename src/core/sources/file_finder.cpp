@@ -25,7 +25,7 @@ bool TFileFinder::NameMatches(const std::string& name) const {
 }
 
 void TFileFinder::Start() {
-  stopped_ = false;
+  stopped_.store(false, std::memory_order_relaxed);
   std::vector<FolderId> inside;
   SearchDirectory(WithTrailingSeparator(root_), inside);
   if (OnStop) OnStop();
@@ -37,27 +37,26 @@ void TFileFinder::SearchDirectory(const std::string& dir, std::vector<FolderId>&
   if (std::find(inside.begin(), inside.end(), id) != inside.end()) return;
   inside.push_back(id);
 
-  bool stop = stopped_;
+  bool stop = Stopped();
   std::vector<std::string> sub_dirs;
   {
     DirectoryReader reader;
     if (!reader.Open(dir, file_attr_) && OnUnreadableFolder) OnUnreadableFolder(dir);
     SearchRec rec;
     bool have = reader.Next(rec);
-    while (have && !stopped_ && !stop) {
+    while (have && !Stopped() && !stop) {
       if (rec.IsDirectory() && rec.name.front() != '.') sub_dirs.push_back(dir + rec.name);
       if (NameMatches(rec.name) && OnFileFound) OnFileFound(dir, rec, stop);
       // A Stop() called by the handler itself must survive as well.
-      stopped_ = stopped_ || stop;
+      if (stop) Stop();
       have = reader.Next(rec);
       if (OnShowMessage) OnShowMessage(dir);
-      if (process_messages_ && pump_) pump_();
     }
   }
 
   if (sub_folders_) {
     for (const std::string& sub : sub_dirs) {
-      if (stopped_ || stop) break;
+      if (Stopped() || stop) break;
       SearchDirectory(sub + kNativeSeparator, inside);
     }
   }

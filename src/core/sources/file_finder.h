@@ -1,7 +1,8 @@
 #pragma once
 // A directory walker that reports every entry whose name passes a filter.
-// It runs on the caller's thread; between entries it can pump the caller's
-// message queue, and a handler or a pumped user action can stop it.
+// It runs on the caller's thread and never runs the caller's event loop;
+// a handler, or another thread through Stop(), ends it at its next check.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,9 +42,6 @@ class TFileFinder {
   // Whether sub-directories are searched too.
   bool SubFolders() const { return sub_folders_; }
   void SetSubFolders(bool value) { sub_folders_ = value; }
-  // Whether the message pump runs after each entry.
-  bool ProcessMessages() const { return process_messages_; }
-  void SetProcessMessages(bool value) { process_messages_ = value; }
   // The name filter: one mask or several joined by ";" (FuzzySearch), or one
   // exact name. Empty: nothing is reported, the tree is still walked.
   const std::string& Filename() const { return filename_; }
@@ -54,11 +52,14 @@ class TFileFinder {
   // Whether names are compared without regard to letter case.
   bool IgnoreCase() const { return ignore_case_; }
   void SetIgnoreCase(bool value) { ignore_case_ = value; }
-  // The stop flag.
-  bool Stopped() const { return stopped_; }
-
-  // The caller's message pump, run after each entry while ProcessMessages.
-  void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
+  // The stop flag, or the cancel flag when one is set.
+  bool Stopped() const {
+    return stopped_.load(std::memory_order_relaxed) || (cancel_ && cancel_->load(std::memory_order_relaxed));
+  }
+  // A flag owned by the caller that ends the search like Stop() once it is
+  // set; Start does not clear it, so a stop requested before the search began
+  // is not lost. nullptr: none.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
   // Clears the stop flag and searches Root: all entries of a directory come
   // before those of its sub-directories, sub-directories in the order they
@@ -66,8 +67,9 @@ class TFileFinder {
   // into, nor is a folder the walk is already inside (a symbolic link back
   // up the tree). Returns after OnStop.
   void Start();
-  // Sets the stop flag; the search ends at its next check.
-  void Stop() { stopped_ = true; }
+  // Sets the stop flag; the search ends at its next check. Safe to call from
+  // any thread while Start runs on another.
+  void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
   // Whether name passes the filter. With FuzzySearch the pieces between ";"
   // are tried in order; an empty piece matches no entry (entry names are
@@ -80,12 +82,11 @@ class TFileFinder {
   std::int32_t file_attr_ = kFaAnyFile;
   std::string root_;
   bool sub_folders_ = true;
-  bool process_messages_ = true;
   std::string filename_;
   bool fuzzy_search_ = false;
   bool ignore_case_ = true;
-  bool stopped_ = false;
-  std::function<void()> pump_;
+  std::atomic<bool> stopped_{false};
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace bookloom

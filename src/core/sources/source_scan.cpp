@@ -13,22 +13,19 @@ std::string ScanTotals::SizeText() const { return bookloom::SizeText(byte_total)
 SourceScanner::SourceScanner() {
   finder_.SetFileAttr(kFaAnyFile);
   finder_.SetSubFolders(true);
-  finder_.SetProcessMessages(true);
   finder_.SetFilename("*.*");
   finder_.SetFuzzySearch(true);
   finder_.SetIgnoreCase(true);
 }
 
-void SourceScanner::SetMessagePump(std::function<void()> pump) { finder_.SetMessagePump(std::move(pump)); }
-
-SourceScanResult SourceScanner::Run(std::string_view folder_text) {
+SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::atomic<bool>* cancel) {
   SourceScanResult result;
   const std::string folder(folder_text);
   if (!DirectoryExists(folder)) return result;
 
   struct RunningGuard {
-    bool& flag;
-    explicit RunningGuard(bool& f) : flag(f) { flag = true; }
+    std::atomic<bool>& flag;
+    explicit RunningGuard(std::atomic<bool>& f) : flag(f) { flag = true; }
     ~RunningGuard() { flag = false; }
   } guard(running_);
 
@@ -49,13 +46,15 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text) {
   finder_.OnShowMessage = [this](const std::string& directory) {
     if (OnProgress) OnProgress(directory);
   };
+  finder_.SetCancelFlag(cancel);
   finder_.Start();
+  finder_.SetCancelFlag(nullptr);
   finder_.OnFileFound = nullptr;
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
   result.totals = totals;
-  result.stopped = finder_.Stopped();
+  result.stopped = finder_.Stopped() || (cancel && cancel->load());
   return result;
 }
 

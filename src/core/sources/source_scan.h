@@ -1,6 +1,7 @@
 #pragma once
 // The scans of the source and about folders: a file finder over the folder
 // fills a file list and counts its files and bytes.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,26 +49,26 @@ struct SourceScanResult {
 // keeps one row per line.
 class SourceScanner {
  public:
-  // Raised after each directory entry with the directory being searched.
+  // Raised after each directory entry with the directory being searched, on
+  // the thread that runs the scan. It must not run an event loop; a window
+  // hands the text over to its own thread.
   std::function<void(const std::string& directory)> OnProgress;
 
   SourceScanner();
 
-  // The caller's message pump, run after each directory entry; a user action
-  // it processes may call Stop().
-  void SetMessagePump(std::function<void()> pump);
-
   // Scans the folder named by folder_text. Returns when the scan has ended,
-  // completed or stopped.
-  SourceScanResult Run(std::string_view folder_text);
-  // Ends a running scan at its next check; the rows found so far stay.
+  // completed or stopped by Stop() or by cancel (a flag another thread may
+  // set, also before the scan has begun).
+  SourceScanResult Run(std::string_view folder_text, const std::atomic<bool>* cancel = nullptr);
+  // Ends a running scan at its next check; the rows found so far stay. Safe
+  // to call from any thread while Run runs on another.
   void Stop() { finder_.Stop(); }
   // Whether Run is in progress (the scan button shows "Stop").
-  bool Running() const { return running_; }
+  bool Running() const { return running_.load(std::memory_order_relaxed); }
 
  private:
   TFileFinder finder_;
-  bool running_ = false;
+  std::atomic<bool> running_{false};
 };
 
 }  // namespace bookloom

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/stream.h"
 #include "core/platform/text.h"

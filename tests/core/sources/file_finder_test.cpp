@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 
@@ -80,7 +81,6 @@ TEST_F(FileFinderTest, ConstructorDefaults) {
   EXPECT_EQ(fresh.FileAttr(), 63);
   EXPECT_EQ(fresh.Root(), "/");
   EXPECT_TRUE(fresh.SubFolders());
-  EXPECT_TRUE(fresh.ProcessMessages());
   EXPECT_EQ(fresh.Filename(), "");
   EXPECT_FALSE(fresh.FuzzySearch());
   EXPECT_TRUE(fresh.IgnoreCase());
@@ -172,21 +172,30 @@ TEST_F(FileFinderTest, StopCalledInsideHandlerAlsoHolds) {
   EXPECT_EQ(stops_, 1);
 }
 
-TEST_F(FileFinderTest, StopFromMessagePump) {
-  int pumped = 0;
-  finder_.SetMessagePump([&] {
-    if (++pumped == 3) finder_.Stop();
-  });
+TEST_F(FileFinderTest, StopFromProgressHandlerOrCancelFlag) {
+  int shown_before_stop = 0;
+  finder_.OnShowMessage = [&](const std::string&) {
+    if (++shown_before_stop == 3) finder_.Stop();
+  };
   finder_.Start();
-  EXPECT_EQ(pumped, 3);
-  EXPECT_EQ(shown_, 3);
+  EXPECT_EQ(shown_before_stop, 3);
   EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(finder_.Stopped());
 
-  pumped = 0;
-  finder_.SetProcessMessages(false);
+  // A cancel flag set before the search began is not cleared by Start.
+  std::atomic<bool> cancel{true};
+  finder_.OnShowMessage = nullptr;
+  finder_.SetCancelFlag(&cancel);
+  found_.clear();
   finder_.Start();
-  EXPECT_EQ(pumped, 0);
-  EXPECT_EQ(shown_, 3 + 16);
+  EXPECT_TRUE(found_.empty());
+  EXPECT_EQ(stops_, 2);
+
+  // Without it the next search runs to its end.
+  finder_.SetCancelFlag(nullptr);
+  finder_.Start();
+  EXPECT_FALSE(found_.empty());
+  EXPECT_FALSE(finder_.Stopped());
 }
 
 TEST_F(FileFinderTest, WithoutSubFoldersOnlyRoot) {

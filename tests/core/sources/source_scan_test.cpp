@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -82,6 +84,30 @@ TEST_F(SourceScanTest, StopKeepsWhatWasFound) {
   // The next run starts afresh.
   scanner_.OnProgress = nullptr;
   EXPECT_EQ(scanner_.Run(FolderText()).rows.size(), 2u);
+}
+
+TEST_F(SourceScanTest, AnotherThreadStopsARunningScan) {
+  // The scan waits in its progress handler until the other thread has set
+  // the cancel flag, so the stop lands in the middle of the walk.
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> progressed{false};
+  scanner_.OnProgress = [&](const std::string&) {
+    progressed = true;
+    while (!cancel) std::this_thread::yield();
+  };
+  SourceScanResult result;
+  std::thread worker([&] { result = scanner_.Run(FolderText(), &cancel); });
+  while (!progressed) std::this_thread::yield();
+  cancel = true;
+  worker.join();
+  EXPECT_TRUE(result.stopped);
+  EXPECT_LE(result.rows.size(), 1u);
+  EXPECT_FALSE(scanner_.Running());
+
+  // A flag set before the scan begins stops it before the first row.
+  const SourceScanResult early = scanner_.Run(FolderText(), &cancel);
+  EXPECT_TRUE(early.stopped);
+  EXPECT_TRUE(early.rows.empty());
 }
 
 TEST_F(SourceScanTest, FilesWhosePathHoldsALineBreakAreLeftOut) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/appearance/toolbar_commands.h"
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/error.h"
 #include "core/platform/ini_text.h"
 #include "core/platform/paths.h"

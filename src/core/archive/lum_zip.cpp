@@ -1,4 +1,4 @@
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 
 #define ZLIB_CONST
 #include <zlib.h>
@@ -10,7 +10,7 @@
 #include <new>
 #include <optional>
 
-#include "core/compiler/crc32.h"
+#include "core/archive/crc32.h"
 #include "core/platform/error.h"
 #include "core/platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "core/compiler/crc32.h"
+#include "core/archive/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "core/compiler/lum_zip.h"
+#include "core/archive/lum_zip.h"
 
 #include <gtest/gtest.h>
 #define ZLIB_CONST
