@@ -1,0 +1,47 @@
+#include "studio_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/platform/codepage.h"
+
+namespace bookloom::studio::testing {
+
+void WriteFile(const QString& folder, const QString& relative, const QByteArray& content) {
+  const QString path = QDir(folder).filePath(relative);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  file.write(content);
+}
+
+StudioFixture::StudioFixture()
+    : settings_(std::make_shared<QSettings>(QDir(temp_.path()).filePath("settings.ini"), QSettings::IniFormat)) {
+  Start();
+}
+
+StudioFixture::~StudioFixture() = default;
+
+void StudioFixture::Start() {
+  form_ = std::make_unique<TMainForm>(StudioEnvironment{tool_folder().toStdString(), settings_});
+  form_->ResetProject();
+  form_->ChooseStartupLanguage();
+  form_->show();
+}
+
+void StudioFixture::Restart() {
+  form_.reset();
+  Start();
+}
+
+QString StudioFixture::MakeBook(const QString& name) const {
+  const QString folder = temp() + name;
+  WriteFile(folder, "index.htm", "<html><head><title>Home</title></head><body>Welcome</body></html>");
+  WriteFile(folder, "chapter/one.htm", "<html><head><title>One</title></head><body>1</body></html>");
+  WriteFile(folder, "chapter/two.html", "<html><head><title>Two</title></head><body>2</body></html>");
+  WriteFile(folder, "images/pic.jpg", QByteArray(300, 'j'));
+  return folder;
+}
+
+}  // namespace bookloom::studio::testing
