@@ -17,6 +17,13 @@
 #include "core/shell/project_file.h"
 #include "core/shell/project_reset.h"
 #include "core/shell/settings_text.h"
+#include "studio/appearance/about_page.h"
+#include "studio/appearance/option_page.h"
+#include "studio/appearance/skin_page.h"
+#include "studio/appearance/splash_page.h"
+#include "studio/appearance/toolbar2_page.h"
+#include "studio/appearance/toolbar_page.h"
+#include "studio/compiler/compile_page.h"
 #include "studio/contents/contents_page.h"
 #include "studio/shell/tool_windows.h"
 #include "studio/sources/folder_page.h"
@@ -121,19 +128,17 @@ void TMainForm::CreatePages() {
   folder_page->setObjectName("Folder");
   contents_page = new ContentsPage(project_, Notebook1);
   contents_page->setObjectName("Contents");
-  for (int tag = 0; tag < static_cast<int>(std::size(kPageNames)); ++tag) {
-    const QString name = PageNameForTag(tag);
-    if (name.isEmpty()) continue;
-    QWidget* page = nullptr;
-    if (tag == 0) page = folder_page;
-    else if (tag == 1) page = contents_page;
-    else {
-      // The appearance and compile pages come with their own windows later.
-      page = new QWidget(Notebook1);
-      page->setObjectName(name);
-    }
-    page->setAccessibleName(name);
+  pages = {new SplashPage(*this, Notebook1),   new AboutPage(*this, Notebook1),
+           new ToolbarPage(*this, Notebook1),  new Toolbar2Page(*this, Notebook1),
+           new OptionPage(*this, Notebook1),   new SkinPage(*this, Notebook1),
+           new CompilePage(*this, Notebook1)};
+  folder_page->setAccessibleName("Folder");
+  contents_page->setAccessibleName("Contents");
+  Notebook1->addWidget(folder_page);
+  Notebook1->addWidget(contents_page);
+  for (ProjectPage* page : pages) {
     Notebook1->addWidget(page);
+    connect(page, &ProjectPage::busyChanged, this, [this](bool busy) { SetBusy(busy); });
   }
 
   connect(folder_page, &FolderPage::rootShellTree, contents_page, &ContentsPage::RootShellTree);
@@ -330,6 +335,7 @@ void TMainForm::ApplyTexts() {
 
   folder_page->ApplyTexts(texts_);
   contents_page->ApplyTexts(texts_);
+  for (ProjectPage* page : pages) page->ApplyTexts(texts_);
 }
 
 void TMainForm::LanguageClick(int index) {
@@ -388,6 +394,7 @@ void TMainForm::UpdateCaption() { setWindowTitle(FromRecord(bookloom::UpdateCapt
 void TMainForm::ShowProject() {
   folder_page->ShowProject();
   contents_page->ShowContents();
+  for (ProjectPage* page : pages) page->ShowProject();
   contents_page->SetSourceFolderText(folder_page->Edit_sFolder->text());
 }
 

@@ -27,6 +27,7 @@ namespace bookloom::studio {
 
 class ContentsPage;
 class FolderPage;
+class ProjectPage;
 class TFrmAbout;
 class TLumStatusBar;
 class TSideTaskBar;
@@ -83,6 +84,9 @@ class TMainForm : public QMainWindow {
   QStackedWidget* Notebook1;
   FolderPage* folder_page;
   ContentsPage* contents_page;
+  // The pages "Splash", "About", "toolbar", "toolbar2", "option", "skin"
+  // and "compile", in that order.
+  std::vector<ProjectPage*> pages;
 
   TLumStatusBar* LumStatusBar1;
   QProgressBar* ProgressBar2;
