@@ -11,6 +11,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
@@ -341,8 +342,10 @@ void TMainForm::ApplyTexts() {
 void TMainForm::LanguageClick(int index) {
   InterfaceTexts texts = InterfaceTexts::English();
   if (index >= 0 && index < static_cast<int>(languages_.size())) {
+    // A file that vanished since start-up leaves the texts as they are but
+    // still becomes the current language.
     const LanguageEntry& entry = languages_[static_cast<std::size_t>(index)];
-    if (!ApplyLanguage(entry.path, texts)) return;
+    if (!ApplyLanguage(entry.path, texts)) texts = texts_;
     CurrentCodepage = entry.codepage;
     CurrentLanguageFile = entry.path;
   } else {
@@ -356,8 +359,12 @@ void TMainForm::LanguageClick(int index) {
 }
 
 void TMainForm::ChooseStartupLanguage() {
-  if (CurrentCodepage == -1) CurrentCodepage = StartupCodepage(std::nullopt);
-  const auto chosen = bookloom::ChooseStartupLanguage(languages_, CurrentCodepage);
+  // On the very first start a language file is taken only when it is the
+  // locale's language, not merely one sharing its code page.
+  const bool first_start = CurrentCodepage == -1;
+  if (first_start) CurrentCodepage = StartupCodepage(std::nullopt);
+  const auto chosen = first_start ? ChooseFirstStartLanguage(languages_, CurrentCodepage, LocaleLanguage())
+                                  : bookloom::ChooseStartupLanguage(languages_, CurrentCodepage);
   if (chosen) LanguageClick(static_cast<int>(*chosen));
   else
     for (QAction* a : PopLanguage->actions()) a->setChecked(a->data().toInt() == -1);
