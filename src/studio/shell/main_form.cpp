@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
 #include <QUndoStack>
@@ -14,6 +15,7 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/profile_ini.h"
 #include "core/platform/stream.h"
 #include "core/shell/project_file.h"
 #include "core/shell/project_reset.h"
@@ -95,6 +97,7 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
 
   BuildLanguageMenu();
   ApplyTexts();
+  SetErrorTranslator([this](const Error& error) { return TranslateError(error); });
   UpdateCaption();
 
   // The language number remembered from the last run; -1 before the first.
@@ -113,6 +116,7 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  SetErrorTranslator(nullptr);
   environment_.settings->setValue(kLanguageKey, CurrentCodepage);
   environment_.settings->setValue(kGeometryKey, saveGeometry());
   environment_.settings->setValue(kSplitterKey, Splitter1->saveState());
@@ -356,6 +360,19 @@ void TMainForm::LanguageClick(int index) {
   texts_ = std::move(texts);
   for (QAction* a : PopLanguage->actions()) a->setChecked(a->data().toInt() == index);
   ApplyTexts();
+}
+
+QString TMainForm::TranslateError(const Error& error) const {
+  if (CurrentLanguageFile.empty()) return {};
+  const std::string translated = LookupText(ProfileIni(CurrentLanguageFile), "DLG", error.pattern());
+  if (translated == error.pattern()) return {};
+  QString text = FromUtf8(LanguageTextToUtf8(translated, CurrentCodepage));
+  if (error.argument()) {
+    static const QRegularExpression placeholder("%[sd]");
+    const QRegularExpressionMatch match = placeholder.match(text);
+    if (match.hasMatch()) text.replace(match.capturedStart(), 2, FromRecord(*error.argument()));
+  }
+  return text;
 }
 
 void TMainForm::ChooseStartupLanguage() {

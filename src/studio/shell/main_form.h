@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/contents/tree_snapshot.h"
+#include "core/platform/error.h"
 #include "core/language/interface_texts.h"
 #include "core/language/language_file.h"
 #include "core/shell/project.h"
@@ -140,6 +141,10 @@ class TMainForm : public QMainWindow {
   void LanguageClick(int index);
   // The start-up choice of the interface language for CurrentCodepage.
   void ChooseStartupLanguage();
+
+  // The text of a core error in the interface language; empty when the
+  // language file has none for its message.
+  QString TranslateError(const Error& error) const;
 
   // A long command runs: the commands that would change the project are
   // disabled meanwhile.

@@ -4,7 +4,11 @@
 // icon, and the window goes on with the state the command left.
 #include <QString>
 #include <exception>
+#include <functional>
+#include <string_view>
 #include <utility>
+
+#include "core/platform/error.h"
 
 class QWidget;
 
@@ -16,6 +20,11 @@ inline constexpr char kApplicationTitle[] = "Bookloom Studio";
 // The text an error box shows for message (record bytes): a full stop is
 // added when the last character is above "." in the character order.
 QString ErrorDisplayText(std::string_view message);
+
+// Gives the text of a core error in the interface language, or an empty
+// text when the language has none for it.
+using ErrorTranslator = std::function<QString(const Error& error)>;
+void SetErrorTranslator(ErrorTranslator translator);
 
 // Shows error in the standard error box.
 void ShowError(QWidget* parent, const std::exception& error);
