@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <atomic>
 #include <thread>
 
 #include "core/appearance/icon.h"
@@ -172,11 +173,14 @@ class ParallelPacker {
   bool stop_ = false;
 };
 
-// Reports progress as the compile page's bar shows it.
+// Reports progress as the compile page's bar shows it, and ends the
+// compile at the next step once the cancel flag is set.
 class Progress {
  public:
-  Progress(const CompileOptions& options, int maximum) : report_(options.progress), maximum_(maximum) {}
+  Progress(const CompileOptions& options, int maximum)
+      : report_(options.progress), cancel_(options.cancel), maximum_(maximum) {}
   void Set(int position) {
+    if (cancel_ != nullptr && cancel_->load()) throw CompileCancelled(std::string(msg::kCompileCancelled));
     position_ = position;
     if (report_) report_(position_, maximum_);
   }
@@ -186,6 +190,7 @@ class Progress {
 
  private:
   const std::function<void(int, int)>& report_;
+  const std::atomic<bool>* cancel_;
   int maximum_;
   int position_ = 0;
 };

@@ -3,6 +3,7 @@
 // runtime (with the project's icon in place of its own) followed by an
 // archive of the settings archive "ebookInfo.dat", the HTML about pages and
 // every page of the source list.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ namespace bookloom {
 namespace msg {
 inline constexpr std::string_view kCannotCreateOutputFile = "Cannot create output file";
 inline constexpr std::string_view kRunEbook = "Run %s";
+inline constexpr std::string_view kCompileCancelled = "The compile was cancelled";
 }  // namespace msg
 
 inline constexpr std::string_view kSettingsArchiveMember = "ebookInfo.dat";
@@ -28,6 +30,12 @@ inline constexpr std::string_view kSkinMemberPrefix = "themes\\";
 // Raised, before anything is created, when the project names no output file.
 // The studio shows it as a warning rather than an error.
 class NoOutputFile : public Error {
+ public:
+  using Error::Error;
+};
+
+// Raised when the compile was cancelled; nothing of the output was left.
+class CompileCancelled : public Error {
  public:
   using Error::Error;
 };
@@ -52,6 +60,10 @@ struct CompileOptions {
   // Progress as the compile page's bar shows it: called with position 0 at
   // the start, after each step, and with 0 again at the end.
   std::function<void(int position, int maximum)> progress;
+  // Set by another thread to end the compile at its next step with
+  // CompileCancelled; the output file is then not created (an existing one
+  // stays as it was).
+  const std::atomic<bool>* cancel = nullptr;
   // Threads deflating pages; 0 takes one per core. With 1 every page is
   // read, deflated and appended in turn on the calling thread. The output is
   // the same bytes whatever the number.
