@@ -54,6 +54,7 @@ class PreviewBrowser : public QWebEngineView {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
