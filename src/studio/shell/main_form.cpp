@@ -580,9 +580,10 @@ void TMainForm::SetBusy(bool busy) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (busy_ > 0) {
-    // A scan still runs: it is stopped, and the window closes once it has
-    // ended. A build from folders is short and is waited for.
+    // A scan or a compile still runs: it is stopped, and the window closes
+    // once it has ended. A build from folders is short and is waited for.
     if (folder_page->Scanning()) folder_page->btnScanFolderClick();
+    for (ProjectPage* page : pages) page->CancelWork();
     close_pending_ = true;
     event->ignore();
     return;

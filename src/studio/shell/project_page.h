@@ -21,6 +21,9 @@ class ProjectPage : public QWidget {
   virtual void ShowProject() {}
   // Puts the interface texts into the page's captions.
   virtual void ApplyTexts(const InterfaceTexts& texts) { (void)texts; }
+  // Asks a long command of the page to stop (the window is closing); it
+  // reports busyChanged(false) when it has.
+  virtual void CancelWork() {}
 
  signals:
   // The page changed the project.
