@@ -134,7 +134,6 @@ void ContentsPage::CreateControls() {
           [this](ContentsNode* node) { Guarded(this, [&] { TreeView1Change(node); }); });
   connect(TreeView1, &TLumXPTreeView::nodeDropped, this, &ContentsPage::TreeView1NodeDrop);
   connect(TreeView1, &TLumXPTreeView::pathsDropped, this, &ContentsPage::TreeView1PathsDrop);
-  connect(TreeView1, &TLumXPTreeView::expansionChanged, this, [this](ContentsNode*) { emit contentsChanged(); });
   // The caption is stored once the editor has closed, as an undoable edit.
   connect(TreeView1, &TLumXPTreeView::captionEdited, this, [this](ContentsNode* node, const QString& caption) {
     const std::size_t index = project_.contents.FlatIndexOf(node);

@@ -3,6 +3,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -203,6 +204,12 @@ void TLumXPTreeView::mousePressEvent(QMouseEvent* event) {
   pressing_ = false;
   SyncSelection();
   NotifyFocus(before);
+}
+
+void TLumXPTreeView::keyPressEvent(QKeyEvent* event) {
+  // The selection holds siblings only; selecting every row is not offered.
+  if (event->matches(QKeySequence::SelectAll)) return event->ignore();
+  QTreeView::keyPressEvent(event);
 }
 
 void TLumXPTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -109,6 +109,7 @@ class TLumXPTreeView : public QTreeView {
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void startDrag(Qt::DropActions supported_actions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
