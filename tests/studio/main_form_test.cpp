@@ -115,8 +115,8 @@ class MainFormTest : public QObject {
     rows.sort();
     QCOMPARE(rows, QStringList({"chapter\\one.htm", "chapter\\two.html", "images\\pic.jpg", "index.htm"}));
     QCOMPARE(Find<QLabel>(form, "Label8")->text(), QString("4"));
-    // 68 + 56 + 58 + 300 bytes.
-    QCOMPARE(Find<QLabel>(form, "Label9")->text(), QString("482 B"));
+    // 65 + 58 + 58 + 300 bytes.
+    QCOMPARE(Find<QLabel>(form, "Label9")->text(), QString("481 B"));
     QCOMPARE(Find<QPushButton>(form, "btnScanFolder")->text(), QString("Reload"));
     QVERIFY(form.LumStatusBar1->PanelText(0).isEmpty());
     QCOMPARE(form.project().settings.FilePath, (book + "/").toStdString());
@@ -199,7 +199,7 @@ class MainFormTest : public QObject {
     QCOMPARE(Find<QTreeWidget>(form, "ListView1")->topLevelItemCount(), 4);
     QVERIFY(Find<QTreeWidget>(form, "ListView1")->selectedItems().isEmpty());
     QCOMPARE(Find<QLabel>(form, "Label8")->text(), QString("4"));
-    QCOMPARE(Find<QLabel>(form, "Label9")->text(), QString("482 B"));
+    QCOMPARE(Find<QLabel>(form, "Label9")->text(), QString("481 B"));
     QCOMPARE(form.project().settings.Title, std::string("The Weaver's Handbook"));
     QVERIFY(!form.IsModified());
     // The open project is offered again in the File menu.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "core/platform/codepage.h"
+#include "studio/widgets/file_dialogs.h"
+#include "studio/widgets/message_box.h"
 
 namespace bookloom::studio::testing {
 
@@ -24,6 +26,9 @@ StudioFixture::StudioFixture()
 StudioFixture::~StudioFixture() = default;
 
 void StudioFixture::Start() {
+  // No test may block on a message box it did not expect.
+  MessageBox::SetAnswerWithDefault(true);
+  FileDialogs::SetCancelUnanswered(true);
   form_ = std::make_unique<TMainForm>(StudioEnvironment{tool_folder().toStdString(), settings_});
   form_->ResetProject();
   form_->ChooseStartupLanguage();

@@ -20,10 +20,18 @@ QStringList& Captions() {
   return captions;
 }
 
+bool& CancelUnanswered() {
+  static bool on = false;
+  return on;
+}
+
 // The next answer of the test seam, if one is waiting.
 bool TakePending(const QString& caption, QString& name) {
   Captions().append(caption);
-  if (PendingNames().isEmpty()) return false;
+  if (PendingNames().isEmpty()) {
+    name.clear();
+    return CancelUnanswered();
+  }
   name = PendingNames().takeFirst();
   return true;
 }
@@ -74,6 +82,8 @@ QString FileDialogs::Folder(QWidget* parent, const QString& caption, const QStri
 }
 
 void FileDialogs::SetNextFileName(const QString& name) { PendingNames().append(name); }
+
+void FileDialogs::SetCancelUnanswered(bool on) { CancelUnanswered() = on; }
 
 QStringList FileDialogs::TakeCaptions() {
   QStringList captions = Captions();

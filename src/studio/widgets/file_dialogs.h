@@ -28,6 +28,9 @@ class FileDialogs {
   // Test seam: the next dialog is not shown and returns name (an empty name
   // stands for Cancel). The captions of the dialogs answered are recorded.
   static void SetNextFileName(const QString& name);
+  // Test seam: with on, a dialog for which no name is waiting is cancelled
+  // without being shown.
+  static void SetCancelUnanswered(bool on);
   static QStringList TakeCaptions();
 };
 

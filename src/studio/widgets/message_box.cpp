@@ -11,6 +11,11 @@ QList<QMessageBox::StandardButton>& PendingAnswers() {
   return answers;
 }
 
+bool& AnswerWithDefault() {
+  static bool on = false;
+  return on;
+}
+
 QList<MessageBox::Record>& Log() {
   static QList<MessageBox::Record> log;
   return log;
@@ -21,6 +26,7 @@ QMessageBox::StandardButton Run(QWidget* parent, QMessageBox::Icon icon, const Q
                                 QMessageBox::StandardButton default_button) {
   Log().append({icon, caption, text});
   if (!PendingAnswers().isEmpty()) return PendingAnswers().takeFirst();
+  if (AnswerWithDefault()) return default_button;
   QMessageBox box(icon, caption, text, buttons, parent);
   box.setDefaultButton(default_button);
   box.setAccessibleName(caption);
@@ -40,6 +46,8 @@ void MessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& ca
 }
 
 void MessageBox::SetNextAnswer(QMessageBox::StandardButton answer) { PendingAnswers().append(answer); }
+
+void MessageBox::SetAnswerWithDefault(bool on) { AnswerWithDefault() = on; }
 
 QList<MessageBox::Record> MessageBox::TakeLog() {
   QList<Record> log = Log();

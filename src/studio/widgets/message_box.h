@@ -21,6 +21,9 @@ class MessageBox {
   // Test seam: the next box is not shown; Ask returns answer, Show returns at
   // once. Every box shown or answered is recorded in the log below.
   static void SetNextAnswer(QMessageBox::StandardButton answer);
+  // Test seam: with on, a box for which no answer is waiting is not shown
+  // either and takes its default button, so a test never blocks on one.
+  static void SetAnswerWithDefault(bool on);
   struct Record {
     QMessageBox::Icon icon;
     QString caption;
