@@ -230,7 +230,7 @@ void ContentsPage::CreateLayout() {
   SplitterContents->setStretchFactor(0, 0);
   SplitterContents->setStretchFactor(1, 1);
   SplitterContents->setStretchFactor(2, 2);
-  SplitterContents->setSizes({150, 210, 180});
+  SplitterContents->setSizes({120, 200, 220});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

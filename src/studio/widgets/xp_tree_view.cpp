@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -302,20 +303,36 @@ void TLumXPTreeView::dragEnterEvent(QDragEnterEvent* event) {
 
 void TLumXPTreeView::dragMoveEvent(QDragMoveEvent* event) {
   const QPoint pos = event->position().toPoint();
-  if (DragOverAccepts(event->source(), event->mimeData(), pos)) {
+  const bool accepted = DragOverAccepts(event->source(), event->mimeData(), pos);
+  if (accepted) {
     event->acceptProposedAction();
   } else {
     event->ignore();
   }
-  viewport()->update();
+  const QModelIndex hover = accepted ? indexAt(pos) : QModelIndex();
+  if (hover != drop_hover_) {
+    drop_hover_ = hover;
+    viewport()->update();
+  }
 }
 
 void TLumXPTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
   event->accept();
+  drop_hover_ = QModelIndex();
   viewport()->update();
 }
 
+void TLumXPTreeView::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  if (!drop_hover_.isValid()) return;
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+  painter.drawRect(visualRect(drop_hover_).adjusted(0, 0, -1, -1));
+}
+
 void TLumXPTreeView::dropEvent(QDropEvent* event) {
+  drop_hover_ = QModelIndex();
+  viewport()->update();
   const QPoint pos = event->position().toPoint();
   ContentsNode* target = NodeAt(pos);
   const QObject* source = event->source();

@@ -116,6 +116,7 @@ class TLumXPTreeView : public QTreeView {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void OnExpanded(const QModelIndex& index, bool expanded);
@@ -124,6 +125,8 @@ class TLumXPTreeView : public QTreeView {
 
   TXPTreeModel* model_;
   std::function<bool()> external_drops_allowed_;
+  // The row a drag would drop on, outlined while the drag is over it.
+  QPersistentModelIndex drop_hover_;
   bool syncing_ = false;
   bool pressing_ = false;
 };
