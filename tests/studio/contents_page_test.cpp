@@ -44,7 +44,8 @@ struct PageFixture {
   PageFixture() : page(std::make_unique<ContentsPage>(project)) {
     page->resize(540, 480);
     page->show();
-    if (!QTest::qWaitForWindowExposed(page.get())) qFatal("page not shown");
+    page->activateWindow();
+    if (!QTest::qWaitForWindowActive(page.get())) qFatal("page not shown");
   }
   ContentsTree& tree() { return project.contents; }
   ContentsNode* Add(ContentsNode* parent, const char* caption, int image, const char* link = "") {
@@ -304,10 +305,11 @@ class ContentsPageTest : public QObject {
     f.page->btnDelete->click();
     QCOMPARE(Outline(f.tree()), QStringList({"0 n4 4"}));
     QCOMPARE(MessageBox::TakeLog().size(), 1);
-    // One node, through the menu item: the other question.
+    // One node, by the menu item's shortcut: the other question.
     f.Select("n4");
     MessageBox::SetNextAnswer(QMessageBox::Yes);
-    f.page->P_Delete->trigger();
+    f.page->TreeView1->setFocus();
+    QTest::keyClick(f.page->TreeView1, Qt::Key_Delete, Qt::ShiftModifier);
     log = MessageBox::TakeLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].text, QString("Delete selected node?"));
@@ -345,7 +347,7 @@ class ContentsPageTest : public QObject {
 
     // F2 opens the caption editor; the typed caption is one undoable edit.
     f.page->TreeView1->setFocus();
-    f.page->P_EditName->trigger();
+    QTest::keyClick(f.page->TreeView1, Qt::Key_F2);
     auto* editor = f.page->TreeView1->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor != nullptr);
     editor->setText("Eins");
@@ -396,7 +398,10 @@ class ContentsPageTest : public QObject {
     QWebEngineView& browser = *f.page->WebBrowser1;
     QTRY_COMPARE(browser.url(), QUrl("about:blank"));
     const QUrl page_url = QUrl::fromLocalFile(folder + "/index.htm");
-    f.Click("Home");
+    f.Click("Group");
+    // The keyboard moves the selection as a click does.
+    QTest::keyClick(f.page->TreeView1, Qt::Key_Down);
+    QCOMPARE(f.tree().Focused(), f.Node("Home"));
     QTRY_COMPARE(browser.url(), page_url);
     // A group without a link leaves the page on show.
     f.Click("Group");
