@@ -18,9 +18,19 @@ void WriteFile(const QString& folder, const QString& relative, const QByteArray&
   file.write(content);
 }
 
-StudioFixture::StudioFixture()
+StudioFixture::StudioFixture() : StudioFixture([](const QString&) {}) {}
+
+StudioFixture::StudioFixture(const std::function<void(const QString& tool_folder)>& prepare)
     : settings_(std::make_shared<QSettings>(QDir(temp_.path()).filePath("settings.ini"), QSettings::IniFormat)) {
+  prepare(tool_folder());
   Start();
+}
+
+void InstallShippedLanguages(const QString& tool_folder) {
+  const QDir shipped(QString(BOOKLOOM_SOURCE_DIR) + "/resources/language");
+  QDir().mkpath(tool_folder + "language");
+  for (const QString& name : shipped.entryList({"*.ini"}, QDir::Files))
+    QFile::copy(shipped.filePath(name), tool_folder + "language/" + name);
 }
 
 StudioFixture::~StudioFixture() = default;
@@ -35,8 +45,9 @@ void StudioFixture::Start() {
   form_->show();
 }
 
-void StudioFixture::Restart() {
+void StudioFixture::Restart(const std::function<void()>& between) {
   form_.reset();
+  between();
   Start();
 }
 

@@ -344,6 +344,9 @@ void TMainForm::ApplyTexts() {
 }
 
 void TMainForm::LanguageClick(int index) {
+  // The language also sets the toolbar labels of the project; a project
+  // without changes stays without them.
+  const bool was_modified = IsModified();
   InterfaceTexts texts = InterfaceTexts::English();
   if (index >= 0 && index < static_cast<int>(languages_.size())) {
     // A file that vanished since start-up leaves the texts as they are but
@@ -360,6 +363,7 @@ void TMainForm::LanguageClick(int index) {
   texts_ = std::move(texts);
   for (QAction* a : PopLanguage->actions()) a->setChecked(a->data().toInt() == index);
   ApplyTexts();
+  if (!was_modified) MarkSaved();
 }
 
 QString TMainForm::TranslateError(const Error& error) const {
