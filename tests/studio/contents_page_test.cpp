@@ -1,7 +1,9 @@
 // The Contents page: the editing buttons and their undo, the image picker,
 // the drag-over rules, the delete question, the properties dialog, in-place
 // editing, "Create with folders" on a worker and the page preview.
+#include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,20 +269,49 @@ class ContentsPageTest : public QObject {
     QCOMPARE(Outline(f.tree()).mid(0, 4), QStringList({"0 R 1", "1 C 1", "2 D 4", "0 S 4"}));
   }
 
-  void drop_of_files_from_the_folder_view() {
+  void drop_of_files_on_the_tree() {
     PageFixture f;
     const QString folder =
         f.MakeSource({{"one.htm", "<title>First page</title>"}, {"two.htm", "no title"}, {"sub/three.htm", "<title>Third</title>"}});
     f.Add(nullptr, "T", 4);
     f.page->ShowContents();
-    // A drop adds children without touching the target's image.
-    f.page->TreeView1PathsDrop(f.Node("T"),
-                               {folder + "/one.htm", folder + "/two.htm", folder + "/sub", folder + "/missing.htm"});
+    TLumXPTreeView& view = *f.page->TreeView1;
+    QMimeData files;
+    QList<QUrl> urls;
+    for (const char* name : {"one.htm", "two.htm", "sub", "missing.htm"}) urls << QUrl::fromLocalFile(folder + "/" + name);
+    files.setUrls(urls);
+    const QPoint over_t = view.visualRect(view.IndexOf(f.Node("T"))).center();
+    // Files dragged in from another program: the drag enters, then drops.
+    auto drop = [&] {
+      QDragEnterEvent enter(over_t, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view.viewport(), &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent event(over_t, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view.viewport(), &event);
+      return event.isAccepted();
+    };
+    // Refused while the folder view shows another folder.
+    QVERIFY(!drop());
+    QCOMPARE(f.tree().Count(), 1u);
+    f.page->RootShellTree(folder);
+    QVERIFY(drop());
+    // A drop adds children without touching the target's image; the one
+    // file that does not exist is left out.
     QCOMPARE(Outline(f.tree()), QStringList({"0 T 4", "1 First page 4", "1 two 4", "1 sub 0", "2 Third 4"}));
     QCOMPARE(f.tree().Focused(), f.Node("T"));
     QCOMPARE(QString::fromStdString(f.Node("Third")->Link()), QString("sub\\three.htm"));
     f.page->UndoStack()->undo();
     QCOMPARE(Outline(f.tree()), QStringList({"0 T 4"}));
+
+    // A drag from the folder view carries its selected items in the order
+    // they were selected.
+    bookloom::studio::TShellTree& shell = *f.page->ShellTree1;
+    const QModelIndex two = shell.IndexOfPath(folder + "/two.htm");
+    const QModelIndex one = shell.IndexOfPath(folder + "/one.htm");
+    QVERIFY(two.isValid() && one.isValid());
+    shell.selectionModel()->select(two, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    shell.selectionModel()->select(one, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(TLumXPTreeView::DroppedPaths(&shell, nullptr), QStringList({folder + "/two.htm", folder + "/one.htm"}));
   }
 
   void delete_question_with_its_count() {

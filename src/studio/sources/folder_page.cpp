@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/platform/paths.h"
-#include "studio/widgets/background_task.h"
+#include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
@@ -163,27 +163,9 @@ void FolderPage::btnScanFolderClick() {
   project_.settings.FilePath = WithTrailingSeparator(folder);
   emit rootShellTree(Edit_sFolder->text());
 
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
-  auto relay = ProgressRelay<std::string>::Create(
-      this, [this](const std::string& directory) { emit statusText(FromRecord(directory)); });
-  RunInBackground<SourceScanResult>(
-      this,
-      [folder, cancel = cancel_, relay] {
-        SourceScanner scanner;
-        scanner.OnProgress = [relay](const std::string& directory) { relay->Post(directory); };
-        return scanner.Run(folder, cancel.get());
-      },
-      [this, relay](SourceScanResult result, std::exception_ptr error) {
-        relay->Flush();
-        FinishScan(std::move(result));
-        if (error) {
-          try {
-            std::rethrow_exception(error);
-          } catch (const std::exception& e) {
-            ShowError(this, e);
-          }
-        }
-      });
+  cancel_ = StartFolderScan(
+      this, folder, [this](const QString& directory) { emit statusText(directory); },
+      [this](SourceScanResult result) { FinishScan(std::move(result)); });
 }
 
 void FolderPage::FinishScan(SourceScanResult result) {
