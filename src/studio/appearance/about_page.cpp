@@ -22,36 +22,14 @@ namespace bookloom::studio {
 namespace {
 
 constexpr std::string_view kWebPageFilter = "Web page(*.htm;*.html)|*.htm;*.html";
-constexpr std::string_view kLogoFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icon(*.ico)|*.ico";
 
 // The fixed caption the scan button shows after a scan.
 constexpr char kReloadCaption[] = "Reload";
 
-template <typename UpDownType>
-QSpinBox* MakeUpDown(const char* name, QWidget* parent) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(name);
-  box->setRange(UpDownType::kMinimum, UpDownType::kMaximum);
-  return box;
-}
-
-// An edit with its browse button, both named.
-TLumEditButton* MakeEditButton(QWidget* parent, QLineEdit*& edit, const char* edit_name, QToolButton*& button,
-                               const char* button_name) {
-  auto* pair = new TLumEditButton(parent);
-  edit = pair->Edit();
-  button = pair->BrowseButton();
-  edit->setObjectName(edit_name);
-  button->setObjectName(button_name);
-  return pair;
-}
-
 }  // namespace
 
 AboutPage::AboutPage(TMainForm& form, QWidget* parent)
-    : ProjectPage(form, "About", parent), RadioGroup2(new QGroupBox(this)), gbox_htmldialog(new QGroupBox(this)),
+    : SettingsPage(form, "About", parent), RadioGroup2(new QGroupBox(this)), gbox_htmldialog(new QGroupBox(this)),
       LabelAboutFolder(new QLabel(tr("Folder:"), gbox_htmldialog)), Edit_About(new QLineEdit(gbox_htmldialog)),
       btnopenAbout(new QToolButton(gbox_htmldialog)), btnScanAbout(new QPushButton(gbox_htmldialog)),
       ListView2(new QTreeWidget(gbox_htmldialog)), GroupBoxAboutFiles(new QGroupBox(gbox_htmldialog)),
@@ -179,9 +157,7 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
     chkUseSplash1Click();
     emit projectChanged();
   });
-  auto guarded = [this](void (AboutPage::*handler)()) {
-    return [this, handler] { Guarded(this, [&] { (this->*handler)(); }); };
-  };
+  auto guarded = [this](void (AboutPage::*handler)()) { return GuardedSlot(this, handler); };
   connect(btnopenAbout, &QToolButton::clicked, this, guarded(&AboutPage::btnopenAboutClick));
   connect(btnScanAbout, &QPushButton::clicked, this, guarded(&AboutPage::btnScanAboutClick));
   connect(FlatButton9, &QToolButton::clicked, this, guarded(&AboutPage::FlatButton9Click));
@@ -189,27 +165,10 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
   connect(LumFlatButton9, &QToolButton::clicked, this, guarded(&AboutPage::LumFlatButton9Click));
   connect(btnPreview, &QPushButton::clicked, this, guarded(&AboutPage::btnPreviewClick));
   connect(btnSkinPreview, &QPushButton::clicked, this, guarded(&AboutPage::btnSkinPreviewClick));
-  auto text_setting = [this](QLineEdit* edit, std::string TProjectSettings::*field) {
-    connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
-      if (showing_) return;
-      Guarded(this, [&] {
-        project().settings.*field = ToRecord(text);
-        emit projectChanged();
-      });
-    });
-  };
-  text_setting(Edit18, &TProjectSettings::AboutURL);
-  text_setting(Edit_imgAbout, &TProjectSettings::AboutImage);
-  connect(upd_height1, &QSpinBox::valueChanged, this, [this](int value) {
-    if (showing_) return;
-    project().settings.AboutHeight.SetPosition(value);
-    emit projectChanged();
-  });
-  connect(upd_Width1, &QSpinBox::valueChanged, this, [this](int value) {
-    if (showing_) return;
-    project().settings.AboutWidth.SetPosition(value);
-    emit projectChanged();
-  });
+  BindText(Edit18, &TProjectSettings::AboutURL);
+  BindText(Edit_imgAbout, &TProjectSettings::AboutImage);
+  BindUpDown(upd_height1, &TProjectSettings::AboutHeight);
+  BindUpDown(upd_Width1, &TProjectSettings::AboutWidth);
 
   ApplyTexts(InterfaceTexts::English());
   ShowProject();
@@ -350,7 +309,7 @@ void AboutPage::FlatButton9Click() {
 }
 
 void AboutPage::LumFlatButton5Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kLogoFilter);
+  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenLogoFilter);
   if (!file.isEmpty()) Edit_imgAbout->setText(QDir::toNativeSeparators(file));
 }
 

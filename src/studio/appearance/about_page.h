@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/sources/source_scan.h"
-#include "studio/shell/project_page.h"
+#include "studio/appearance/settings_page.h"
 #include "studio/widgets/flat_widgets.h"
 
 namespace bookloom::studio {
@@ -22,7 +22,7 @@ namespace bookloom::studio {
 class TFrmPreAbout1;
 class TFrmPreImage;
 
-class AboutPage : public ProjectPage {
+class AboutPage : public SettingsPage {
   Q_OBJECT
  public:
   explicit AboutPage(TMainForm& form, QWidget* parent = nullptr);
@@ -92,7 +92,6 @@ class AboutPage : public ProjectPage {
   void ShowRows();
   void FinishScan(SourceScanResult result);
   void ShowKind();
-  bool showing_ = false;
   QString select_directory_text_;
   QString about_caption_;
   std::shared_ptr<std::atomic<bool>> cancel_;

@@ -25,28 +25,10 @@ constexpr std::string_view kPageFilter =
 // The icon refusal is captioned with the tool's versioned name.
 constexpr char kIconMessageCaption[] = "Bookloom Studio v1.5";
 
-template <typename UpDownType>
-QSpinBox* MakeUpDown(const char* name, QWidget* parent) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(name);
-  box->setRange(UpDownType::kMinimum, UpDownType::kMaximum);
-  return box;
-}
-
-TLumEditButton* MakeEditButton(QWidget* parent, QLineEdit*& edit, const char* edit_name, QToolButton*& button,
-                               const char* button_name) {
-  auto* pair = new TLumEditButton(parent);
-  edit = pair->Edit();
-  button = pair->BrowseButton();
-  edit->setObjectName(edit_name);
-  button->setObjectName(button_name);
-  return pair;
-}
-
 }  // namespace
 
 OptionPage::OptionPage(TMainForm& form, QWidget* parent)
-    : ProjectPage(form, "option", parent), GroupBoxOptions(new QGroupBox(this)),
+    : SettingsPage(form, "option", parent), GroupBoxOptions(new QGroupBox(this)),
       LabelTitle(new QLabel(GroupBoxOptions)), Edit_title(new QLineEdit(GroupBoxOptions)),
       LabelHome(new QLabel(GroupBoxOptions)), LabelDefault(new QLabel(GroupBoxOptions)),
       GroupBoxIcon(new QGroupBox(this)),
@@ -129,39 +111,21 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   layout->addLayout(lower);
   layout->addStretch(1);
 
-  auto guarded = [this](void (OptionPage::*handler)()) {
-    return [this, handler] { Guarded(this, [&] { (this->*handler)(); }); };
-  };
+  auto guarded = [this](void (OptionPage::*handler)()) { return GuardedSlot(this, handler); };
   connect(FlatButton8, &QToolButton::clicked, this, guarded(&OptionPage::FlatButton8Click));
   connect(FlatButton11, &QToolButton::clicked, this, guarded(&OptionPage::FlatButton11Click));
   connect(FlatButton12, &QToolButton::clicked, this, guarded(&OptionPage::FlatButton12Click));
   connect(LumFlatButton1, &QToolButton::clicked, this, guarded(&OptionPage::LumFlatButton1Click));
-  auto text_setting = [this](QLineEdit* edit, std::string TProjectSettings::*field) {
-    connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
-      if (showing_) return;
-      Guarded(this, [&] {
-        project().settings.*field = ToRecord(text);
-        emit projectChanged();
-      });
-    });
-  };
-  text_setting(Edit_title, &TProjectSettings::Title);
-  text_setting(Edit_HomePage, &TProjectSettings::Homepage);
-  text_setting(Edit_DeFault, &TProjectSettings::Default);
+  BindText(Edit_title, &TProjectSettings::Title);
+  BindText(Edit_HomePage, &TProjectSettings::Homepage);
+  BindText(Edit_DeFault, &TProjectSettings::Default);
   connect(ChkBoxMax, &QCheckBox::clicked, this, [this](bool checked) {
     project().settings.MaxShow = checked;
     emit projectChanged();
   });
-  auto up_down_setting = [this](QSpinBox* box, auto TProjectSettings::*field) {
-    connect(box, &QSpinBox::valueChanged, this, [this, field](int value) {
-      if (showing_) return;
-      (project().settings.*field).SetPosition(value);
-      emit projectChanged();
-    });
-  };
-  up_down_setting(UpDown_Width2, &TProjectSettings::FormWidth);
-  up_down_setting(UpDown_Height2, &TProjectSettings::FormHeight);
-  up_down_setting(UpDown_ConWidth, &TProjectSettings::ContentsWidth);
+  BindUpDown(UpDown_Width2, &TProjectSettings::FormWidth);
+  BindUpDown(UpDown_Height2, &TProjectSettings::FormHeight);
+  BindUpDown(UpDown_ConWidth, &TProjectSettings::ContentsWidth);
 
   ApplyTexts(InterfaceTexts::English());
   ShowProject();

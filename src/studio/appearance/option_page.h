@@ -10,12 +10,12 @@
 
 #include "core/shell/project_settings.h"
 #include "studio/appearance/picture_view.h"
-#include "studio/shell/project_page.h"
+#include "studio/appearance/settings_page.h"
 #include "studio/widgets/flat_widgets.h"
 
 namespace bookloom::studio {
 
-class OptionPage : public ProjectPage {
+class OptionPage : public SettingsPage {
   Q_OBJECT
  public:
   explicit OptionPage(TMainForm& form, QWidget* parent = nullptr);
@@ -60,7 +60,6 @@ class OptionPage : public ProjectPage {
   void LumFlatButton1Click();
 
  private:
-  bool showing_ = false;
   QString icon_message_;
 };
 

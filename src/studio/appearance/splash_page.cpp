@@ -15,9 +15,6 @@ namespace bookloom::studio {
 
 namespace {
 
-constexpr std::string_view kBitmapFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp)|*.gif;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
 
 // The splash picture's preview before a picture is chosen.
 constexpr QSize kSplashPreviewSize(225, 153);
@@ -25,7 +22,7 @@ constexpr QSize kSplashPreviewSize(225, 153);
 }  // namespace
 
 SplashPage::SplashPage(TMainForm& form, QWidget* parent)
-    : ProjectPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), Edit_Splash(new QLineEdit(this)),
+    : SettingsPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), Edit_Splash(new QLineEdit(this)),
       FlatButton5(new TLumFlatButton("...", this)), ScrollSplash(new QScrollArea(this)),
       Image_Splash(new TPictureView(kSplashPreviewSize, TPictureView::Fit::kAutoSize)),
       LabelTime(new QLabel(tr("Show for"), this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
@@ -64,11 +61,7 @@ SplashPage::SplashPage(TMainForm& form, QWidget* parent)
 
   connect(ChkSplash, &QCheckBox::clicked, this, [this] { Guarded(this, [this] { ChkSplashClick(); }); });
   connect(FlatButton5, &QToolButton::clicked, this, [this] { Guarded(this, [this] { FlatButton5Click(); }); });
-  connect(UpDown_Time1, &QSpinBox::valueChanged, this, [this](int value) {
-    if (showing_) return;
-    project().settings.SplashTime.SetPosition(value);
-    emit projectChanged();
-  });
+  BindUpDown(UpDown_Time1, &TProjectSettings::SplashTime);
 
   ApplyTexts(InterfaceTexts::English());
   ShowProject();
@@ -116,7 +109,7 @@ void SplashPage::ChkSplashClick() {
 }
 
 void SplashPage::FlatButton5Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kBitmapFilter);
+  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenBitmapFilter);
   if (file.isEmpty()) return;
   const std::string path = ToRecord(file);
   const Picture picture = Picture::LoadFile(path);

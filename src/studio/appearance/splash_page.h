@@ -7,12 +7,12 @@
 #include <QSpinBox>
 
 #include "studio/appearance/picture_view.h"
-#include "studio/shell/project_page.h"
+#include "studio/appearance/settings_page.h"
 #include "studio/widgets/flat_widgets.h"
 
 namespace bookloom::studio {
 
-class SplashPage : public ProjectPage {
+class SplashPage : public SettingsPage {
   Q_OBJECT
  public:
   explicit SplashPage(TMainForm& form, QWidget* parent = nullptr);
@@ -37,7 +37,6 @@ class SplashPage : public ProjectPage {
 
  private:
   void UpdateEnabled();
-  bool showing_ = false;
 };
 
 }  // namespace bookloom::studio

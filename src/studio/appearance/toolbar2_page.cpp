@@ -14,25 +14,11 @@ namespace bookloom::studio {
 
 namespace {
 
-constexpr std::string_view kBitmapFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp)|*.gif;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
-constexpr std::string_view kLogoFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icon(*.ico)|*.ico";
-
-template <typename UpDownType>
-QSpinBox* MakeUpDown(const char* name, QWidget* parent) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(name);
-  box->setRange(UpDownType::kMinimum, UpDownType::kMaximum);
-  return box;
-}
 
 }  // namespace
 
 Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
-    : ProjectPage(form, "toolbar2", parent), GroupBoxLogo(new QGroupBox(this)),
+    : SettingsPage(form, "toolbar2", parent), GroupBoxLogo(new QGroupBox(this)),
       Image_logo(new TPictureView(QSize(100, 30), TPictureView::Fit::kStretch, GroupBoxLogo)),
       FlatButton6(new TLumFlatButton(QString(), GroupBoxLogo)), ChkBoxlogo(new QCheckBox(GroupBoxLogo)),
       LabelLink(new QLabel(GroupBoxLogo)), EditLogoURL(new QLineEdit(GroupBoxLogo)),
@@ -122,9 +108,7 @@ Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
   layout->addWidget(GroupBoxStatusbar);
   layout->addStretch(1);
 
-  auto guarded = [this](void (Toolbar2Page::*handler)()) {
-    return [this, handler] { Guarded(this, [&] { (this->*handler)(); }); };
-  };
+  auto guarded = [this](void (Toolbar2Page::*handler)()) { return GuardedSlot(this, handler); };
   connect(FlatButton6, &QToolButton::clicked, this, guarded(&Toolbar2Page::FlatButton6Click));
   connect(FlatButton7, &QToolButton::clicked, this, guarded(&Toolbar2Page::FlatButton7Click));
   connect(ChkBoxlogo, &QCheckBox::clicked, this, guarded(&Toolbar2Page::ChkBoxlogoClick));
@@ -133,28 +117,11 @@ Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
   connect(LumFlatButton3, &QToolButton::clicked, this, guarded(&Toolbar2Page::LumFlatButton3Click));
   connect(LumFlatButton2, &QToolButton::clicked, this, guarded(&Toolbar2Page::LumFlatButton2Click));
   connect(LumFlatButton4, &QToolButton::clicked, this, guarded(&Toolbar2Page::LumFlatButton4Click));
-  auto text_setting = [this](QLineEdit* edit, std::string TProjectSettings::*field) {
-    connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
-      if (showing_) return;
-      Guarded(this, [&] {
-        project().settings.*field = ToRecord(text);
-        emit projectChanged();
-      });
-    });
-  };
-  text_setting(EditLogoURL, &TProjectSettings::LogoUrl);
-  text_setting(Edit16, &TProjectSettings::Product);
-  text_setting(Edit17, &TProjectSettings::Copyright);
-  connect(UpDown_Height1, &QSpinBox::valueChanged, this, [this](int value) {
-    if (showing_) return;
-    project().settings.logoheight.SetPosition(value);
-    emit projectChanged();
-  });
-  connect(UpDown_Width1, &QSpinBox::valueChanged, this, [this](int value) {
-    if (showing_) return;
-    project().settings.logowidth.SetPosition(value);
-    emit projectChanged();
-  });
+  BindText(EditLogoURL, &TProjectSettings::LogoUrl);
+  BindText(Edit16, &TProjectSettings::Product);
+  BindText(Edit17, &TProjectSettings::Copyright);
+  BindUpDown(UpDown_Height1, &TProjectSettings::logoheight);
+  BindUpDown(UpDown_Width1, &TProjectSettings::logowidth);
 
   ApplyTexts(InterfaceTexts::English());
   ShowProject();
@@ -230,7 +197,7 @@ void Toolbar2Page::UpdateEnabled() {
 }
 
 void Toolbar2Page::FlatButton6Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kLogoFilter);
+  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenLogoFilter);
   if (file.isEmpty()) return;
   project().pictures.logo = Picture::LoadFile(ToRecord(file));
   Image_logo->SetPicture(project().pictures.logo);
@@ -238,7 +205,7 @@ void Toolbar2Page::FlatButton6Click() {
 }
 
 void Toolbar2Page::FlatButton7Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kBitmapFilter);
+  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenBitmapFilter);
   if (file.isEmpty()) return;
   // The background is a Windows bitmap: any other file is refused.
   project().pictures.toolbar_background = Picture::LoadBitmapFile(ToRecord(file));

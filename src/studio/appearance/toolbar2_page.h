@@ -7,12 +7,12 @@
 #include <QSpinBox>
 
 #include "studio/appearance/picture_view.h"
-#include "studio/shell/project_page.h"
+#include "studio/appearance/settings_page.h"
 #include "studio/widgets/flat_widgets.h"
 
 namespace bookloom::studio {
 
-class Toolbar2Page : public ProjectPage {
+class Toolbar2Page : public SettingsPage {
   Q_OBJECT
  public:
   explicit Toolbar2Page(TMainForm& form, QWidget* parent = nullptr);
@@ -60,7 +60,6 @@ class Toolbar2Page : public ProjectPage {
 
  private:
   void UpdateEnabled();
-  bool showing_ = false;
 };
 
 }  // namespace bookloom::studio

@@ -17,9 +17,6 @@ namespace bookloom::studio {
 
 namespace {
 
-constexpr std::string_view kBitmapFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp)|*.gif;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
 
 // The logo is taller when the buttons carry labels.
 constexpr int kLogoHeightWithLabels = 43;
@@ -31,7 +28,7 @@ constexpr std::size_t kRowsPerColumn = 8;
 }  // namespace
 
 ToolbarPage::ToolbarPage(TMainForm& form, QWidget* parent)
-    : ProjectPage(form, "toolbar", parent), ChkBoxToolbar(new QCheckBox(this)), ChkBoxbtncap(new QCheckBox(this)),
+    : SettingsPage(form, "toolbar", parent), ChkBoxToolbar(new QCheckBox(this)), ChkBoxbtncap(new QCheckBox(this)),
       btnDefault1(new TLumFlatButton(QString(), this)) {
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(6);
@@ -152,7 +149,7 @@ void ToolbarPage::ShowGlyph(std::size_t index) {
 }
 
 void ToolbarPage::btnBmp1Click(std::size_t index) {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kBitmapFilter);
+  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenBitmapFilter);
   if (file.isEmpty()) return;
   // A glyph is a Windows bitmap: any other file is refused and the old
   // picture stays.

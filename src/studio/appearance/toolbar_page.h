@@ -6,12 +6,12 @@
 #include <array>
 
 #include "core/shell/project_settings.h"
-#include "studio/shell/project_page.h"
+#include "studio/appearance/settings_page.h"
 #include "studio/widgets/flat_widgets.h"
 
 namespace bookloom::studio {
 
-class ToolbarPage : public ProjectPage {
+class ToolbarPage : public SettingsPage {
   Q_OBJECT
  public:
   explicit ToolbarPage(TMainForm& form, QWidget* parent = nullptr);
@@ -37,7 +37,6 @@ class ToolbarPage : public ProjectPage {
 
  private:
   void ShowGlyph(std::size_t index);
-  bool showing_ = false;
 };
 
 }  // namespace bookloom::studio
