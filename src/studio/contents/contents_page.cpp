@@ -247,6 +247,8 @@ void ContentsPage::ShowContents() {
   TreeView1->Reload();
 }
 
+void ContentsPage::RefreshTree() { TreeView1->Reload(); }
+
 void ContentsPage::RootShellTree(const QString& folder) { ShellTree1->RootAt(folder); }
 
 bool ContentsPage::ShellTreeAtSourceFolder() const {

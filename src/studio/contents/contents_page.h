@@ -41,6 +41,9 @@ class ContentsPage : public QWidget {
   // Shows project.contents afresh after the project was replaced (reset or
   // opened) and forgets the undo history.
   void ShowContents();
+  // Shows project.contents afresh after a command outside the page changed
+  // it in place (saving and compiling collapse it); the undo history stays.
+  void RefreshTree();
   // Roots ShellTree1 at folder (a native folder path), or at the file
   // system's root when folder is empty.
   void RootShellTree(const QString& folder);
