@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace bookloom::studio {
@@ -39,12 +39,24 @@ int TSideTaskBar::AddGroup(const QString& caption, const QString& object_name) {
 }
 
 void TSideTaskBar::AddAction(int group, QAction* action) {
-  auto* button = new QToolButton(this);
-  button->setDefaultAction(action);
-  button->setAutoRaise(true);
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // A flat, left-aligned button that mirrors the action.
+  auto* button = new QPushButton(this);
   button->setObjectName("side_" + action->objectName());
+  button->setFlat(true);
+  button->setCheckable(action->isCheckable());
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setStyleSheet("QPushButton { text-align: left; padding: 3px 10px; border: none; border-radius: 3px; }"
+                        "QPushButton:hover { background: palette(midlight); }"
+                        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }");
+  auto sync = [button, action] {
+    button->setText(action->text());
+    button->setAccessibleName(action->text().remove('&'));
+    button->setEnabled(action->isEnabled());
+    button->setChecked(action->isChecked());
+  };
+  sync();
+  connect(action, &QAction::changed, button, sync);
+  connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
   groups_[group].items->addWidget(button);
 }
 
