@@ -16,18 +16,19 @@ namespace {
 // A local path as the engine reports it back: absolute, with '/' separators.
 QString NormalisedPath(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
 
-// The engine only honours window.close() for windows a script opened, while
-// an about page closes the very dialog it is shown in. The page's close is
-// therefore turned into a navigation to an address that never loads; the
-// page's navigation hook recognises it and reports the close.
-constexpr char kCloseScheme[] = "bookloom-close";
+// The engine honours window.close() only for windows a script opened (or
+// that have shown a single page), while an about page closes the very
+// dialog it is shown in. The page's close is therefore replaced by a
+// message on the page's console, which the page object turns into the
+// close request.
+constexpr char kCloseMessage[] = "bookloom-preview:window.close";
 
 QString CloseHookScript() {
   return QStringLiteral(
-             "(function(){var go=function(){window.location.href='%1:';};"
-             "try{Object.defineProperty(window,'close',{value:go,configurable:true});}"
-             "catch(e){window.close=go;}})();")
-      .arg(QString::fromLatin1(kCloseScheme));
+             "(function(){var ask=function(){console.info('%1');};"
+             "try{Object.defineProperty(window,'close',{value:ask,configurable:true,writable:true});}"
+             "catch(e){window.close=ask;}})();")
+      .arg(QString::fromLatin1(kCloseMessage));
 }
 
 // Keys that act as commands of the browser rather than as typing.
@@ -62,11 +63,20 @@ bool PreviewPage::IsCloseAddress(const QUrl& url) const {
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
-  if (url.scheme() == QLatin1String(kCloseScheme) || IsCloseAddress(url)) {
+  if (IsCloseAddress(url)) {
     emit closeRequested();
     return false;
   }
   return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
+void PreviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int line, const QString& source) {
+  if (message == QLatin1String(kCloseMessage)) {
+    emit closeRequested();
+    return;
+  }
+  QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 
 PreviewBrowser::PreviewBrowser(Keys keys, QWidget* parent)
