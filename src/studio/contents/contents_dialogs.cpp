@@ -58,7 +58,8 @@ TFrmProp::TFrmProp(QWidget* parent)
   layout->addLayout(grid);
   layout->addStretch(1);
   layout->addLayout(buttons);
-  setMinimumWidth(380);
+  Edit1->setMinimumWidth(320);
+  btnEdit1->setMinimumWidth(320);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Edit1, &QLineEdit::textChanged, this,
@@ -79,10 +80,13 @@ void TFrmProp::btnEdit1BrowseClick() {
 TFrmPop::TFrmPop(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), ChkBox1(new QCheckBox(this)) {
   setObjectName("FrmPop");
   setAccessibleName(tr("Node image"));
+  // A raised frame round the picker, which has no window border.
+  auto* frame = new QFrame(this);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* grid = new QGridLayout;
   grid->setSpacing(2);
   for (int tag = 0; tag < 8; ++tag) {
-    auto* button = new TLumFlatButton({}, this);
+    auto* button = new TLumFlatButton({}, frame);
     button->setObjectName(QString("btnImage%1").arg(tag));
     button->setProperty("tag", tag);
     button->setIcon(NodeImages()[tag]);
@@ -101,11 +105,14 @@ TFrmPop::TFrmPop(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWin
   ChkBox1->setObjectName("ChkBox1");
   ChkBox1->setText(tr("Include sub nodes"));
   ChkBox1->setAccessibleName(tr("Include sub nodes"));
+  auto* inner = new QVBoxLayout(frame);
+  inner->setContentsMargins(4, 4, 4, 4);
+  inner->setSpacing(4);
+  inner->addLayout(grid);
+  inner->addWidget(ChkBox1);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->setSpacing(4);
-  layout->addLayout(grid);
-  layout->addWidget(ChkBox1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame);
   setAutoFillBackground(true);
 }
 
