@@ -75,9 +75,15 @@ class MainFormTest : public QObject {
     QVERIFY(!f.settings()->contains("Language"));
     QVERIFY(form.CurrentCodepage > 0);
     const int chosen = form.CurrentCodepage;
+    // The window's size and the splitters are remembered too.
+    form.resize(900, 700);
+    form.Splitter1->setSizes({220, 680});
+    const QList<int> sides = form.Splitter1->sizes();
     f.Restart();
     QCOMPARE(f.settings()->value("Language").toInt(), chosen);
     QCOMPARE(f.form().CurrentCodepage, chosen);
+    QCOMPARE(f.form().size(), QSize(900, 700));
+    QCOMPARE(f.form().Splitter1->sizes(), sides);
   }
 
   void side_bar_tags_select_pages_by_name() {

@@ -47,6 +47,7 @@ constexpr char kRecentKey[] = "RecentProjects";
 constexpr char kGeometryKey[] = "MainWindow/Geometry";
 constexpr char kStateKey[] = "MainWindow/State";
 constexpr char kSplitterKey[] = "MainWindow/Splitter";
+constexpr char kContentsSplitterKey[] = "MainWindow/ContentsSplitter";
 constexpr int kRecentCount = 8;
 
 // The page of each action tag, in tag order; tag 8 has none.
@@ -110,8 +111,11 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
   const QByteArray geometry = environment_.settings->value(kGeometryKey).toByteArray();
   if (!geometry.isEmpty()) restoreGeometry(geometry);
   else CentreOnScreen(*this);
+  restoreState(environment_.settings->value(kStateKey).toByteArray());
   const QByteArray split = environment_.settings->value(kSplitterKey).toByteArray();
   if (!split.isEmpty()) Splitter1->restoreState(split);
+  const QByteArray contents_split = environment_.settings->value(kContentsSplitterKey).toByteArray();
+  if (!contents_split.isEmpty()) contents_page->SplitterContents->restoreState(contents_split);
   UpdateRecentMenu();
 }
 
@@ -120,6 +124,7 @@ TMainForm::~TMainForm() {
   environment_.settings->setValue(kLanguageKey, CurrentCodepage);
   environment_.settings->setValue(kGeometryKey, saveGeometry());
   environment_.settings->setValue(kSplitterKey, Splitter1->saveState());
+  environment_.settings->setValue(kContentsSplitterKey, contents_page->SplitterContents->saveState());
   environment_.settings->sync();
 }
 
