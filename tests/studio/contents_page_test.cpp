@@ -23,6 +23,7 @@
 #include "core/shell/project.h"
 #include "studio/contents/contents_dialogs.h"
 #include "studio/contents/contents_page.h"
+#include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/shell_tree.h"
@@ -34,6 +35,7 @@ using bookloom::ContentsNode;
 using bookloom::ContentsTree;
 using bookloom::Project;
 using bookloom::studio::ContentsPage;
+using bookloom::studio::FileDialogs;
 using bookloom::studio::MessageBox;
 using bookloom::studio::TLumXPTreeView;
 using bookloom::studio::testing::WriteFile;
@@ -368,7 +370,9 @@ class ContentsPageTest : public QObject {
       dialog.Edit1->clear();
       checked = checked && !dialog.LumFlatButton1->isEnabled();
       dialog.Edit1->setText("Uno");
-      dialog.btnEdit1->setText(source + "sub/page.htm");
+      // The browse button's file dialog replaces the text with its choice.
+      FileDialogs::SetNextFileName(source + "sub/page.htm");
+      dialog.btnEdit1->BrowseButton()->click();
       dialog.LumFlatButton1->click();
     });
     f.page->P_Property1->trigger();
