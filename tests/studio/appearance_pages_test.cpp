@@ -408,6 +408,12 @@ class AppearancePagesTest : public QObject {
     about.upd_height1->setValue(300);
     about.upd_Width1->setValue(420);
 
+    // The skinned preview needs a skin; this project has none.
+    about.btnSkinPreview->click();
+    const auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].text, QString("Cannot preview,Please select a skin"));
+
     about.btnPreview->click();
     auto& preview = *about.FrmPreAbout1;
     QVERIFY(preview.isVisible());

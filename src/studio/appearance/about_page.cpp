@@ -11,6 +11,7 @@
 #include "core/platform/paths.h"
 #include "studio/appearance/picture_view.h"
 #include "studio/appearance/pre_about1.h"
+#include "studio/appearance/pre_about2.h"
 #include "studio/shell/main_form.h"
 #include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
@@ -42,7 +43,7 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
       btnPreview(new QPushButton(gbox_htmldialog)), btnSkinPreview(new QPushButton(gbox_htmldialog)),
       gbox_image(new QGroupBox(this)), chkUseSplash1(new QCheckBox(tr("Use Splash Image"), gbox_image)),
       LumFlatButton9(new TLumFlatButton(QString(), gbox_image)), FrmPreAbout1(new TFrmPreAbout1(this)),
-      FrmPreImage(new TFrmPreImage(this)) {
+      FrmPreAbout2(new TFrmPreAbout2(this)), FrmPreImage(new TFrmPreImage(this)) {
   RadioGroup2->setObjectName("RadioGroup2");
   RadioGroup2->setTitle(tr("Dialog"));
   RadioGroup2->setAccessibleName(tr("About dialog"));
@@ -327,6 +328,6 @@ void AboutPage::btnPreviewClick() {
                             FromRecord(s.AboutPath), Edit18->text());
 }
 
-void AboutPage::btnSkinPreviewClick() { emit skinPreviewRequested(); }
+void AboutPage::btnSkinPreviewClick() { FrmPreAbout2->ShowPreview(form()); }
 
 }  // namespace bookloom::studio

@@ -20,6 +20,7 @@
 namespace bookloom::studio {
 
 class TFrmPreAbout1;
+class TFrmPreAbout2;
 class TFrmPreImage;
 
 class AboutPage : public SettingsPage {
@@ -62,6 +63,7 @@ class AboutPage : public SettingsPage {
   TLumFlatButton* LumFlatButton9;
 
   TFrmPreAbout1* FrmPreAbout1;
+  TFrmPreAbout2* FrmPreAbout2;
   TFrmPreImage* FrmPreImage;
 
   void ShowProject() override;
@@ -81,12 +83,8 @@ class AboutPage : public SettingsPage {
   void LumFlatButton9Click();
   // The HTML about dialog without skin.
   void btnPreviewClick();
-  // The HTML about dialog with the project's skin: the skinned preview
-  // window answers skinPreviewRequested().
+  // The HTML about dialog in the project's skin.
   void btnSkinPreviewClick();
-
- signals:
-  void skinPreviewRequested();
 
  private:
   void ShowRows();

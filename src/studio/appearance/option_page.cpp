@@ -64,10 +64,11 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   FlatButton8->setObjectName("FlatButton8");
   LumFlatButton1->setObjectName("LumFlatButton1");
   auto* icon = new QGridLayout(GroupBoxIcon);
-  icon->addWidget(Image_Icon, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+  icon->addWidget(Image_Icon, 0, 0, 3, 1, Qt::AlignLeft | Qt::AlignTop);
   icon->addWidget(LabelIconNote, 0, 1);
   icon->addWidget(FlatButton8, 1, 1, Qt::AlignLeft);
-  icon->addWidget(LumFlatButton1, 2, 0, 1, 2, Qt::AlignLeft);
+  icon->addWidget(LumFlatButton1, 2, 1, Qt::AlignLeft);
+  icon->setColumnMinimumWidth(0, 44);
   icon->setColumnStretch(1, 1);
 
   GroupBoxDisplay->setObjectName("GroupBoxDisplay");

@@ -22,15 +22,13 @@ constexpr QSize kSplashPreviewSize(225, 153);
 }  // namespace
 
 SplashPage::SplashPage(TMainForm& form, QWidget* parent)
-    : SettingsPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), Edit_Splash(new QLineEdit(this)),
-      FlatButton5(new TLumFlatButton("...", this)), ScrollSplash(new QScrollArea(this)),
+    : SettingsPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), ScrollSplash(new QScrollArea(this)),
       Image_Splash(new TPictureView(kSplashPreviewSize, TPictureView::Fit::kAutoSize)),
       LabelTime(new QLabel(tr("Show for"), this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
+  auto* picture_path = MakeEditButton(this, Edit_Splash, "Edit_Splash", FlatButton5, "FlatButton5");
   ChkSplash->setObjectName("ChkSplash");
-  Edit_Splash->setObjectName("Edit_Splash");
   Edit_Splash->setReadOnly(true);
   Edit_Splash->setAccessibleName(tr("Splash picture"));
-  FlatButton5->setObjectName("FlatButton5");
   FlatButton5->setToolTip(tr("Choose the splash picture"));
   FlatButton5->setAccessibleName(tr("Choose the splash picture"));
   Image_Splash->setObjectName("Image_Splash");
@@ -45,9 +43,6 @@ SplashPage::SplashPage(TMainForm& form, QWidget* parent)
   UpDown_Time1->setRange(Time::kMinimum, Time::kMaximum);
   LabelTime->setBuddy(UpDown_Time1);
 
-  auto* path_row = new QHBoxLayout;
-  path_row->addWidget(Edit_Splash, 1);
-  path_row->addWidget(FlatButton5);
   auto* time_row = new QHBoxLayout;
   time_row->addWidget(LabelTime);
   time_row->addWidget(UpDown_Time1);
@@ -55,9 +50,9 @@ SplashPage::SplashPage(TMainForm& form, QWidget* parent)
   time_row->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ChkSplash);
-  layout->addLayout(path_row);
-  layout->addWidget(ScrollSplash, 1);
+  layout->addWidget(picture_path);
   layout->addLayout(time_row);
+  layout->addWidget(ScrollSplash, 1);
 
   connect(ChkSplash, &QCheckBox::clicked, this, [this] { Guarded(this, [this] { ChkSplashClick(); }); });
   connect(FlatButton5, &QToolButton::clicked, this, [this] { Guarded(this, [this] { FlatButton5Click(); }); });

@@ -19,7 +19,7 @@ class SplashPage : public SettingsPage {
 
   QCheckBox* ChkSplash;
   QLineEdit* Edit_Splash;
-  TLumFlatButton* FlatButton5;
+  QToolButton* FlatButton5;
   QScrollArea* ScrollSplash;
   TPictureView* Image_Splash;
   QLabel* LabelTime;
