@@ -248,7 +248,6 @@ void TLumXPTreeView::OnExpanded(const QModelIndex& index, bool expanded) {
     node->Collapse();
   }
   model_->NodeChanged(node);
-  emit expansionChanged(node);
 }
 
 void TLumXPTreeView::startDrag(Qt::DropActions) {

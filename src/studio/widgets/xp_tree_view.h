@@ -101,9 +101,6 @@ class TLumXPTreeView : public QTreeView {
   void nodeDropped(bookloom::ContentsNode* target, const QPoint& global_pos);
   // Files and folders were dropped over target (nullptr: empty space).
   void pathsDropped(bookloom::ContentsNode* target, const QStringList& paths);
-  // A node was expanded or collapsed by the user, and its image may have
-  // changed with it.
-  void expansionChanged(bookloom::ContentsNode* node);
 
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
