@@ -11,7 +11,7 @@ packages=(
   # The studio: Qt 6 Widgets, WebEngine for the page preview, Qt Test.
   qt6-base-dev qt6-webengine-dev qt6-tools-dev libgl-dev
   # The studio's tests and screenshots run on a virtual display.
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
 missing=()
 for p in "${packages[@]}"; do

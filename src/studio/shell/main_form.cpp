@@ -489,7 +489,8 @@ bool TMainForm::M_SaveClick() {
   if (busy_ > 0) return false;
   if (project_.ProjectFileName.empty()) return M_SaveAsClick();
   SaveProject(project_, project_.ProjectFileName);
-  contents_page->ShowContents();
+  // Saving collapses the tree; the view follows, the undo history stays.
+  contents_page->RefreshTree();
   UpdateCaption();
   MarkSaved();
   return true;
@@ -501,8 +502,8 @@ bool TMainForm::M_SaveAsClick() {
   const QString path = FileDialogs::SaveFile(this, tr("Save Project As"), start, kProjectFilter, "ebj");
   if (path.isEmpty()) return false;
   SaveProject(project_, ToRecord(QFileInfo(path).absoluteFilePath()));
-  // Saving collapses the tree; the view follows.
-  contents_page->ShowContents();
+  // Saving collapses the tree; the view follows, the undo history stays.
+  contents_page->RefreshTree();
   UpdateCaption();
   MarkSaved();
   AddRecent(FromRecord(project_.ProjectFileName));
