@@ -246,7 +246,8 @@ std::string ReaderHelpText() {
          "  --idle-exit S    end S seconds after the last page was closed (default 10)\n"
          "\n"
          "Environment: BOOKLOOM_BROWSER names the Chromium-family browser to use;\n"
-         "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader.\n";
+         "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader\n"
+         "(on Windows %APPDATA%\\bookloom-reader).\n";
 }
 
 std::optional<std::string> ExtractionPath(std::string_view member_name) {

@@ -414,6 +414,20 @@ TEST_F(CompileBookTest, failures_leave_no_output_behind) {
       {"icon larger than the runtime's slot",
        [](Project&, CompileOptions& o) { o.runtime.icon_offset = o.runtime.image.size() - 100; },
        std::string(msg::kIconMustBe32x32)},
+      // The pages stored as they are already pass the runtime's limit.
+      {"book too large, known before writing",
+       [](Project& p, CompileOptions& o) {
+         p.settings.Compression = PageCompression::kNone;
+         o.runtime.max_book_size = o.runtime.image.size() + 4000;
+       },
+       FormatMessage(msg::kBookTooLarge, dir_.Path() + "out/book")},
+      // Deflated pages are measured once the archive is complete.
+      {"book too large, known once written",
+       [](Project& p, CompileOptions& o) {
+         p.settings.Compression = PageCompression::kBest;
+         o.runtime.max_book_size = o.runtime.image.size() + 4000;
+       },
+       FormatMessage(msg::kBookTooLarge, dir_.Path() + "out/book")},
   };
   for (const Case& c : cases) {
     for (const bool existing : {false, true}) {
