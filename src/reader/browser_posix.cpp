@@ -65,10 +65,11 @@ std::optional<std::string> FindExecutable(const std::string& name, const std::st
   while (start <= path.size()) {
     auto end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string folder = path.substr(start, end - start);
+    // An empty entry is the working folder.
+    std::string candidate = end > start ? path.substr(start, end - start) : std::string(1, '.');
     start = end + 1;
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + name;
+    candidate += '/';
+    candidate += name;
     if (IsExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;

@@ -23,7 +23,7 @@ ExternalProject_Add(bookloom_windows_reader
   BINARY_DIR ${windows_build}
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
-    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DBOOKLOOM_RUNTIME_ONLY=ON
     -DBOOKLOOM_HOST_GENERATED=${gen}
     -DBOOKLOOM_HOST_INCLUDE=${host_include}

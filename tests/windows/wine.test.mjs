@@ -4,7 +4,7 @@
 // client on the Linux side, and still checks once it is signed.
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -52,6 +52,22 @@ test('checks and lists itself', async () => {
   for (const member of ['ebookInfo.dat', 'BookAbout\\about.htm', 'index.htm', 'chapter\\one.htm', 'chapter\\dot.gif'])
     assert.ok(list.out.split('\n').some((line) => line.endsWith(` ${member}`)), `${member} in:\n${list.out}`);
   assert.match(list.out, /^ebookInfo\.dat:$/m);
+});
+
+test('works under a name and in a folder beyond ASCII', async () => {
+  const folder = path.join(dir, 'Bücher ΑΒΓ');
+  mkdirSync(folder);
+  const copy = path.join(folder, 'Weaver’s handbook ✓.exe');
+  writeFileSync(copy, book.bytes);
+  const check = await run(copy, ['--check']);
+  assert.equal(check.code, 0, check.err);
+  assert.ok(check.out.includes('Bücher ΑΒΓ\\Weaver’s handbook ✓.exe: '), check.out);
+  // Extracting writes every page below the folder, under its own name.
+  const target = path.join(folder, 'Auszug ü');
+  const extract = await run(copy, ['--extract', target]);
+  assert.equal(extract.code, 0, extract.err);
+  for (const page of ['index.htm', path.join('chapter', 'one.htm'), path.join('chapter', 'dot.gif')])
+    assert.ok(readFileSync(path.join(target, page)).equals(readFileSync(path.join(FIXTURES, 'shell', 'book', page))), page);
 });
 
 test('refuses a damaged copy', async () => {

@@ -165,7 +165,7 @@ int IconFile(const std::string& image_path, const std::string& out_path) {
     std::fprintf(stderr, "runtime_icon_tool: %s is not a 2,216-byte icon image\n", image_path.c_str());
     return 1;
   }
-  Bytes file(22, 0);
+  Bytes file(22 + image.size(), 0);
   file[2] = 1;   // type: icon
   file[4] = 1;   // one image
   file[6] = 32;  // 32 x 32, 256 colours (0), reserved, one plane, 8 bits
@@ -174,7 +174,7 @@ int IconFile(const std::string& image_path, const std::string& out_path) {
   file[12] = 8;
   Put32(file, 14, static_cast<std::uint32_t>(image.size()));
   Put32(file, 18, 22);
-  file.insert(file.end(), image.begin(), image.end());
+  std::copy(image.begin(), image.end(), file.begin() + 22);
   return WriteFile(out_path, file.data(), file.size()) ? 0 : 1;
 }
 
