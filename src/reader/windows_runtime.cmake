@@ -10,8 +10,10 @@ if(NOT BOOKLOOM_MINGW_CXX)
                       "(Debian: g++-mingw-w64-i686-posix libz-mingw-w64-dev); scripts/install-deps.sh installs it.")
 endif()
 # Boost and nlohmann-json are header-only and portable: the cross build
-# links their folders, and only those, from the host's include folder.
-get_filename_component(host_include ${Boost_INCLUDE_DIRS} ABSOLUTE)
+# links their folders, and only those, from the host's include folders.
+list(GET Boost_INCLUDE_DIRS 0 boost_include)
+get_target_property(json_include nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
+list(GET json_include 0 json_include)
 
 # What the cross build takes from this one.
 add_custom_target(bookloom_reader_generated DEPENDS ${gen}/decode_tables.bin ${gen}/icon_image.ico ${gen}/icon_image.bin)
@@ -26,7 +28,8 @@ ExternalProject_Add(bookloom_windows_reader
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DBOOKLOOM_RUNTIME_ONLY=ON
     -DBOOKLOOM_HOST_GENERATED=${gen}
-    -DBOOKLOOM_HOST_INCLUDE=${host_include}
+    -DBOOKLOOM_BOOST_INCLUDE=${boost_include}
+    -DBOOKLOOM_JSON_INCLUDE=${json_include}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${windows_build} --target bookloom-reader
   BUILD_BYPRODUCTS ${BOOKLOOM_WINDOWS_RUNTIME_EXE}
   INSTALL_COMMAND ""
