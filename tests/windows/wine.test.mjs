@@ -4,7 +4,8 @@
 // client on the Linux side, and still checks once it is signed.
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -110,6 +111,14 @@ test('serves its pages and its icon to a client on this side', async () => {
     assert.equal(icon.status, 200);
     assert.ok(Buffer.from(await icon.arrayBuffer()).equals(iconFile(book.image)), 'the project icon, read from the resources');
     assert.equal((await fetch(`${origin}/book/index.htm`)).status, 403, 'no cookie, no page');
+    // The last page read is kept in the user's %APPDATA%.
+    const post = (api, body) => fetch(`${origin}/api/${api}`, {
+      method: 'POST', headers: { cookie, origin, 'content-type': 'application/json' }, body: JSON.stringify(body),
+    });
+    assert.equal((await post('state', { lastPage: 'chapter\\one.htm' })).status, 200);
+    const roaming = path.join(env.WINEPREFIX, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Roaming', 'bookloom-reader');
+    const [bookFolder] = readdirSync(roaming);
+    assert.match(readFileSync(path.join(roaming, bookFolder, 'state.json'), 'utf8'), /"lastPage": "chapter\\\\one\.htm"/);
     // The reader's Exit command ends it.
     const exit = await fetch(`${origin}/api/exit`, {
       method: 'POST', headers: { cookie, origin, 'content-type': 'application/json' }, body: '{}',
