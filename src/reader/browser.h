@@ -23,11 +23,14 @@ inline constexpr const char* kChromiumNames[] = {"chromium",       "chromium-bro
                                                  "google-chrome-stable", "microsoft-edge", "brave-browser"};
 
 // An executable file: name itself when it holds a "/", else the first
-// match on path (a PATH value).
+// match on path (a PATH value). On Windows a name with "\", "/" or ":" is
+// taken as it is, and PATH's folders (";" between them) are tried for name
+// and name + ".exe".
 std::optional<std::string> FindExecutable(const std::string& name, const std::string& path);
 
 // The browser to run in app mode: BOOKLOOM_BROWSER when it names one, else
-// the first of kChromiumNames on PATH.
+// the first of kChromiumNames on PATH (on Windows: Edge, else Chrome, where
+// the shell's App Paths or the usual install folders have them).
 std::optional<std::string> FindAppBrowser();
 
 struct AppWindow {
