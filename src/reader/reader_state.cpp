@@ -1,27 +1,20 @@
 #include "reader/reader_state.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "reader/platform.h"
 #include "reader/program_name.h"
 
 namespace bookloom::reader {
 
 namespace {
-
-std::string FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
 
 // Creates folder and its missing parents.
 void CreateFolders(const std::string& folder) {
@@ -34,16 +27,7 @@ void CreateFolders(const std::string& folder) {
 }  // namespace
 
 std::string ReaderDataFolder() {
-#ifdef _WIN32
-  const std::string base = FromEnvironment("APPDATA");
-#else
-  std::string base = FromEnvironment("XDG_DATA_HOME");
-  // A relative XDG_DATA_HOME is invalid and is ignored, as the standard says.
-  if (base.empty() || base[0] != '/') {
-    const std::string home = FromEnvironment("HOME");
-    base = home.empty() ? std::string() : home + "/.local/share";
-  }
-#endif
+  std::string base = UserDataFolder();
   if (base.empty()) return {};
   while (base.size() > 1 && base.back() == kNativeSeparator) base.pop_back();
   return base + kNativeSeparator + "bookloom-reader";

@@ -5,6 +5,7 @@
 // every page of the source list.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ namespace msg {
 inline constexpr std::string_view kCannotCreateOutputFile = "Cannot create output file";
 inline constexpr std::string_view kRunEbook = "Run %s";
 inline constexpr std::string_view kCompileCancelled = "The compile was cancelled";
+inline constexpr std::string_view kBookTooLarge = "Cannot create %s: an eBook for Windows must be smaller than 4 GiB";
 }  // namespace msg
 
 inline constexpr std::string_view kSettingsArchiveMember = "ebookInfo.dat";
@@ -45,6 +47,8 @@ class CompileCancelled : public Error {
 struct ReaderRuntime {
   Bytes image;
   std::size_t icon_offset = 0;
+  // The largest eBook the runtime's system runs, 0 for no limit of its own.
+  std::uint64_t max_book_size = 0;
 };
 
 struct CompileOptions {
@@ -97,7 +101,10 @@ TFileCompressionLevel PageCompressionLevel(PageCompression compression);
 // was. Raises NoOutputFile with options.cannot_create_output_text for an
 // empty OutFile, "Cannot create file %s" when the file cannot be made,
 // "Cannot open file %s" for a missing skin file, and the errors of reading
-// files and of the archive. Saving the contents collapses the tree.
+// files and of the archive, and kBookTooLarge for a book larger than the
+// runtime's max_book_size: before anything is written when the pages stored
+// as they are already pass it, else once the archive is complete (the file
+// then never takes its name). Saving the contents collapses the tree.
 // Source, about, splash and about-image files that do not exist are left
 // out without a message.
 CompileResult CompileBook(Project& project, const CompileOptions& options);

@@ -426,6 +426,20 @@ TEST_F(CompileBookTest, failures_leave_no_output_behind) {
          };
        },
        std::string(msg::kCompileCancelled)},
+      // The pages stored as they are already pass the runtime's limit.
+      {"book too large, known before writing",
+       [](Project& p, CompileOptions& o) {
+         p.settings.Compression = PageCompression::kNone;
+         o.runtime.max_book_size = o.runtime.image.size() + 4000;
+       },
+       FormatMessage(msg::kBookTooLarge, dir_.Path() + "out/book")},
+      // Deflated pages are measured once the archive is complete.
+      {"book too large, known once written",
+       [](Project& p, CompileOptions& o) {
+         p.settings.Compression = PageCompression::kBest;
+         o.runtime.max_book_size = o.runtime.image.size() + 4000;
+       },
+       FormatMessage(msg::kBookTooLarge, dir_.Path() + "out/book")},
   };
   for (const Case& c : cases) {
     for (const bool existing : {false, true}) {
