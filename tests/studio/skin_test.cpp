@@ -183,6 +183,20 @@ class SkinTest : public QObject {
     QCOMPARE(w.form.MinButtonRect(), QRect(corner + QPoint(W - 44, 3), QSize(12, 10)));
   }
 
+  // Activating another window switches the caption to its inactive half,
+  // and back.
+  void caption_follows_activation() {
+    ThemeState theme = TestSkin::Make(4, 4, 20);
+    SkinnedWindow a(theme), b(theme);
+    a.form.activateWindow();
+    QTRY_VERIFY(a.form.isActiveWindow());
+    QCOMPARE(a.Grab().pixelColor(1, 1), Q(TestSkin::kLeft));
+    b.form.activateWindow();
+    QTRY_VERIFY(!a.form.isActiveWindow());
+    QCOMPARE(a.Grab().pixelColor(1, 1), Q(TestSkin::kLeftOff));
+    QCOMPARE(a.Grab().pixelColor(35, 1), Q(TestSkin::kMidOff));
+  }
+
   // The shipped skin with 6-pixel borders and a 36-pixel caption: its right
   // border and caption bar show whole beside and above the content.
   void meadow_skin_draws_around_its_content() {
@@ -373,6 +387,32 @@ class SkinTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!preview.isVisible(), 10000);
     }
     QVERIFY(MessageBox::TakeLog().isEmpty());
+  }
+  // The plain preview's browser takes no key commands (with Ctrl, Alt or a
+  // function key) while typing still reaches the page; the skinned one
+  // passes every key on.
+  void browser_swallows_only_accelerators_when_asked() {
+    StudioFixture f;
+    WriteFile(f.temp(), "keys.htm",
+              "<html><body><input id='box' autofocus><script>document.title='';"
+              "document.addEventListener('keydown',function(e){"
+              "if(e.key!=='Control')document.title+=(e.ctrlKey?'^':'')+e.key;});</script></body></html>");
+    for (const auto keys : {PreviewBrowser::Keys::kSwallowed, PreviewBrowser::Keys::kPassed}) {
+      PreviewBrowser browser(keys);
+      browser.resize(300, 200);
+      browser.show();
+      QSignalSpy loaded(&browser, &QWebEngineView::loadFinished);
+      browser.NavigateTo(f.temp() + "keys.htm");
+      QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 20000);
+      QTRY_VERIFY(browser.focusProxy() != nullptr);
+      browser.setFocus();
+      QWidget* target = browser.focusProxy();
+      QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier);
+      QTest::keyClick(target, Qt::Key_F5);
+      QTest::keyClick(target, Qt::Key_A);
+      const QString expected = keys == PreviewBrowser::Keys::kSwallowed ? "a" : "^bF5a";
+      QTRY_COMPARE_WITH_TIMEOUT(browser.title(), expected, 10000);
+    }
   }
 };
 
