@@ -102,6 +102,25 @@ class CompilePageTest : public QObject {
     QVERIFY(page.btnCompile->isEnabled());
   }
 
+  void a_windows_ebook_takes_the_windows_reader_and_exe() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    Scan(form, f.MakeBook());
+    CompilePage& page = Page(form);
+    page.ComboTarget->setCurrentIndex(1);
+    page.Edit_out->setText(f.temp() + "handbook");
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    QCOMPARE(page.Edit_out->text(), f.temp() + "handbook.exe");
+    QFile exe(f.temp() + "handbook.exe");
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    QCOMPARE(exe.read(2), QByteArray("MZ"));
+    // The save dialog offers ".exe" for Windows.
+    FileDialogs::SetNextFileName(f.temp() + "other");
+    page.FlatButton1->click();
+    QCOMPARE(page.Edit_out->text(), f.temp() + "other.exe");
+  }
+
   void an_empty_output_path_is_a_warning() {
     StudioFixture f;
     CompilePage& page = Page(f.form());

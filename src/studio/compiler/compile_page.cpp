@@ -1,10 +1,12 @@
 #include "studio/compiler/compile_page.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QProgressBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/appearance/theme.h"
@@ -25,8 +27,10 @@ namespace bookloom::studio {
 
 namespace {
 
-// The eBook is a program of this machine: no extension to add.
+// An eBook for this machine is a program without extension; one for
+// Windows an ".exe".
 constexpr char kOutputFilter[] = "eBook program|*";
+constexpr char kWindowsOutputFilter[] = "Exe|*.exe";
 
 // A copy of project that a worker may compile while the window goes on
 // with the original.
@@ -45,7 +49,8 @@ std::shared_ptr<Project> CopyProject(const Project& project) {
 
 CompilePage::CompilePage(TMainForm& form, QWidget* parent)
     : ProjectPage(form, "compile", parent), LabelOut(new QLabel(this)), Edit_out(new QLineEdit(this)),
-      FlatButton1(new TLumFlatButton("...", this)), RadioCompile(new QGroupBox(this)),
+      FlatButton1(new TLumFlatButton("...", this)), LabelTarget(new QLabel(this)), ComboTarget(new QComboBox(this)),
+      RadioCompile(new QGroupBox(this)),
       compression_group(new QButtonGroup(this)), btnCompile(new QPushButton(this)),
       btnCancelCompile(new QPushButton(this)), LumXPLabel10(new TLumXPLabel(QString(), this)) {
   LabelOut->setObjectName("LabelOut");
@@ -57,6 +62,13 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   FlatButton1->setObjectName("FlatButton1");
   FlatButton1->setAccessibleName(tr("Choose the eBook file"));
   FlatButton1->setToolTip(tr("Choose the eBook file"));
+
+  LabelTarget->setObjectName("LabelTarget");
+  LabelTarget->setText(tr("Reader for:"));
+  LabelTarget->setBuddy(ComboTarget);
+  ComboTarget->setObjectName("ComboTarget");
+  ComboTarget->setAccessibleName(tr("Reader for"));
+  ComboTarget->addItems({tr("This machine (Linux)"), tr("Windows (32-bit)")});
 
   RadioCompile->setObjectName("RadioCompile");
   auto* radios = new QVBoxLayout(RadioCompile);
@@ -83,12 +95,17 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   out_row->addWidget(LabelOut);
   out_row->addWidget(Edit_out, 1);
   out_row->addWidget(FlatButton1);
+  auto* target_row = new QHBoxLayout;
+  target_row->addWidget(LabelTarget);
+  target_row->addWidget(ComboTarget);
+  target_row->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnCompile);
   buttons->addWidget(btnCancelCompile);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(out_row);
+  layout->addLayout(target_row);
   layout->addWidget(RadioCompile);
   layout->addLayout(buttons);
   layout->addWidget(LumXPLabel10);
@@ -133,7 +150,9 @@ void CompilePage::ShowProject() {
 }
 
 void CompilePage::FlatButton1Click() {
-  const QString path = FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
+  const QString path =
+      ForWindows() ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
+                   : FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
   if (path.isEmpty()) return;
   Edit_out->setText(QFileInfo(path).absoluteFilePath());
   project().settings.OutFile = ToRecord(Edit_out->text());
@@ -147,13 +166,20 @@ void CompilePage::CompileBook() {
     MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption), FromUtf8(texts.cannot_create_output));
     return;
   }
-  project().settings.OutFile = ToRecord(QFileInfo(Edit_out->text()).absoluteFilePath());
+  // A Windows eBook typed without extension takes ".exe", as the save
+  // dialog gives it.
+  QString out = QFileInfo(Edit_out->text()).absoluteFilePath();
+  if (ForWindows() && QFileInfo(out).suffix().isEmpty()) out += ".exe";
+  if (out != Edit_out->text()) Edit_out->setText(out);
+  project().settings.OutFile = ToRecord(out);
 
   CompileOptions options;
   MemoryStream runtime;
-  LoadExeResource(kReaderRuntimeResource, runtime);
+  const std::string_view resource = ForWindows() ? kWindowsRuntimeResource : kReaderRuntimeResource;
+  LoadExeResource(resource, runtime);
   options.runtime.image = std::move(runtime.Data());
-  options.runtime.icon_offset = IconImageOffset();
+  options.runtime.icon_offset = IconImageOffset(resource);
+  if (ForWindows()) options.runtime.max_book_size = kWindowsMaxBookSize;
   options.language_file = form().CurrentLanguageFile;
   for (const ThemeListEntry& theme : ListThemes(form().environment().tool_folder))
     options.theme_paths.push_back(theme.folder);
@@ -203,7 +229,7 @@ void CompilePage::CancelWork() {
 }
 
 void CompilePage::SetCompiling(bool compiling) {
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit_out, FlatButton1, RadioCompile, btnCompile})
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit_out, FlatButton1, ComboTarget, RadioCompile, btnCompile})
     w->setEnabled(!compiling);
   btnCancelCompile->setVisible(compiling);
   if (compiling) btnCancelCompile->setFocus();
@@ -212,7 +238,14 @@ void CompilePage::SetCompiling(bool compiling) {
 
 void CompilePage::LumXPLabel10Click() {
   const QString path = Edit_out->text();
-  if (!path.isEmpty()) QProcess::startDetached(QFileInfo(path).absoluteFilePath(), {});
+  if (path.isEmpty()) return;
+  const QString full = QFileInfo(path).absoluteFilePath();
+  // This machine's eBook runs itself; a Windows one goes to the desktop's
+  // opener for ".exe" files.
+  if (QFileInfo(full).suffix().compare("exe", Qt::CaseInsensitive) == 0)
+    QDesktopServices::openUrl(QUrl::fromLocalFile(full));
+  else
+    QProcess::startDetached(full, {});
 }
 
 }  // namespace bookloom::studio

@@ -4,6 +4,7 @@
 // project, with the main window's progress bar advancing; Cancel stops it
 // and leaves no output file.
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,9 @@ class CompilePage : public ProjectPage {
   QLabel* LabelOut;
   QLineEdit* Edit_out;
   TLumFlatButton* FlatButton1;
+  QLabel* LabelTarget;
+  // Which reader the eBook carries: this machine's, or the one for Windows.
+  QComboBox* ComboTarget;
   QGroupBox* RadioCompile;
   std::array<QRadioButton*, 4> RadioCompileItems;
   QButtonGroup* compression_group;
@@ -47,6 +51,8 @@ class CompilePage : public ProjectPage {
   // Starts the eBook that Edit_out names now.
   void LumXPLabel10Click();
   bool Compiling() const { return static_cast<bool>(cancel_); }
+  // Whether the eBook is made for Windows.
+  bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
 
  signals:
   // A compile ended: true when the eBook was written.
