@@ -238,6 +238,29 @@ TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_t
   EXPECT_EQ(reread.LastPage(), "a.htm");
 }
 
+TEST(reader_state, renames_and_reorders_bookmarks_and_keeps_view_values_across_a_restart) {
+  bookloom::testing::TempDir dir;
+  const std::string file = dir.Path() + "state.json";
+  {
+    ReaderState state(file);
+    for (const char* page : {"a.htm", "b.htm", "c.htm"}) state.AddBookmark({page, page});
+    EXPECT_TRUE(state.RenameBookmark("b.htm", "Bee"));
+    EXPECT_FALSE(state.RenameBookmark("z.htm", "none"));
+    EXPECT_TRUE(state.MoveBookmark("c.htm", 0));
+    EXPECT_TRUE(state.MoveBookmark("a.htm", 99));  // past the end: last
+    EXPECT_FALSE(state.MoveBookmark("z.htm", 0));
+    EXPECT_TRUE(state.SetViewValue("contentsWidth", 311));
+    EXPECT_TRUE(state.SetViewValue("lastScroll", 1200));
+    EXPECT_FALSE(state.SetViewValue("anything", 1));
+  }
+  ReaderState reread(file);
+  std::vector<std::string> order;
+  for (const Bookmark& b : reread.Bookmarks()) order.push_back(b.page + "=" + b.title);
+  EXPECT_EQ(order, (std::vector<std::string>{"c.htm=c.htm", "b.htm=Bee", "a.htm=a.htm"}));
+  const nlohmann::json json = reread.ToJson();
+  EXPECT_EQ(json["view"], (nlohmann::json{{"contentsWidth", 311}, {"lastScroll", 1200}}));
+}
+
 TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_kind) {
   struct Case {
     const char* json;

@@ -1,7 +1,7 @@
 // Splash, the HTML about dialog closing through "CLOSE", and the skin.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, launchBrowser, openReader, startReader } from './helpers.mjs';
+import { bookPath, launchBrowser, openReader, startReader, clickCommand } from './helpers.mjs';
 
 describe('appearance of the skinned book', () => {
   let reader;
@@ -36,7 +36,7 @@ describe('appearance of the skinned book', () => {
     const page = await openReader(browser, reader);
     try {
       await page.click('#splash');
-      await page.click('[data-command="about"]');
+      await clickCommand(page, 'about');
       const about = page.frameLocator('#about-frame');
       assert.equal(await about.locator('h2').textContent(), 'About');
       assert.deepEqual(await page.locator('#about-box').evaluate((box) => [box.offsetWidth, box.offsetHeight]), [420, 300]);
@@ -45,7 +45,7 @@ describe('appearance of the skinned book', () => {
       await page.frameLocator('#about-frame').locator('#close').click();
       await page.waitForSelector('#about', { state: 'hidden' });
       // A page that navigates to CLOSE by itself closes the dialog too.
-      await page.click('[data-command="about"]');
+      await clickCommand(page, 'about');
       await page.frameLocator('#about-frame').locator('h2').waitFor();
       const aboutFrame = page.frames().find((f) => f.url().endsWith('/book/BookAbout/about.htm'));
       await aboutFrame.evaluate(() => { location.href = 'close'; });
@@ -67,6 +67,7 @@ describe('appearance of the skinned book', () => {
         const close = document.querySelector('[data-skin-button="close"]').getBoundingClientRect();
         return {
           pieces: Number(canvas.dataset.pieces),
+          buttons: Number(canvas.dataset.buttons),
           caption: pixel(400, 14),
           app: [app.left, app.top, app.width, app.height],
           close: [close.left, close.top, close.width, close.height],
@@ -89,13 +90,28 @@ describe('appearance of the skinned book', () => {
       const back = [metrics.BackColor & 255, (metrics.BackColor >> 8) & 255, (metrics.BackColor >> 16) & 255];
       assert.notDeepEqual(skin.caption, back, 'the caption bar is painted over the back colour');
       assert.deepEqual(skin.app, [left, metrics.CaptionHeight, right - left, bottom - metrics.CaptionHeight]);
-      assert.deepEqual(skin.close, [W - metrics.CloseButtonLeft, metrics.CaptionButtonTop, metrics.CaptionButtonWidth,
-        metrics.CaptionButtonHeight]);
+      // In a window the window manager's title bar has the window's controls:
+      // the skin draws none of its own.
+      assert.deepEqual(skin.close, [0, 0, 0, 0]);
+      assert.equal(skin.buttons, 0);
       assert.match(skin.clip, /round 6px 6px 0(px)? 0(px)?/);
       // The skin follows the window's size.
       await page.setViewportSize({ width: 700, height: 500 });
       await page.waitForFunction((width) => document.querySelector('#app').getBoundingClientRect().width === width,
         Math.min(700 - metrics.BorderWidth + 2, 700 - 4) - left);
+      // In full screen the skin's close and maximise buttons stand in for the
+      // window's; there is no minimise a page could carry out.
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => document.fullscreenElement && Number(document.querySelector('#skin').dataset.buttons) > 0);
+      const full = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('.skin-button')].map((b) => {
+        const r = b.getBoundingClientRect();
+        return [b.dataset.skinButton, b.hidden ? null : [r.left, r.top, r.width, r.height]];
+      })));
+      assert.equal(full.minimise, null);
+      assert.ok(full.maximise, 'maximise shown in full screen');
+      const { width: FW } = await page.evaluate(() => ({ width: window.innerWidth }));
+      assert.deepEqual(full.close, [FW - metrics.CloseButtonLeft, metrics.CaptionButtonTop, metrics.CaptionButtonWidth,
+        metrics.CaptionButtonHeight]);
       // Its close button ends the book like Exit.
       await page.click('[data-skin-button="close"]');
       await page.waitForSelector('#closed', { state: 'visible' });

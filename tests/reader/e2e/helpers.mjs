@@ -135,3 +135,12 @@ export function frame(page) {
 export function cleanup(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
+
+// Runs a toolbar command as a reader does: its button, or the item of the
+// "more" menu when the button did not fit on the toolbar's row.
+export async function clickCommand(page, id) {
+  const button = page.locator(`#commands [data-command="${id}"]`);
+  if (await button.isVisible()) return button.click();
+  await page.click('#more');
+  return page.click(`#more-menu [data-menu-command="${id}"]`);
+}

@@ -1,7 +1,7 @@
 // Full-text search of the fixture book, words marked in the page found.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, closeSession, frame, openSession, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession, waitForPage, clickCommand } from './helpers.mjs';
 
 describe('search', () => {
   let reader;
@@ -10,7 +10,7 @@ describe('search', () => {
 
   before(async () => {
     ({ reader, browser, page } = await openSession(bookPath('fixture-book')));
-    await page.click('[data-command="search"]');
+    await clickCommand(page, 'search');
   });
 
   after(() => closeSession({ reader, browser }));
