@@ -232,6 +232,8 @@
       img.style.width = `${book.logo.width}px`;
       img.style.height = `${book.logo.height}px`;
       const address = webAddress(book.logo.url);
+      // The logo names the book's maker, and leads to its address.
+      img.alt = book.product || book.title || (address ? new URL(address).host : '');
       if (address) logo.href = address;
       else logo.removeAttribute('href');
       logo.hidden = false;
