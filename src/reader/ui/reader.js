@@ -1293,6 +1293,8 @@
 
   // ---- skin ---------------------------------------------------------------
 
+  // How much of the skin's caption bar stays in sight in a window.
+  const SKIN_TOP_EDGE = 4;
   const skin = { bitmaps: {}, sizes: null, rounded: false, active: true, layout: null, pending: false };
 
   function loadBitmap(url) {
@@ -1354,12 +1356,19 @@
     const { captionbar, borders, capbutton } = skin.bitmaps;
     const width = window.innerWidth;
     const height = window.innerHeight;
+    // In a window the window manager draws the title bar with the window's
+    // controls: the skin's caption bar is lifted out of sight but for its
+    // lower edge, which stays as the top of the skin's frame. Full screen
+    // has no title bar, and there the skin's caption bar is whole, with its
+    // close and maximise buttons (never minimise, which a page cannot do).
+    const full = !!document.fullscreenElement;
+    const lift = full ? 0 : Math.max(0, book.skin.captionHeight - SKIN_TOP_EDGE);
     const size = (img) => (img ? [img.naturalWidth, img.naturalHeight] : [0, 0]);
     const [cbw, cbh] = size(captionbar);
     const [bdw, bdh] = size(borders);
     const [btw, bth] = size(capbutton);
     const query = new URLSearchParams({
-      w: width, h: height, active: skin.active ? 1 : 0, max: document.fullscreenElement ? 1 : 0,
+      w: width, h: height + lift, active: skin.active ? 1 : 0, max: document.fullscreenElement ? 1 : 0,
       cbw, cbh, bdw, bdh, btw, bth, rounded: skin.rounded ? 1 : 0,
     });
     const response = await fetch(`/api/skin?${query}`);
@@ -1375,12 +1384,8 @@
     context.imageSmoothingEnabled = false;
     context.fillStyle = layout.back;
     context.fillRect(0, 0, width, height);
+    context.translate(0, -lift);
     const images = { captionbar, borders, capbutton };
-    // In a window the window manager's title bar holds the window's
-    // controls: the skin's caption buttons are drawn only in full screen,
-    // where those are gone, and never the minimise button, which a page
-    // cannot carry out.
-    const full = !!document.fullscreenElement;
     const minimise = layout.buttons.minimise;
     const inside = (d, r) => r && d.x >= r.x - 1 && d.y >= r.y - 1 && d.x + d.w <= r.x + r.w + 1 && d.y + d.h <= r.y + r.h + 1;
     let buttonsDrawn = 0;
@@ -1401,28 +1406,31 @@
     }
     context.fillStyle = layout.back;
     for (const gap of layout.gaps) context.fillRect(gap.x, gap.y, gap.w, gap.h);
-    context.fillStyle = layout.captionText.color;
-    context.font = `bold 13px ${getComputedStyle(document.documentElement).fontFamily}`;
-    context.textBaseline = 'top';
-    const caption = book.title || '';
-    const textWidth = context.measureText(caption).width;
-    context.fillText(caption, Math.floor((width - textWidth) / 2), layout.captionText.y);
+    if (full) {
+      context.fillStyle = layout.captionText.color;
+      context.font = `bold 13px ${getComputedStyle(document.documentElement).fontFamily}`;
+      context.textBaseline = 'top';
+      const caption = book.title || '';
+      const textWidth = context.measureText(caption).width;
+      context.fillText(caption, Math.floor((width - textWidth) / 2), layout.captionText.y);
+    }
+    context.setTransform(1, 0, 0, 1, 0, 0);
 
     for (const button of document.querySelectorAll('.skin-button')) {
       const rect = layout.buttons[button.dataset.skinButton];
       const usable = full && rect && rect.w > 0 && rect.h > 0 && button.dataset.skinButton !== 'minimise';
       button.hidden = !usable;
       if (!usable) continue;
-      Object.assign(button.style, { left: `${rect.x}px`, top: `${rect.y}px`, width: `${rect.w}px`, height: `${rect.h}px` });
+      Object.assign(button.style, { left: `${rect.x}px`, top: `${rect.y - lift}px`, width: `${rect.w}px`, height: `${rect.h}px` });
       button.title = button.dataset.skinButton === 'close' ? t('Close')
         : (document.fullscreenElement ? t('Restore') : t('Maximize'));
     }
     const panel = layout.panel;
     Object.assign($('#app').style, {
-      left: `${panel.x}px`, top: `${panel.y}px`, width: `${Math.max(0, panel.w)}px`, height: `${Math.max(0, panel.h)}px`,
+      left: `${panel.x}px`, top: `${panel.y - lift}px`, width: `${Math.max(0, panel.w)}px`, height: `${Math.max(0, panel.h)}px`,
     });
     const region = layout.region;
-    document.body.style.clipPath = region.rounded
+    document.body.style.clipPath = region.rounded && full
       ? `inset(0 round ${region.ellipse / 2}px ${region.ellipse / 2}px 0 0)` : '';
     document.body.dataset.skin = 'drawn';
     canvas.dataset.pieces = String(layout.copies.length);

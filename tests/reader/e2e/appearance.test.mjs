@@ -59,7 +59,7 @@ describe('appearance of the skinned book', () => {
     const page = await openReader(browser, reader, { viewport: { width: 800, height: 600 } });
     try {
       await page.waitForSelector('body[data-skin="drawn"]');
-      const skin = await page.evaluate(() => {
+      const drawn = () => page.evaluate(() => {
         const canvas = document.querySelector('#skin');
         const context = canvas.getContext('2d');
         const pixel = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)];
@@ -69,11 +69,13 @@ describe('appearance of the skinned book', () => {
           pieces: Number(canvas.dataset.pieces),
           buttons: Number(canvas.dataset.buttons),
           caption: pixel(400, 14),
+          edge: pixel(400, 1),
           app: [app.left, app.top, app.width, app.height],
           close: [close.left, close.top, close.width, close.height],
           clip: document.body.style.clipPath,
         };
       });
+      const skin = await drawn();
       // Where the theme's metrics put the content panel and the close
       // button, on a window with a 4-pixel sizing frame.
       const metrics = await page.evaluate(async () => {
@@ -88,13 +90,15 @@ describe('appearance of the skinned book', () => {
       const bottom = Math.min(H + 1 - Math.max(4, metrics.BorderHeight), H - 4);
       assert.ok(skin.pieces > 20, `pieces drawn: ${skin.pieces}`);
       const back = [metrics.BackColor & 255, (metrics.BackColor >> 8) & 255, (metrics.BackColor >> 16) & 255];
-      assert.notDeepEqual(skin.caption, back, 'the caption bar is painted over the back colour');
-      assert.deepEqual(skin.app, [left, metrics.CaptionHeight, right - left, bottom - metrics.CaptionHeight]);
-      // In a window the window manager's title bar has the window's controls:
-      // the skin draws none of its own.
+      // In a window the window manager's title bar has the title and the
+      // window's controls: of the skin's caption bar only its lower edge
+      // shows, as the top of the skin's frame, and no caption button.
+      const edge = 4;
+      assert.notDeepEqual(skin.edge, back, 'the caption bar\'s edge is painted over the back colour');
+      assert.deepEqual(skin.app, [left, edge, right - left, bottom - edge]);
       assert.deepEqual(skin.close, [0, 0, 0, 0]);
       assert.equal(skin.buttons, 0);
-      assert.match(skin.clip, /round 6px 6px 0(px)? 0(px)?/);
+      assert.equal(skin.clip, '');
       // The skin follows the window's size.
       await page.setViewportSize({ width: 700, height: 500 });
       await page.waitForFunction((width) => document.querySelector('#app').getBoundingClientRect().width === width,
@@ -112,6 +116,11 @@ describe('appearance of the skinned book', () => {
       const { width: FW } = await page.evaluate(() => ({ width: window.innerWidth }));
       assert.deepEqual(full.close, [FW - metrics.CloseButtonLeft, metrics.CaptionButtonTop, metrics.CaptionButtonWidth,
         metrics.CaptionButtonHeight]);
+      // The whole caption bar, its rounded corners and the panel below it.
+      const whole = await drawn();
+      assert.notDeepEqual(whole.caption, back, 'the caption bar is painted over the back colour');
+      assert.equal(whole.app[1], metrics.CaptionHeight);
+      assert.match(whole.clip, /round 6px 6px 0(px)? 0(px)?/);
       // Its close button ends the book like Exit.
       await page.click('[data-skin-button="close"]');
       await page.waitForSelector('#closed', { state: 'visible' });

@@ -76,7 +76,11 @@ describe('the window at the sizes readers use', () => {
       shown: [...document.querySelectorAll('.skin-button')].filter((b) => !b.hidden).map((b) => b.dataset.skinButton),
     }));
     assert.deepEqual(drawn, { buttons: 0, shown: [] });
-    // The skin still frames the window: its caption bar and borders are drawn.
+    // One title bar: the skin's caption bar is out of sight but for its
+    // lower edge, and its borders still frame the window.
+    const top = await page.locator('#app').evaluate((app) => app.getBoundingClientRect().top);
+    const captionHeight = await page.evaluate(async () => (await (await fetch('/api/book')).json()).skin.captionHeight);
+    assert.ok(top > 0 && top < captionHeight / 2, `the panel begins at ${top}`);
     assert.ok(Number(await page.locator('#skin').getAttribute('data-pieces')) > 20);
   });
 });
