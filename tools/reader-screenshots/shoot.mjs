@@ -10,6 +10,7 @@ import { bookPath, launchBrowser, startReader } from '../../tests/reader/e2e/hel
 const docs = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../docs');
 
 const shots = [
+  { book: 'sample-book', file: 'reader.png', pane: 'contents', full: true, width: 960, height: 640 },
   { book: 'sample-book', file: 'reader-ocean.png', pane: 'contents' },
   { book: 'sample-graphite', file: 'reader-graphite.png', pane: 'search' },
   { book: 'sample-parchment', file: 'reader-parchment.png', pane: 'bookmarks' },
@@ -40,6 +41,10 @@ for (const shot of shots) {
     await page.click('.tab[data-view="bookmarks"]');
     await page.click('#bookmark-add');
     await page.waitForSelector('#bookmark-list li');
+  }
+  if (shot.full) {
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => Number(document.querySelector('#skin').dataset.buttons) > 0);
   }
   await page.waitForTimeout(600);
   await page.screenshot({ path: path.join(docs, shot.file) });
