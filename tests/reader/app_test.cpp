@@ -185,6 +185,26 @@ TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
   EXPECT_EQ(Serve(add).status, 400u);
   add.body = "not json";
   EXPECT_EQ(Serve(add).status, 400u);
+  // Renaming and moving: a title and an index are needed.
+  add.body = R"({"op":"add","page":"b.htm","title":"B"})";
+  Serve(add);
+  add.body = R"({"op":"rename","page":"b.htm","title":"Bee"})";
+  EXPECT_EQ(Serve(add).status, 200u);
+  add.body = R"({"op":"move","page":"b.htm","index":0})";
+  const nlohmann::json moved = nlohmann::json::parse(Serve(add).body);
+  EXPECT_EQ(moved["bookmarks"][0], (nlohmann::json{{"page", "b.htm"}, {"title", "Bee"}}));
+  for (const char* bad : {R"({"op":"rename","page":"b.htm"})", R"({"op":"move","page":"b.htm","index":-1})",
+                          R"({"op":"move","page":"b.htm"})"}) {
+    add.body = bad;
+    EXPECT_EQ(Serve(add).status, 400u) << bad;
+  }
+  add.body = R"({"op":"remove","page":"b.htm"})";
+  Serve(add);
+  // The view's numbers: known keys only, integers only.
+  HttpRequest view = Request("/api/state", "POST");
+  view.origin = add.origin;
+  view.body = R"({"view":{"contentsWidth":312,"lastScroll":"far","other":5}})";
+  EXPECT_EQ(nlohmann::json::parse(Serve(view).body)["view"], (nlohmann::json{{"contentsWidth", 312}}));
 
   // Written to disk at once: a new state over the same file has it.
   ReaderState reread(dir_.Path() + "state/state.json");

@@ -84,6 +84,12 @@ describe('what the reader keeps', () => {
       assert.equal(dragged, 274);
       await session(async (page) => {
         assert.equal(await page.locator('#pane').evaluate((p) => p.getBoundingClientRect().width), 274);
+        // Narrowed to its least, a caption cut off shows whole as its tooltip.
+        await page.focus('#splitter');
+        for (let i = 0; i < 14; ++i) await page.keyboard.press('ArrowLeft');
+        assert.equal(await page.locator('#pane').evaluate((p) => p.getBoundingClientRect().width), 80);
+        await page.hover('#contents [data-link="intro.htm"] .caption');
+        assert.equal(await page.locator('#contents [data-link="intro.htm"]').getAttribute('title'), 'Introduction');
       });
     } finally {
       cleanup(dataHome);
