@@ -1,6 +1,6 @@
 #pragma once
 // What the reader remembers of a book between runs: its bookmarks, the last
-// page read and the text size, in state.json in the book's own folder of the
+// page read, the text size and a few numbers of its view, in state.json in the book's own folder of the
 // user's data folder ($XDG_DATA_HOME or ~/.local/share, %APPDATA% on
 // Windows, then bookloom-reader/<book id>/). Written atomically after every
 // change, so that neither a crash nor another port or browser loses it.
