@@ -55,6 +55,13 @@ describe('axe-core finds nothing in the reader\'s interface', () => {
       try {
         const page = await openReader(browser, reader);
         await page.emulateMedia({ colorScheme: scheme });
+        if (book === 'sample-plain') {
+          // Without a skin the reader follows the system's light or dark preference.
+          await page.waitForFunction((dark) => {
+            const [r, g, b] = getComputedStyle(document.querySelector('#pane')).backgroundColor.match(/\d+/g).map(Number);
+            return (r + g + b) / 3 < 80 === dark;
+          }, scheme === 'dark', { timeout: 3000 });
+        }
         const found = [];
         await eachPane(page, async (pane) => {
           for (const v of await violations(page)) found.push(`${pane}: ${v}`);
