@@ -1044,15 +1044,17 @@
       say(t('This file holds no bookmarks'));
       return;
     }
+    let added = 0;
     for (const b of sound) {
       try {
         state = await post('/api/bookmarks', { op: 'add', page: b.page.slice(0, 1024), title: (b.title || b.page).slice(0, 1024) });
+        ++added;
       } catch {
         break; // the list is full
       }
     }
     renderBookmarks();
-    say(t('Bookmarks imported: %d', sound.length));
+    say(t('Bookmarks imported: %d', added));
   }
 
   // ---- print ----------------------------------------------------------------
