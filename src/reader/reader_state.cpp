@@ -55,6 +55,13 @@ ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
         }
       }
       if (auto page = string_at(json, "lastPage")) last_page_ = std::move(*page);
+      if (const auto view = json.find("view"); view != json.end() && view->is_object()) {
+        for (const std::string_view key : kViewKeys) {
+          const auto it = view->find(key);
+          if (it != view->end() && it->is_number_integer())
+            view_[std::string(key)] = static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), -1000000000, 1000000000));
+        }
+      }
       if (const auto step = json.find("fontStep"); step != json.end() && step->is_number_integer())
         font_step_ = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
     }
@@ -63,6 +70,7 @@ ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
     bookmarks_.clear();
     last_page_.clear();
     font_step_ = 0;
+    view_.clear();
   }
 }
 
@@ -105,6 +113,38 @@ bool ReaderState::RemoveBookmark(std::string_view page) {
   return true;
 }
 
+bool ReaderState::RenameBookmark(std::string_view page, std::string title) {
+  std::lock_guard lock(mutex_);
+  for (Bookmark& b : bookmarks_) {
+    if (b.page != page) continue;
+    b.title = std::move(title);
+    SaveLocked();
+    return true;
+  }
+  return false;
+}
+
+bool ReaderState::MoveBookmark(std::string_view page, std::size_t index) {
+  std::lock_guard lock(mutex_);
+  const auto it = std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const Bookmark& b) { return b.page == page; });
+  if (it == bookmarks_.end()) return false;
+  Bookmark moved = std::move(*it);
+  bookmarks_.erase(it);
+  bookmarks_.insert(bookmarks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, bookmarks_.size())), std::move(moved));
+  SaveLocked();
+  return true;
+}
+
+bool ReaderState::SetViewValue(std::string_view key, int value) {
+  if (std::find(kViewKeys.begin(), kViewKeys.end(), key) == kViewKeys.end()) return false;
+  std::lock_guard lock(mutex_);
+  const auto it = view_.find(key);
+  if (it != view_.end() && it->second == value) return true;
+  view_[std::string(key)] = value;
+  SaveLocked();
+  return true;
+}
+
 void ReaderState::SetLastPage(std::string page) {
   std::lock_guard lock(mutex_);
   if (page == last_page_) return;
@@ -127,7 +167,9 @@ nlohmann::json ReaderState::ToJson() const {
 nlohmann::json ReaderState::JsonLocked() const {
   nlohmann::json bookmarks = nlohmann::json::array();
   for (const Bookmark& b : bookmarks_) bookmarks.push_back({{"page", b.page}, {"title", b.title}});
-  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}};
+  nlohmann::json view = nlohmann::json::object();
+  for (const auto& [key, value] : view_) view[key] = value;
+  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}, {"view", view}};
 }
 
 void ReaderState::SaveLocked() const {

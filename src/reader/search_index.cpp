@@ -10,6 +10,7 @@
 #include "reader/codepages.h"
 #include "reader/html_text.h"
 #include "reader/http_rules.h"
+#include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 #include "reader/utf8.h"
 
@@ -23,6 +24,9 @@ constexpr double kTitleWeight = 1.5;
 constexpr double kCaptionWeight = 1.5;
 constexpr std::size_t kSnippetBefore = 60;   // code points before the first word found
 constexpr std::size_t kSnippetLength = 220;  // code points in all
+
+// The term a token is indexed and looked up by: English words by their stem.
+std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
 
 struct FoldedText {
   std::vector<char32_t> folded;
@@ -55,25 +59,34 @@ struct Occurrence {
   std::size_t end;
 };
 
-// Occurrences of every mark in text, left to right, not overlapping. Marks
-// of words must stand as whole words; runs of unspaced scripts match
-// anywhere.
+// Occurrences of every mark in text, left to right, not overlapping. A mark
+// of a word is a stem: it matches a whole word that begins with it and has
+// it as its stem; runs of unspaced scripts match anywhere.
 std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<std::vector<char32_t>>& marks,
                                   std::size_t from, std::size_t to, std::size_t max_count) {
   std::vector<Occurrence> out;
   for (std::size_t i = from; i < to && out.size() < max_count;) {
     std::size_t best = 0;
     for (const auto& mark : marks) {
-      if (mark.empty() || mark.size() <= best || i + mark.size() > text.size()) continue;
+      if (mark.empty() || i + mark.size() > text.size()) continue;
       if (!std::equal(mark.begin(), mark.end(), text.begin() + static_cast<std::ptrdiff_t>(i))) continue;
+      std::size_t length = mark.size();
       if (!IsUnspacedScript(mark.front())) {
         const bool left_ok = i == 0 || !IsWordCodePoint(text[i - 1]) || IsUnspacedScript(text[i - 1]);
-        const std::size_t after = i + mark.size();
-        const bool right_ok =
-            after >= text.size() || !IsWordCodePoint(text[after]) || IsUnspacedScript(text[after]);
-        if (!left_ok || !right_ok) continue;
+        if (!left_ok) continue;
+        std::size_t after = i + mark.size();
+        while (after < text.size() && IsWordCodePoint(text[after]) && !IsUnspacedScript(text[after])) ++after;
+        if (after > i + mark.size()) {
+          std::string word;
+          for (std::size_t k = i; k < after; ++k) AppendUtf8(word, text[k]);
+          std::string stem;
+          for (const char32_t c : mark) AppendUtf8(stem, c);
+          if (StemWord(word) != stem) continue;
+        }
+        length = after - i;
       }
-      best = mark.size();
+      if (length <= best) continue;
+      best = length;
     }
     if (best > 0) {
       out.push_back({i, i + best});
@@ -91,15 +104,21 @@ void SearchIndex::Add(const IndexedPage& page) {
   const auto document = static_cast<std::uint32_t>(documents_.size());
   std::unordered_map<std::string, std::pair<std::uint32_t, std::uint8_t>> terms;
   std::uint32_t length = 0;
-  for (Token& token : Tokenize(page.body)) {
-    ++terms[std::move(token.text)].first;
+  for (const Token& token : Tokenize(page.body)) {
+    ++terms[IndexTerm(token)].first;
     ++length;
   }
-  for (Token& token : Tokenize(page.title)) terms[std::move(token.text)].second |= 1;
-  for (Token& token : Tokenize(page.caption)) terms[std::move(token.text)].second |= 2;
+  for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].second |= 1;
+  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].second |= 2;
   for (auto& [term, value] : terms)
     postings_[term].push_back({document, static_cast<std::uint16_t>(std::min<std::uint32_t>(value.first, 0xFFFF)),
                                value.second});
+  for (const std::string& keyword : page.keywords) {
+    const std::vector<char32_t> folded = Fold(keyword).folded;
+    auto& entry = keywords_[std::u32string(folded.begin(), folded.end())];
+    if (entry.first.empty()) entry.first = keyword;
+    if (entry.second.empty() || entry.second.back() != document) entry.second.push_back(document);
+  }
   Document doc;
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
@@ -120,6 +139,21 @@ void SearchIndex::Finish(TextSource source) {
 bool SearchIndex::WaitReady(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(ready_mutex_);
   return ready_changed_.wait_for(lock, timeout, [this] { return ready_.load(); });
+}
+
+std::vector<KeywordEntry> SearchIndex::Keywords() const {
+  std::vector<KeywordEntry> out;
+  if (!Ready()) return out;
+  for (const auto& [folded, entry] : keywords_) {
+    KeywordEntry item;
+    item.keyword = entry.first;
+    for (const std::uint32_t document : entry.second) {
+      item.pages.push_back(documents_[document].page);
+      item.captions.push_back(documents_[document].caption);
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
 }
 
 std::size_t SearchIndex::DocumentCount() const { return Ready() ? documents_.size() : 0; }
@@ -154,38 +188,128 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
   });
 }
 
+namespace {
+
+// One thing a query asks for: a word (as its stem), a run of an unspaced
+// script (as its pairs), or a quoted phrase (its words in order).
+struct QueryUnit {
+  std::vector<std::string> terms;
+  bool phrase = false;
+  bool run = false;
+};
+
+// The tokens of text that stand in sequence for phrases: words and pairs.
+std::vector<std::string> SequenceOf(std::string_view text) {
+  std::vector<std::string> out;
+  for (const Token& token : Tokenize(text))
+    if (!token.single) out.push_back(IndexTerm(token));
+  return out;
+}
+
+std::vector<QueryUnit> ParseQuery(std::string_view query) {
+  std::vector<QueryUnit> units;
+  std::size_t segment = 0;
+  for (std::size_t start = 0; start <= query.size(); ++segment) {
+    auto end = query.find('"', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view text = query.substr(start, end - start);
+    start = end + 1;
+    const std::vector<Token> tokens = Tokenize(text);
+    if (segment % 2 == 1) {
+      QueryUnit phrase;
+      phrase.phrase = true;
+      phrase.terms = SequenceOf(text);
+      if (phrase.terms.size() == 1 && !tokens.empty() && !tokens.front().cjk) phrase.phrase = false;
+      if (phrase.terms.empty() && !tokens.empty()) phrase.terms.push_back(tokens.front().text);  // one character
+      if (!phrase.terms.empty()) units.push_back(std::move(phrase));
+      continue;
+    }
+    for (std::size_t i = 0; i < tokens.size();) {
+      QueryUnit unit;
+      if (!tokens[i].cjk) {
+        unit.terms.push_back(IndexTerm(tokens[i++]));
+      } else {
+        // A run: single, pair, single, ... single; the next run starts with
+        // a single right after a single.
+        unit.run = true;
+        std::string only = tokens[i].text;
+        ++i;
+        while (i < tokens.size() && tokens[i].cjk && !tokens[i].single) {
+          unit.terms.push_back(tokens[i].text);
+          ++i;
+          if (i < tokens.size() && tokens[i].single) ++i;
+        }
+        if (unit.terms.empty()) unit.terms.push_back(only);
+      }
+      units.push_back(std::move(unit));
+    }
+  }
+  return units;
+}
+
+// How often sequence holds phrase.
+std::size_t CountPhrase(const std::vector<std::string>& sequence, const std::vector<std::string>& phrase) {
+  if (phrase.empty() || sequence.size() < phrase.size()) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + phrase.size() <= sequence.size(); ++i)
+    if (std::equal(phrase.begin(), phrase.end(), sequence.begin() + static_cast<std::ptrdiff_t>(i))) ++count;
+  return count;
+}
+
+}  // namespace
+
 SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) const {
   SearchResult result;
   if (!Ready()) return result;
   result.ready = true;
-  const std::vector<std::string> terms = QueryTerms(query, &result.marks);
+  std::string unquoted(query);
+  std::replace(unquoted.begin(), unquoted.end(), '"', ' ');
+  // Words are marked in pages by their stems.
+  std::vector<std::string> raw_marks;
+  QueryTerms(unquoted, &raw_marks);
+  for (std::string& mark : raw_marks) {
+    char32_t first = 0;
+    ReadUtf8(mark, 0, first);
+    std::string stem = IsUnspacedScript(first) ? mark : StemWord(mark);
+    if (std::find(result.marks.begin(), result.marks.end(), stem) == result.marks.end()) result.marks.push_back(std::move(stem));
+  }
+  const std::vector<QueryUnit> units = ParseQuery(query);
+  std::vector<std::string> terms;
+  for (const QueryUnit& unit : units)
+    for (const std::string& term : unit.terms)
+      if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
   if (terms.empty() || documents_.empty()) return result;
+  const bool phrases = std::any_of(units.begin(), units.end(), [](const QueryUnit& u) { return u.phrase; });
+  if (phrases && !text_source_) return result;
 
+  // lists[k] belongs to terms[order[k]]; the shortest list leads.
   std::vector<const std::vector<Posting>*> lists;
   for (const std::string& term : terms) {
     const auto it = postings_.find(term);
     if (it == postings_.end()) return result;
     lists.push_back(&it->second);
   }
-  std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
+  std::vector<std::size_t> order(terms.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a]->size() < lists[b]->size(); });
 
   const double documents = static_cast<double>(documents_.size());
   const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
-  std::vector<double> idf;
-  for (const auto* list : lists) {
-    const auto df = static_cast<double>(list->size());
-    idf.push_back(std::log(1.0 + (documents - df + 0.5) / (df + 0.5)));
-  }
-
-  std::vector<std::pair<double, std::uint32_t>> scored;
-  std::vector<std::size_t> cursor(lists.size(), 0);
-  for (const Posting& first : *lists[0]) {
-    double score = 0;
+  struct Candidate {
+    double score;
+    std::uint32_t document;
+    std::vector<std::uint32_t> counts;  // per term, in the order of terms
+  };
+  std::vector<Candidate> found;
+  std::vector<std::size_t> cursor(terms.size(), 0);
+  for (const Posting& first : *lists[order[0]]) {
+    Candidate candidate{0, first.document, std::vector<std::uint32_t>(terms.size(), 0)};
     bool all = true;
-    for (std::size_t k = 0; k < lists.size() && all; ++k) {
+    for (std::size_t step = 0; step < order.size() && all; ++step) {
+      const std::size_t k = order[step];
       const std::vector<Posting>& list = *lists[k];
       const Posting* posting = &first;
-      if (k > 0) {
+      if (step > 0) {
         auto it = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(cursor[k]), list.end(), first.document,
                                    [](const Posting& p, std::uint32_t d) { return p.document < d; });
         cursor[k] = static_cast<std::size_t>(it - list.begin());
@@ -195,27 +319,63 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
         }
         posting = &*it;
       }
+      const auto df = static_cast<double>(list.size());
+      const double idf = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
       const double tf = posting->count;
       const double length = documents_[posting->document].length;
-      score += idf[k] * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
-      if (posting->fields & 1) score += kTitleWeight * idf[k];
-      if (posting->fields & 2) score += kCaptionWeight * idf[k];
+      candidate.score += idf * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
+      if (posting->fields & 1) candidate.score += kTitleWeight * idf;
+      if (posting->fields & 2) candidate.score += kCaptionWeight * idf;
+      candidate.counts[k] = posting->count;
     }
-    if (all) scored.emplace_back(score, first.document);
+    if (all) found.push_back(std::move(candidate));
+  }
+
+  // The matches of each page: a word's occurrences, a run's rarest pair, a
+  // phrase's occurrences in the page's text (a page without one is dropped).
+  std::vector<std::pair<Candidate, std::size_t>> scored;
+  for (Candidate& candidate : found) {
+    std::vector<std::string> sequence;
+    if (phrases) {
+      try {
+        const IndexedPage text = text_source_(candidate.document);
+        sequence = SequenceOf(text.body);
+      } catch (const std::exception&) {
+        continue;
+      }
+    }
+    std::size_t matches = 0;
+    bool kept = true;
+    for (const QueryUnit& unit : units) {
+      std::size_t count = 0;
+      if (unit.phrase) {
+        count = CountPhrase(sequence, unit.terms);
+        if (count == 0) kept = false;
+      } else {
+        count = SIZE_MAX;
+        for (const std::string& term : unit.terms) {
+          const auto k = static_cast<std::size_t>(std::find(terms.begin(), terms.end(), term) - terms.begin());
+          count = std::min<std::size_t>(count, candidate.counts[k]);
+        }
+      }
+      matches += count;
+    }
+    if (kept) scored.emplace_back(std::move(candidate), matches);
   }
   std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
+    return a.first.score != b.first.score ? a.first.score > b.first.score : a.first.document < b.first.document;
   });
   result.total = scored.size();
   for (std::size_t i = 0; i < scored.size() && i < limit; ++i) {
-    const Document& doc = documents_[scored[i].second];
+    const Document& doc = documents_[scored[i].first.document];
     SearchHit hit;
     hit.page = doc.page;
     hit.caption = doc.caption;
-    hit.score = scored[i].first;
+    hit.score = scored[i].first.score;
+    hit.matches = scored[i].second;
     if (text_source_) {
       try {
-        hit.snippet = Snippet(text_source_(scored[i].second), result.marks);
+        hit.snippet = Snippet(text_source_(scored[i].first.document), result.marks);
       } catch (const std::exception&) {
         // No snippet for a page that cannot be read again.
       }
@@ -281,6 +441,7 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   page.page = std::string(name);
   page.title = extracted.title;
   page.body = extracted.body;
+  page.keywords = extracted.keywords;
   return page;
 }
 
