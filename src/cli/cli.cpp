@@ -60,7 +60,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "bookloom " << command << ": " << e.what() << "\n";
     return 2;
   } catch (const Error& e) {
-    err << e.what() << "\n";
+    err << MessageWithReason(e) << "\n";
     return 1;
   } catch (const std::exception& e) {
     err << e.what() << "\n";

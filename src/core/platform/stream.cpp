@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
 
 namespace bookloom {
 
@@ -95,14 +96,16 @@ FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
     case Mode::kOpenReadWrite: flags |= O_RDWR; break;
   }
   fd_ = ::open(path.c_str(), flags, 0666);
+  int error_number = errno;
   if (fd_ >= 0) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd_);
       fd_ = -1;
+      error_number = EISDIR;
     }
   }
-  if (fd_ < 0) Raise(mode == Mode::kCreate ? msg::kCannotCreateFile : msg::kCannotOpenFile, path);
+  if (fd_ < 0) RaiseWithErrno(mode == Mode::kCreate ? msg::kCannotCreateFile : msg::kCannotOpenFile, path, error_number);
 }
 
 FileStream::~FileStream() { Close(); }
@@ -169,15 +172,13 @@ std::string TempNameBeside(const std::string& target) {
 }
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)) {
+AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_path)) {
   // A target that cannot be created at all is reported with its own name.
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(msg::kCannotCreateFile, target_);
   temp_ = TempNameBeside(target_);
   try {
     stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
-  } catch (const Error&) {
-    Raise(msg::kCannotCreateFile, target_);
+  } catch (const Error& e) {
+    throw Error(msg::kCannotCreateFile, target_).WithReason(e.reason());
   }
 }
 
@@ -196,9 +197,10 @@ void AtomicFile::Commit() {
   if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
   stream_->Close();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int error_number = errno;
     ::unlink(temp_.c_str());
     committed_ = true;
-    Raise(msg::kCannotCreateFile, target_);
+    RaiseWithErrno(msg::kCannotCreateFile, target_, error_number);
   }
   committed_ = true;
 }
