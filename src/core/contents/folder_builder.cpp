@@ -75,10 +75,16 @@ bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, con
   bool added = false;
   DirectoryReader reader;
   reader.Open(dir, kBuildAttributes);
-  for (SearchRec rec; reader.Next(rec);) {
+  std::vector<SearchRec> entries;
+  for (SearchRec rec; reader.Next(rec);) entries.push_back(std::move(rec));
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const SearchRec& a, const SearchRec& b) { return NaturalNameLess(a.name, b.name); });
+  for (const SearchRec& rec : entries) {
     // A name with a line break cannot be written as one line of the
-    // contents record (as caption or in a link), so it is passed over.
-    if (HasLineBreak(rec.name)) continue;
+    // contents record (as caption or in a link), and one with a backslash
+    // would split in a stored path; both are passed over, as the source
+    // list leaves them out.
+    if (HasLineBreak(rec.name) || rec.name.find('\\') != std::string::npos) continue;
     const std::string full = dir + separator + rec.name;
     if (QualifiesAsPage(rec.name, options.filter) && FileExists(full)) {
       std::string link = RelativeDir(options.source_folder, full);
@@ -101,6 +107,49 @@ bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, con
 }
 
 }  // namespace
+
+bool NaturalNameLess(std::string_view a, std::string_view b) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      // Runs of digits compare by value: without leading zeros, the shorter
+      // run is the smaller number.
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && is_digit(a[ei])) ++ei;
+      while (ej < b.size() && is_digit(b[ej])) ++ej;
+      std::size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      const std::string_view na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    std::size_t ei = i, ej = j;
+    while (ei < a.size() && !is_digit(a[ei])) ++ei;
+    while (ej < b.size() && !is_digit(b[ej])) ++ej;
+    const std::string ta = UpperName(a.substr(i, ei - i)), tb = UpperName(b.substr(j, ej - j));
+    if (ta != tb) {
+      // Compare only as far as the shorter text reaches, so "a1" and "ab"
+      // part at the digit rather than at the text's end.
+      const std::size_t common = std::min(ta.size(), tb.size());
+      const int c = ta.compare(0, common, tb, 0, common);
+      if (c != 0) return c < 0;
+      if (ta.size() != tb.size()) {
+        // The shorter text is followed by digits or ends; both come first.
+        return ta.size() < tb.size();
+      }
+    }
+    i = ei;
+    j = ej;
+  }
+  if ((i < a.size()) != (j < b.size())) return i >= a.size();
+  // Names equal but for case or leading zeros keep a fixed order.
+  return a < b;
+}
 
 bool QualifiesAsPage(std::string_view name, std::string_view filter) {
   const std::string upper_filter = UpperName(filter);

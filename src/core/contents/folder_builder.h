@@ -36,11 +36,17 @@ bool QualifiesAsPage(std::string_view name, std::string_view filter);
 // has a non-empty title; otherwise NameWithoutExt of the path.
 std::string PageCaption(const std::string& path, CaptionChoice choice);
 
-// Adds the content of dir under parent (nullptr: the top level), in the
-// order the file system lists it; hidden (dot) and system entries are
+// Whether name a comes before name b as file managers show them: letters
+// without regard to case, runs of digits by their value ("2 Weaving"
+// before "10 Finishing").
+bool NaturalNameLess(std::string_view a, std::string_view b);
+
+// Adds the content of dir under parent (nullptr: the top level), in
+// natural name order (NaturalNameLess), folders and files mixed; hidden (dot) and system entries are
 // skipped, and so are names and links holding a line break, which the
-// contents record cannot store. A qualifying file becomes a page node (image 4, link relative to
-// the source folder); a folder becomes a group node (image 0) filled the
+// contents record cannot store, and names holding a backslash. A
+// qualifying file becomes a page node (image 4, link relative to the source
+// folder); a folder becomes a group node (image 0) filled the
 // same way, and is removed again when nothing below it qualifies. A folder
 // that leads back to one being built (a symbolic link) is skipped. Returns
 // whether a node was added. An empty or missing dir adds nothing.

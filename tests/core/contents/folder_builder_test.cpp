@@ -129,6 +129,34 @@ TEST_F(FolderBuilderTest, NamesWithLineBreaksAreLeftOutSoTheRecordReadsBack) {
   EXPECT_EQ(Shape(loaded), "b");
 }
 
+TEST_F(FolderBuilderTest, LevelsAreInNaturalOrderAndBackslashNamesLeftOut) {
+  book_.Write("10 Finishing/a.htm", "<title>Ten</title>");
+  book_.Write("2 Weaving/b.htm", "<title>Two</title>");
+  book_.Write("appendix.htm", "<title>Appendix</title>");
+  book_.Write("Chapter 9.htm", "<title>Nine</title>");
+  book_.Write("chapter 10.htm", "<title>Ten pages</title>");
+  book_.Write("back\\slash.htm", "<title>Backslash</title>");
+  book_.Write("odd\\folder/c.htm", "<title>Hidden away</title>");
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), "2 Weaving(Two) 10 Finishing(Ten) Appendix Nine Ten pages");
+}
+
+TEST(NaturalNameLess, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+  } ordered[] = {
+      {"2 Weaving", "10 Finishing"}, {"page2", "page10"}, {"page02", "page3"}, {"a", "B"},
+      {"a1", "ab"},                  {"a", "a1"},         {"x9y", "x10"},     {"Page", "page"},
+      {"img007", "img7"},            {"v1.2", "v1.10"},   {"", "a"},
+  };
+  for (const Case& c : ordered) {
+    EXPECT_TRUE(NaturalNameLess(c.a, c.b)) << c.a << " < " << c.b;
+    EXPECT_FALSE(NaturalNameLess(c.b, c.a)) << c.b << " < " << c.a;
+  }
+  EXPECT_FALSE(NaturalNameLess("same", "same"));
+}
+
 struct TitleCase {
   const char* content;
   const char* title;  // nullptr: none found, the old text stays
