@@ -127,7 +127,8 @@ TEST_F(CompileCommandTest, build_turns_a_folder_into_an_ebook) {
                           "ocean", "--show-contents"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find(':')), "Compiled " + out);
-  EXPECT_NE(run.out.find(": 4 pages, "), std::string::npos) << run.out;
+  // What was packed, pages apart from the picture and the about page.
+  EXPECT_NE(run.out.find(": 3 pages, 1 other file, 1 about page, "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nRun " + out + "\n"), std::string::npos) << run.out;
 
   Ebook book(out);
@@ -174,7 +175,8 @@ TEST_F(CompileCommandTest, a_saved_project_compiles_again_with_other_options) {
   const std::string second = out_.Path() + "second";
   run = Cli({"compile", project, "-o", second, "--compression", "none", "--language", "german"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\n" + second + " starten\n"), std::string::npos) << run.out;
+  // The reader speaks German; the command line stays English.
+  EXPECT_NE(run.out.find("\nRun " + second + "\n"), std::string::npos) << run.out;
   Ebook book(second);
   EXPECT_TRUE(book.StoredRaw("index.htm"));
   EXPECT_EQ(book.SettingsText("language.ini"), "[language]\r\nCodepage=1252\r\nClose=Schlie\xDF" "en\r\n");
@@ -210,7 +212,7 @@ TEST_F(CompileCommandTest, a_failed_compile_leaves_no_output) {
   const std::string out = out_.Path() + "book";
   const CliRun run = Cli({"build", book_, "-o", out, "--skin", "Ocean"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Cannot open file " + tool_.Path() + "Themes/Ocean/capbutton.bmp\n");
+  EXPECT_EQ(run.err, "Cannot open file " + tool_.Path() + "Themes/Ocean/capbutton.bmp: No such file or directory\n");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
 
