@@ -76,11 +76,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out << "bookloom 1.5.0\n";
       return 0;
     }
-    if (command == "help") return HelpCommand(rest, io);
     if (const CommandSpec* spec = FindCommandSpec(name); spec && AsksForHelp(rest)) {
       out << CommandHelp(*spec);
       return 0;
     }
+    if (command == "help") return HelpCommand(rest, io);
     if (command == "project" && name == command && AsksForHelp(rest)) {
       out << ProjectHelp();
       return 0;

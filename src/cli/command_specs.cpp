@@ -1,5 +1,6 @@
 #include "cli/command_specs.h"
 
+#include <cctype>
 #include <set>
 
 namespace bookloom::cli {
@@ -10,8 +11,7 @@ constexpr OptionSpec kHelpOption{"--help", "", "show this help and exit (also -h
 
 const OptionSpec kAboutDir{"--about-dir", "DIR", "folder of the HTML about pages (default: no about dialog)"};
 const OptionSpec kTitle{"--title", "TEXT",
-                        "the book's title, one line (project new: the saved defaults' title; build: the home "
-                        "page's title, else the folder's name)"};
+                        "the book's title, one line (default: the home page's title, else the folder's name)"};
 const OptionSpec kCaption{"--caption", "title|filename",
                           "caption pages by their HTML title or their file name (default: title)"};
 const OptionSpec kFilter{"--filter", "MASKS",
@@ -21,7 +21,7 @@ const OptionSpec kHome{"--home", "PAGE",
                        "the home page, a path in the source folder (default: index.htm, index.html, "
                        "default.htm or default.html, else the first page of the contents)"};
 const OptionSpec kCompression{"--compression", "none|fast|good|best",
-                              "how hard the pages are compressed (default: the project's, best for build)"};
+                              "how hard the pages are compressed (default: the project's setting, best when new)"};
 const OptionSpec kLanguage{"--language", "NAME",
                            "the reader's language: a file of the tool's language folder, by file name or "
                            "language (default: none, English)"};
@@ -48,7 +48,7 @@ std::vector<CommandSpec> MakeSpecs() {
        "source or about folder, SplashName is a GIF, JPEG or bitmap picture, FilePath and AboutPath are "
        "scanned again. Nothing is saved when one assignment is refused.",
        {}},
-      {"project contents", "PROJECT.ebj --export OUTLINE.md | --import OUTLINE.md",
+      {"project contents", "PROJECT.ebj --export|--import OUTLINE.md",
        "write a project's contents as an outline, or replace them by one",
        "An outline is a Markdown list, two spaces a level: '- [Caption](relative/path)' for a page, "
        "'- Caption' for a group.",
@@ -137,21 +137,20 @@ Options ParseCommand(const CommandSpec& spec, const std::vector<std::string>& ar
 
 std::string CommandHelp(const CommandSpec& spec) {
   std::string out = "Usage: bookloom " + std::string(spec.name) + " " + std::string(spec.synopsis) + "\n\n";
-  out += std::string(spec.summary) + ".\n";
-  if (!spec.details.empty()) out += "\n" + Wrapped(spec.details, 0, 78);
+  std::string summary(spec.summary);
+  if (!summary.empty()) summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+  out += summary + ".\n";
+  if (!spec.details.empty()) out += "\n" + Wrapped(spec.details, 0, 79);
   out += "\nOptions:\n";
   std::vector<OptionSpec> options = spec.options;
   options.push_back(kHelpOption);
   for (const OptionSpec& o : options) {
-    std::string line = "  " + OptionLabel(o);
+    // The option, then its explanation in a column of its own.
     constexpr std::size_t kColumn = 30;
-    if (line.size() + 2 > kColumn) {
-      out += line + "\n" + std::string(kColumn, ' ');
-    } else {
-      line.resize(kColumn, ' ');
-      out += line;
-    }
-    out += std::string(o.help) + "\n";
+    std::string line = "  " + OptionLabel(o);
+    const std::string text = Wrapped(o.help, kColumn, 79);
+    if (line.size() + 2 > kColumn) out += line + "\n" + text;
+    else out += line + text.substr(line.size());
   }
   return out;
 }
