@@ -22,6 +22,10 @@ const OptionSpec kHome{"--home", "PAGE",
                        "default.htm or default.html, else the first page of the contents)"};
 const OptionSpec kCompression{"--compression", "none|fast|good|best",
                               "how hard the pages are compressed (default: the project's setting, best when new)"};
+const OptionSpec kPicture{"--picture", "SLOT=FILE",
+                          "a picture for the book, again for each: SLOT is logo (GIF, JPEG, bitmap or icon), icon "
+                          "(32 x 32, 256 colours), background or a toolbar button (back ... exit; bitmaps) "
+                          "(default: the saved defaults' pictures)"};
 const OptionSpec kLanguage{"--language", "NAME",
                            "the reader's language: a file of the tool's language folder, by file name or "
                            "language (default: none, English)"};
@@ -56,7 +60,7 @@ std::vector<CommandSpec> MakeSpecs() {
         {"--import", "OUTLINE.md", "replace the contents by OUTLINE.md and save the project"}}},
       {"compile", "PROJECT.ebj [options]", "compile a project into an eBook",
        "Writes the project's output file unless -o names another one.",
-       {{"-o", "OUT", "the eBook file to write (default: the project's OutFile)"}, kCompression, kLanguage}},
+       {{"-o", "OUT", "the eBook file to write (default: the project's OutFile)"}, kCompression, kLanguage, kPicture}},
       {"build", "SOURCE_DIR -o OUT [options]", "make a new project of a folder and compile it",
        "The home page is put first in the contents. A folder without a single page is refused.",
        {{"-o", "OUT", "the eBook file to write (required)"},
@@ -69,6 +73,7 @@ std::vector<CommandSpec> MakeSpecs() {
         kCompression,
         {"--skin", "NAME", "the reader's skin: a folder of the tool's Themes folder, by name (default: no skin)"},
         kLanguage,
+        kPicture,
         {"--show-contents", "", "open the reader with its contents shown (default: hidden)"},
         {"--save-project", "PROJECT.ebj", "also save the project made (default: not saved)"}}},
       {"help", "[COMMAND]", "show the help of a command, or of the tool", "",

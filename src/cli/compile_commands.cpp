@@ -24,6 +24,7 @@
 #include "core/platform/tool_folder.h"
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
+#include "core/shell/settings_keys.h"
 #include "core/sources/file_helpers.h"
 
 namespace bookloom::cli {
@@ -64,12 +65,19 @@ std::vector<std::string> ThemePaths(const std::vector<ThemeListEntry>& themes) {
 struct CompileSettings {
   std::optional<PageCompression> compression;
   std::string language_file;
+  std::vector<std::pair<std::string, std::string>> pictures;  // slot, full path
 };
 
 CompileSettings ReadCompileSettings(const Options& options) {
   CompileSettings settings;
   if (const auto c = options.Get("--compression")) settings.compression = ParseCompression(*c);
   if (const auto l = options.Get("--language")) settings.language_file = FindLanguage(*l);
+  for (const std::string& picture : options.GetAll("--picture")) {
+    const std::size_t eq = picture.find('=');
+    if (eq == std::string::npos || eq + 1 == picture.size() || !IsPictureSlot(picture.substr(0, eq)))
+      throw UsageError("--picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button");
+    settings.pictures.emplace_back(picture.substr(0, eq), AbsolutePath(picture.substr(eq + 1)));
+  }
   return settings;
 }
 
@@ -124,6 +132,7 @@ std::string Counted(int count, std::string_view one, std::string_view many) {
 // line speaks English whatever language the book's reader is given.
 int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) {
   if (settings.compression) project.settings.Compression = *settings.compression;
+  for (const auto& [slot, path] : settings.pictures) SetPicture(project, slot, path);
 
   CompileOptions options;
   MemoryStream runtime;

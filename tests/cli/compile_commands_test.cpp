@@ -342,6 +342,59 @@ TEST_F(CompileCommandTest, the_home_page_and_title_follow_one_rule_for_project_n
   EXPECT_EQ(untitled.ConfigLine("Homepage"), "Homepage=a.htm");
 }
 
+TEST_F(CompileCommandTest, pictures_are_given_to_a_compile_with_the_pickers_checks) {
+  const std::string logo = out_.Path() + "logo.bmp";
+  Picture::FromImage(RgbaImage(60, 20, {9, 9, 9, 255})).SaveToFile(logo);
+  const std::string back = out_.Path() + "back.bmp";
+  Picture::FromImage(RgbaImage(24, 24, {250, 0, 0, 255})).SaveToFile(back);
+  Bytes icon = BuildEbookIconFile(RgbaImage(32, 32, {7, 7, 200, 255}));
+  const std::string good_icon = out_.Path() + "good.ico";
+  WriteFileBytes(good_icon, std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()));
+  // The same icon whose one image claims another size: not a 32 x 32 one.
+  icon[kIconHeaderSize + 8] = 0x10;
+  const std::string small_icon = out_.Path() + "small.ico";
+  WriteFileBytes(small_icon, std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()));
+  const std::string broken_icon = out_.Write("broken.ico", "not an icon");
+  const std::string text = out_.Write("logo.txt", "text");
+
+  const std::string out = out_.Path() + "book";
+  const CliRun run = Cli({"build", book_, "-o", out, "--picture", "logo=" + logo, "--picture", "back=" + back,
+                          "--picture", "icon=" + good_icon});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Ebook book(out);
+  EXPECT_EQ(book.SettingsText("logo.bmp"), testing::ReadText(logo));
+  EXPECT_EQ(book.SettingsText("back.bmp"), testing::ReadText(back));
+  const Bytes good = ReadFileBytes(good_icon);
+  EXPECT_TRUE(std::equal(good.begin() + kOneImageIconDataOffset, good.end(),
+                         book.file.begin() + static_cast<std::ptrdiff_t>(IconImageOffset())));
+
+  struct Case {
+    std::string picture;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"icon=" + broken_icon, 1, "icon: Error Loading Ico"},
+      {"icon=" + small_icon, 1, "icon: Icon must be 32x32 pixels and 256 colors"},
+      {"logo=" + text, 1, "logo must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)"},
+      {"background=" + text, 1, "background: "},
+      {"cover=" + logo, 2, "bookloom build: --picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button"},
+  };
+  for (const Case& c : cases) {
+    const CliRun refused = Cli({"build", book_, "-o", out_.Path() + "other", "--picture", c.picture});
+    EXPECT_EQ(refused.status, c.status) << c.picture;
+    EXPECT_EQ(refused.err.rfind(c.message, 0), 0u) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(out_.Path() + "other"));
+
+  // The project file keeps no pictures; project set says where they go.
+  const std::string project = out_.Path() + "book.ebj";
+  ASSERT_EQ(Cli({"project", "new", book_, "-o", project}).status, 0);
+  const CliRun set = Cli({"project", "set", project, "logo=" + logo});
+  EXPECT_EQ(set.status, 2);
+  EXPECT_EQ(set.err, "bookloom project set: logo is a picture, which the project file does not keep: give it to "
+                     "compile or build as --picture logo=FILE\n");
+}
+
 TEST(CompileProgressBar, moves_by_bytes_and_ends_full) {
   std::ostringstream err;
   {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
 #include "core/appearance/toolbar_commands.h"
 #include "core/platform/error.h"
@@ -191,8 +192,57 @@ std::string SettingValue(const Project& project, const SettingKey& key) {
   }
 }
 
+std::vector<std::string> PictureSlots() {
+  std::vector<std::string> slots = {"logo", "icon", "background"};
+  for (const ToolbarCommand& c : kToolbarCommands) slots.emplace_back(AsciiLower(c.project_key));
+  return slots;
+}
+
+bool IsPictureSlot(std::string_view name) {
+  for (const std::string& slot : PictureSlots())
+    if (SameText(slot, name)) return true;
+  return false;
+}
+
+void SetPicture(Project& project, std::string_view name, const std::string& path) {
+  ProjectPictures& pictures = project.pictures;
+  const std::string slot(name);
+  const std::string ext = AsciiLower(ExtensionOf(path));
+  const auto load = [&](auto&& loader) {
+    try {
+      Picture picture = loader();
+      picture.Decode();
+      return picture;
+    } catch (const Error& e) {
+      throw Error(slot + ": " + e.what()).WithReason(e.reason());
+    }
+  };
+  if (SameText(name, "icon")) {
+    const IconCheckResult check = CheckEbookIcon(path);
+    if (!check.message.empty()) throw Error(slot + ": " + std::string(check.message));
+    pictures.icon = Picture::FromBytes(PictureKind::kIcon, check.icon);
+    return;
+  }
+  if (SameText(name, "logo")) {
+    if (ext != ".gif" && ext != ".jpg" && ext != ".jpeg" && ext != ".bmp" && ext != ".ico")
+      Refuse(slot, "must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)");
+    pictures.logo = load([&] { return Picture::LoadFile(path); });
+    return;
+  }
+  std::optional<Picture>* target = nullptr;
+  if (SameText(name, "background")) target = &pictures.toolbar_background;
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i)
+    if (SameText(name, kToolbarCommands[i].project_key)) target = &pictures.glyphs[i];
+  if (target == nullptr) throw Error("unknown picture " + slot + " (logo, icon, background or a toolbar button)");
+  // Buttons and background are bitmaps, whatever the file is called.
+  *target = load([&] { return Picture::LoadBitmapFile(path); });
+}
+
 void SetSetting(Project& project, std::string_view name, std::string_view value, int theme_count) {
   const SettingKey* found = FindSettingKey(name);
+  if (found == nullptr && IsPictureSlot(name))
+    throw Error(std::string(name) + " is a picture, which the project file does not keep: give it to compile or "
+                "build as --picture " + std::string(name) + "=FILE");
   if (found == nullptr) throw Error("unknown key " + std::string(name) + " (project show lists the keys)");
   const SettingKey& key = *found;
   const std::string_view k = key.key;

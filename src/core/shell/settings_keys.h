@@ -57,4 +57,17 @@ std::string_view FlagCaption(const SettingKey& key, std::size_t index);
 // tool lists. Folders are scanned again; the contents stay as they are.
 void SetSetting(Project& project, std::string_view name, std::string_view value, int theme_count);
 
+// The pictures of a project by name: "logo", "icon", "background" and the
+// sixteen toolbar buttons by their keys ("back" ... "exit"). The project
+// file does not keep them; a front end sets them for a compile.
+std::vector<std::string> PictureSlots();
+bool IsPictureSlot(std::string_view name);
+
+// Loads the picture file at path into the slot named name, with the checks
+// of the studio's pickers: the logo a GIF, JPEG, bitmap or icon; the
+// background and the buttons bitmaps; the icon through CheckEbookIcon
+// ("Error Loading Ico", "Icon must be 32x32 pixels and 256 colors"). Raises
+// Error naming the slot when the name is unknown or the file is refused.
+void SetPicture(Project& project, std::string_view name, const std::string& path);
+
 }  // namespace bookloom
