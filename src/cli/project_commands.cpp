@@ -5,13 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_specs.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include <nlohmann/json.hpp>
-
 #include "core/appearance/theme.h"
-#include "core/appearance/toolbar_commands.h"
 #include "core/contents/folder_builder.h"
 #include "core/contents/outline.h"
 #include "core/platform/codepage.h"
