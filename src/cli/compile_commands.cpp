@@ -114,7 +114,8 @@ PackedCounts CountPacked(const std::string& path) {
     TArchiveEntry entry;
     zip.GetFileInfo(i, entry);
     if (SameText(entry.name, kSettingsArchiveMember)) continue;
-    if (entry.name.size() > kAboutPagesPrefix.size() && SameText(entry.name.substr(0, kAboutPagesPrefix.size()), kAboutPagesPrefix))
+    const std::string_view prefix = std::string_view(entry.name).substr(0, kAboutPagesPrefix.size());
+    if (entry.name.size() > kAboutPagesPrefix.size() && SameText(prefix, kAboutPagesPrefix))
       ++counts.about_pages;
     else if (QualifiesAsPage(entry.name, kDefaultPageFilter))
       ++counts.pages;
@@ -207,6 +208,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   s.OutFile = AbsolutePath(*output);
   if (const auto outline = options.Get("--contents")) {
     ImportOutline(project, *outline);
+    if (project.contents.Empty()) throw Error("No pages to build: the outline " + *outline + " is empty");
   } else if (project.contents.Empty()) {
     throw Error("No pages to build in " + RecordToUtf8(s.FilePath) + ": no file matches the filter " +
                 options.Get("--filter").value_or(std::string(kDefaultPageFilter)));
@@ -214,7 +216,6 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
     // The book opens at its home page; it leads the contents too.
     PutHomePageFirst(project);
   }
-  if (project.contents.Empty()) throw Error("No pages to build: the outline " + *options.Get("--contents") + " is empty");
   if (!options.Get("--title")) s.Title = TitleFromFolder(project);
   if (options.Get("--about-dir")) {
     s.AboutKind = AboutDialogKind::kHtmlDialog;

@@ -141,9 +141,9 @@ int ProjectNew(const Options& options, Io& io) {
 
   std::size_t pages = 0;
   for (const FileEntry& row : project.source_files) pages += QualifiesAsPage(row.name, kDefaultPageFilter) ? 1 : 0;
-  io.out << "Saved " << path << ": " << pages << (pages == 1 ? " page, " : " pages, ")
-         << project.source_files.size() - pages << (project.source_files.size() - pages == 1 ? " other file, " : " other files, ")
-         << s.FilesSize;
+  const std::size_t others = project.source_files.size() - pages;
+  io.out << "Saved " << path << ": " << pages << (pages == 1 ? " page, " : " pages, ") << others
+         << (others == 1 ? " other file, " : " other files, ") << s.FilesSize;
   if (options.Get("--about-dir")) io.out << ", " << s.AboutCount << " about files";
   io.out << ", " << project.contents.Count() << " contents nodes\n";
   return 0;

@@ -199,6 +199,11 @@ TEST_F(ProjectSetTest, OutlinesNameTheLinesTheyCannotTake) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(TreeRecord(), "0\r\nChapters\r\n0\r\n\r\n1\r\nOne\r\n4\r\nchapter\\one.htm\r\n0\r\nStart\r\n4\r\nindex.htm\r\n");
 
+  const std::string empty = out_.Write("empty.md", "\n");
+  run = Cli({"build", book_, "-o", out_.Path() + "other", "--contents", empty});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "No pages to build: the outline " + empty + " is empty\n");
+
   EXPECT_EQ(Cli({"project", "contents", project_}).status, 2);
   EXPECT_EQ(Cli({"project", "contents", project_, "--import", outline, "--export", outline}).status, 2);
 }

@@ -338,8 +338,9 @@ std::pair<std::string, std::size_t> ReferenceAt(std::string_view text, std::size
                                    : std::isdigit(static_cast<unsigned char>(text[i])));
          ++i) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-      value = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10),
-                                      0x110000);
+      const auto digit = static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
+      // Held at a number past Unicode, so that long runs cannot overflow.
+      value = std::min<unsigned long>(value * (hex ? 16 : 10) + digit, 0x110000);
     }
     if (i == digits) return {{}, 0};
     if (i < text.size() && text[i] == ';') ++i;

@@ -1,6 +1,9 @@
 #include "core/shell/settings_keys.h"
 
 #include <charconv>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
@@ -55,7 +58,8 @@ std::vector<SettingKey> MakeKeys() {
       Number("AboutWidth", "About dialog", s.AboutWidth),
       {"AboutURL", "About dialog", SettingKind::kAboutPage},
   };
-  for (const ToolbarCommand& c : kToolbarCommands) keys.push_back({c.project_key, "Toolbar labels", SettingKind::kText});
+  for (const ToolbarCommand& c : kToolbarCommands)
+    keys.push_back({c.project_key, "Toolbar labels", SettingKind::kText});
   keys.push_back({"FilePath", "Folders", SettingKind::kFolder});
   keys.push_back({"AboutPath", "Folders", SettingKind::kFolder});
   return keys;
@@ -290,7 +294,9 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
     case SettingKind::kFlags: {
       const bool ok = value.size() == key.flag_count && value.find_first_not_of("01") == std::string_view::npos;
       if (!ok) Refuse(k, "must be " + std::to_string(key.flag_count) + " characters of 0 and 1");
-      WithFlags(s, k, [&](auto& flags) { flags = ParseFlagString<std::tuple_size_v<std::decay_t<decltype(flags)>>>(value, ""); });
+      WithFlags(s, k, [&](auto& flags) {
+        flags = ParseFlagString<std::tuple_size_v<std::decay_t<decltype(flags)>>>(value, "");
+      });
       return;
     }
     case SettingKind::kText: TextField(s, k) = std::string(value); return;
