@@ -65,9 +65,9 @@ TEST_F(ProjectSetTest, KeysWithGoodBadAndOutOfRangeValues) {
   const std::string text_file = out_.Write("splash.txt", "text");
   struct Case {
     std::string assignment;
-    std::string refusal;                 // empty: taken
-    std::string key;                     // the JSON setting to look at
-    nlohmann::json value = nullptr;      // its value afterwards
+    std::string refusal;             // empty: taken
+    std::string key = {};            // the JSON setting to look at
+    nlohmann::json value = nullptr;  // its value afterwards
   } cases[] = {
       {"Title=A new title", "", "Title", "A new title"},
       {"Title=two\nlines", "Title takes one line"},
