@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cli/command_specs.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "core/platform/error.h"
@@ -21,10 +21,10 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 // "bookloom project --help": the project subcommands.
 std::string ProjectHelp() {
   std::string out = "Usage: bookloom project SUBCOMMAND ...\n\nSubcommands:\n";
-  for (const CommandSpec& spec : CommandSpecs()) {
-    if (spec.name.rfind("project ", 0) != 0) continue;
-    std::string line = "  " + std::string(spec.name.substr(8)) + " " + std::string(spec.synopsis);
-    out += line + "\n      " + std::string(spec.summary) + "\n";
+  for (const CommandEntry& entry : CommandTable()) {
+    if (entry.name.rfind("project ", 0) != 0) continue;
+    std::string line = "  " + std::string(entry.name.substr(8)) + " " + std::string(entry.synopsis);
+    out += line + "\n      " + std::string(entry.summary) + "\n";
   }
   out += "\n'bookloom project SUBCOMMAND --help' explains a subcommand and its options.\n";
   return out;
@@ -32,7 +32,7 @@ std::string ProjectHelp() {
 
 // "bookloom help [COMMAND]".
 int HelpCommand(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseCommand(*FindCommandSpec("help"), args);
+  const Options options = ParseCommand(*FindCommand("help"), args);
   if (options.Has("--man")) {
     if (!options.positional.empty()) throw UsageError("--man takes no COMMAND");
     io.out << ManualPage();
@@ -48,9 +48,9 @@ int HelpCommand(const std::vector<std::string>& args, Io& io) {
     io.out << ProjectHelp();
     return 0;
   }
-  const CommandSpec* spec = FindCommandSpec(name);
-  if (spec == nullptr) throw UsageError("no command '" + name + "' (see bookloom --help)");
-  io.out << CommandHelp(*spec);
+  const CommandEntry* entry = FindCommand(name);
+  if (entry == nullptr) throw UsageError("no command '" + name + "' (see bookloom --help)");
+  io.out << CommandHelp(*entry);
   return 0;
 }
 
@@ -66,7 +66,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   // The name errors are reported under: "project new" for its subcommands.
   std::string name = command;
-  if (command == "project" && !rest.empty() && FindCommandSpec("project " + rest[0])) name += " " + rest[0];
+  if (command == "project" && !rest.empty() && FindCommand("project " + rest[0])) name += " " + rest[0];
   try {
     if (command == "--help" || command == "-h") {
       out << OverviewHelp();
@@ -76,8 +76,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out << "bookloom 1.5.0\n";
       return 0;
     }
-    if (const CommandSpec* spec = FindCommandSpec(name); spec && AsksForHelp(rest)) {
-      out << CommandHelp(*spec);
+    if (const CommandEntry* entry = FindCommand(name); entry && AsksForHelp(rest)) {
+      out << CommandHelp(*entry);
       return 0;
     }
     if (command == "help") return HelpCommand(rest, io);

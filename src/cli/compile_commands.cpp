@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_specs.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress_bar.h"
@@ -158,7 +158,7 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
 }
 
 int CompileProject(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseCommand(*FindCommandSpec("compile"), args);
+  const Options options = ParseCommand(*FindCommand("compile"), args);
   if (options.positional.size() != 1) throw UsageError("compile needs one PROJECT.ebj");
   const CompileSettings settings = ReadCompileSettings(options);
 
@@ -177,7 +177,7 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
 }
 
 int BuildFolder(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseCommand(*FindCommandSpec("build"), args);
+  const Options options = ParseCommand(*FindCommand("build"), args);
   if (options.positional.size() != 1) throw UsageError("build needs one SOURCE_DIR");
   const auto output = options.Get("-o");
   if (!output || output->empty()) throw UsageError("build needs -o OUT");

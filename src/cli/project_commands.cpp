@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/command_specs.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "core/appearance/theme.h"
@@ -334,13 +334,13 @@ int ProjectContents(const Options& options, Io& io) {
 }  // namespace
 
 int ProjectCommand(const std::vector<std::string>& args, Io& io) {
-  if (args.empty() || !FindCommandSpec("project " + args[0])) {
+  if (args.empty() || !FindCommand("project " + args[0])) {
     if (args.empty() || args[0].rfind("-", 0) == 0)
       throw UsageError("project needs a subcommand: new, show, set or contents (see bookloom project --help)");
     throw UsageError("unknown project subcommand '" + args[0] + "' (see bookloom project --help)");
   }
   const std::string& sub = args[0];
-  const Options options = ParseCommand(*FindCommandSpec("project " + sub), args);
+  const Options options = ParseCommand(*FindCommand("project " + sub), args);
   if (sub == "new") return ProjectNew(options, io);
   if (sub == "show") return ProjectShow(options, io);
   if (sub == "set") return ProjectSet(options, io);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_specs.h"
+#include "cli/command_table.h"
 #include "support/cli_run.h"
 
 namespace bookloom {
@@ -62,8 +62,8 @@ std::map<std::string, std::set<std::string>> ManualOptions(const std::string& pa
 }
 
 // Runs a command with one option to see whether the parser knows it.
-bool ParserTakes(const cli::CommandSpec& spec, const cli::OptionSpec& option) {
-  std::vector<std::string> args = Words(spec.name);
+bool ParserTakes(const cli::CommandEntry& entry, const cli::OptionEntry& option) {
+  std::vector<std::string> args = Words(entry.name);
   args.push_back(std::string(option.name));
   if (!option.value.empty()) args.push_back("x");
   const CliRun run = Cli(args);
@@ -72,15 +72,15 @@ bool ParserTakes(const cli::CommandSpec& spec, const cli::OptionSpec& option) {
 
 TEST(Help, HelpManualAndParserListTheSameOptions) {
   const auto manual = ManualOptions(Cli({"help", "--man"}).out);
-  for (const cli::CommandSpec& spec : cli::CommandSpecs()) {
-    SCOPED_TRACE(std::string(spec.name));
+  for (const cli::CommandEntry& entry : cli::CommandTable()) {
+    SCOPED_TRACE(std::string(entry.name));
     std::set<std::string> listed;
-    for (const cli::OptionSpec& o : spec.options) {
+    for (const cli::OptionEntry& o : entry.options) {
       listed.insert(std::string(o.name));
-      EXPECT_TRUE(ParserTakes(spec, o)) << o.name;
+      EXPECT_TRUE(ParserTakes(entry, o)) << o.name;
       EXPECT_NE(std::string(o.help).find_first_not_of(' '), std::string::npos) << o.name;
     }
-    std::vector<std::string> words = Words(spec.name);
+    std::vector<std::string> words = Words(entry.name);
     words.push_back("--help");
     const CliRun help = Cli(words);
     ASSERT_EQ(help.status, 0);
@@ -91,33 +91,33 @@ TEST(Help, HelpManualAndParserListTheSameOptions) {
     words.back() = "-h";
     EXPECT_EQ(Cli(words).out, help.out);
     std::vector<std::string> help_command = {"help"};
-    for (const std::string& w : Words(spec.name)) help_command.push_back(w);
+    for (const std::string& w : Words(entry.name)) help_command.push_back(w);
     EXPECT_EQ(Cli(help_command).out, help.out);
 
-    ASSERT_TRUE(manual.count(std::string(spec.name)));
-    EXPECT_EQ(manual.at(std::string(spec.name)), listed);
+    ASSERT_TRUE(manual.count(std::string(entry.name)));
+    EXPECT_EQ(manual.at(std::string(entry.name)), listed);
     // Something that is not listed is refused, with a pointer to the help.
-    std::vector<std::string> unknown = Words(spec.name);
+    std::vector<std::string> unknown = Words(entry.name);
     unknown.push_back("--no-such-option");
     const CliRun refused = Cli(unknown);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("unknown option --no-such-option (see bookloom " + std::string(spec.name) + " --help)"),
+    EXPECT_NE(refused.err.find("unknown option --no-such-option (see bookloom " + std::string(entry.name) + " --help)"),
               std::string::npos)
         << refused.err;
   }
-  EXPECT_EQ(manual.size(), cli::CommandSpecs().size());
+  EXPECT_EQ(manual.size(), cli::CommandTable().size());
 }
 
 TEST(Help, OverviewNamesEveryCommand) {
   const CliRun run = Cli({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const cli::CommandSpec& spec : cli::CommandSpecs())
-    EXPECT_NE(run.out.find("\n  " + std::string(spec.name) + " "), std::string::npos) << spec.name;
+  for (const cli::CommandEntry& entry : cli::CommandTable())
+    EXPECT_NE(run.out.find("\n  " + std::string(entry.name) + " "), std::string::npos) << entry.name;
   EXPECT_EQ(Cli({"help"}).out, run.out);
   EXPECT_EQ(Cli({"help", "weave"}).status, 2);
   // Every line fits a terminal of 80 columns.
-  for (const cli::CommandSpec& spec : cli::CommandSpecs()) {
-    std::istringstream in(cli::CommandHelp(spec));
+  for (const cli::CommandEntry& entry : cli::CommandTable()) {
+    std::istringstream in(cli::CommandHelp(entry));
     for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 79u) << line;
   }
 }

@@ -10,31 +10,31 @@
 
 namespace bookloom::cli {
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;   // "--title", "-o"
   std::string_view value;  // "TEXT"; empty for an option without value
   std::string_view help;   // one line: what it does, its default, its values
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;      // "build", "project new"
   std::string_view synopsis;  // the words after the name
   std::string_view summary;   // one line
   std::string_view details;   // a paragraph for help and manual; may be empty
-  std::vector<OptionSpec> options;
+  std::vector<OptionEntry> options;
 };
 
 // The commands in the order help lists them.
-const std::vector<CommandSpec>& CommandSpecs();
+const std::vector<CommandEntry>& CommandTable();
 // The command named name ("project new"), or nullptr.
-const CommandSpec* FindCommandSpec(std::string_view name);
+const CommandEntry* FindCommand(std::string_view name);
 
-// Reads args by spec's options; an unknown option is a UsageError that
+// Reads args by entry's options; an unknown option is a UsageError that
 // points to the command's --help.
-Options ParseCommand(const CommandSpec& spec, const std::vector<std::string>& args);
+Options ParseCommand(const CommandEntry& entry, const std::vector<std::string>& args);
 
 // "bookloom COMMAND --help": synopsis, summary, details and one line per option.
-std::string CommandHelp(const CommandSpec& spec);
+std::string CommandHelp(const CommandEntry& entry);
 // "bookloom --help": every command with its summary.
 std::string OverviewHelp();
 // The manual page bookloom(1) in roff.

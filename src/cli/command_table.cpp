@@ -1,4 +1,4 @@
-#include "cli/command_specs.h"
+#include "cli/command_table.h"
 
 #include <cctype>
 #include <set>
@@ -7,30 +7,30 @@ namespace bookloom::cli {
 
 namespace {
 
-constexpr OptionSpec kHelpOption{"--help", "", "show this help and exit (also -h)"};
+constexpr OptionEntry kHelpOption{"--help", "", "show this help and exit (also -h)"};
 
-const OptionSpec kAboutDir{"--about-dir", "DIR", "folder of the HTML about pages (default: no about dialog)"};
-const OptionSpec kTitle{"--title", "TEXT",
+const OptionEntry kAboutDir{"--about-dir", "DIR", "folder of the HTML about pages (default: no about dialog)"};
+const OptionEntry kTitle{"--title", "TEXT",
                         "the book's title, one line (default: the home page's title, else the folder's name)"};
-const OptionSpec kCaption{"--caption", "title|filename",
+const OptionEntry kCaption{"--caption", "title|filename",
                           "caption pages by their HTML title or their file name (default: title)"};
-const OptionSpec kFilter{"--filter", "MASKS",
+const OptionEntry kFilter{"--filter", "MASKS",
                          "masks of the files that become contents pages, joined by ';' (default: "
                          "*.html;*.htm;*.mht;*.txt)"};
-const OptionSpec kHome{"--home", "PAGE",
+const OptionEntry kHome{"--home", "PAGE",
                        "the home page, a path in the source folder (default: index.htm, index.html, "
                        "default.htm or default.html, else the first page of the contents)"};
-const OptionSpec kCompression{"--compression", "none|fast|good|best",
+const OptionEntry kCompression{"--compression", "none|fast|good|best",
                               "how hard the pages are compressed (default: the project's setting, best when new)"};
-const OptionSpec kPicture{"--picture", "SLOT=FILE",
+const OptionEntry kPicture{"--picture", "SLOT=FILE",
                           "a picture for the book, again for each: SLOT is logo (GIF, JPEG, bitmap or icon), icon "
                           "(32 x 32, 256 colours), background or a toolbar button (back ... exit; bitmaps) "
                           "(default: the saved defaults' pictures)"};
-const OptionSpec kLanguage{"--language", "NAME",
+const OptionEntry kLanguage{"--language", "NAME",
                            "the reader's language: a file of the tool's language folder, by file name or "
                            "language (default: none, English)"};
 
-std::vector<CommandSpec> MakeSpecs() {
+std::vector<CommandEntry> MakeTable() {
   return {
       {"inspect", "FILE [--nested MEMBER]", "list the members of an archive, each verified",
        "FILE is an eBook or a project. The exit status is 1 when a member fails its check.",
@@ -81,7 +81,7 @@ std::vector<CommandSpec> MakeSpecs() {
   };
 }
 
-std::string OptionLabel(const OptionSpec& o) {
+std::string OptionLabel(const OptionEntry& o) {
   return std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value));
 }
 
@@ -119,37 +119,37 @@ std::string Roff(std::string_view text) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& CommandSpecs() {
-  static const std::vector<CommandSpec> specs = MakeSpecs();
-  return specs;
+const std::vector<CommandEntry>& CommandTable() {
+  static const std::vector<CommandEntry> table = MakeTable();
+  return table;
 }
 
-const CommandSpec* FindCommandSpec(std::string_view name) {
-  for (const CommandSpec& spec : CommandSpecs())
-    if (spec.name == name) return &spec;
+const CommandEntry* FindCommand(std::string_view name) {
+  for (const CommandEntry& entry : CommandTable())
+    if (entry.name == name) return &entry;
   return nullptr;
 }
 
-Options ParseCommand(const CommandSpec& spec, const std::vector<std::string>& args) {
+Options ParseCommand(const CommandEntry& entry, const std::vector<std::string>& args) {
   std::set<std::string> values, flags;
-  for (const OptionSpec& o : spec.options) (o.value.empty() ? flags : values).insert(std::string(o.name));
+  for (const OptionEntry& o : entry.options) (o.value.empty() ? flags : values).insert(std::string(o.name));
   try {
     return ParseOptions(args, values, flags);
   } catch (const UsageError& e) {
-    throw UsageError(std::string(e.what()) + " (see bookloom " + std::string(spec.name) + " --help)");
+    throw UsageError(std::string(e.what()) + " (see bookloom " + std::string(entry.name) + " --help)");
   }
 }
 
-std::string CommandHelp(const CommandSpec& spec) {
-  std::string out = "Usage: bookloom " + std::string(spec.name) + " " + std::string(spec.synopsis) + "\n\n";
-  std::string summary(spec.summary);
+std::string CommandHelp(const CommandEntry& entry) {
+  std::string out = "Usage: bookloom " + std::string(entry.name) + " " + std::string(entry.synopsis) + "\n\n";
+  std::string summary(entry.summary);
   if (!summary.empty()) summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
   out += summary + ".\n";
-  if (!spec.details.empty()) out += "\n" + Wrapped(spec.details, 0, 79);
+  if (!entry.details.empty()) out += "\n" + Wrapped(entry.details, 0, 79);
   out += "\nOptions:\n";
-  std::vector<OptionSpec> options = spec.options;
+  std::vector<OptionEntry> options = entry.options;
   options.push_back(kHelpOption);
-  for (const OptionSpec& o : options) {
+  for (const OptionEntry& o : options) {
     // The option, then its explanation in a column of its own.
     constexpr std::size_t kColumn = 30;
     std::string line = "  " + OptionLabel(o);
@@ -162,10 +162,10 @@ std::string CommandHelp(const CommandSpec& spec) {
 
 std::string OverviewHelp() {
   std::string out = "Usage: bookloom COMMAND ...\n\nMake eBooks of folders of HTML pages.\n\nCommands:\n";
-  for (const CommandSpec& spec : CommandSpecs()) {
-    std::string line = "  " + std::string(spec.name);
+  for (const CommandEntry& entry : CommandTable()) {
+    std::string line = "  " + std::string(entry.name);
     line.resize(20, ' ');
-    out += line + std::string(spec.summary) + "\n";
+    out += line + std::string(entry.summary) + "\n";
   }
   out += "\n  --version           print the version and exit\n"
          "  --help, -h          show this help and exit\n"
@@ -182,11 +182,11 @@ std::string ManualPage() {
                     "their settings and contents, and compiles them into eBooks, single programs that "
                     "show the book in a browser. Every command takes \\fB\\-\\-help\\fR.\n"
                     ".SH COMMANDS\n";
-  for (const CommandSpec& spec : CommandSpecs()) {
-    out += ".SS \"" + Roff(spec.name) + " " + Roff(spec.synopsis) + "\"\n";
-    out += Roff(spec.summary) + ".\n";
-    if (!spec.details.empty()) out += Roff(spec.details) + "\n";
-    for (const OptionSpec& o : spec.options) {
+  for (const CommandEntry& entry : CommandTable()) {
+    out += ".SS \"" + Roff(entry.name) + " " + Roff(entry.synopsis) + "\"\n";
+    out += Roff(entry.summary) + ".\n";
+    if (!entry.details.empty()) out += Roff(entry.details) + "\n";
+    for (const OptionEntry& o : entry.options) {
       out += ".TP\n.B " + Roff(o.name);
       if (!o.value.empty()) out += " \\fI" + Roff(o.value) + "\\fR";
       out += "\n" + Roff(o.help) + "\n";
