@@ -12,6 +12,7 @@ endif()
 install(DIRECTORY ${BOOKLOOM_TOOL_DIR}/Themes ${BOOKLOOM_TOOL_DIR}/language
         DESTINATION ${BOOKLOOM_INSTALL_TOOL_DIR})
 install(PROGRAMS ${BOOKLOOM_TOOL_DIR}/Manual DESTINATION ${BOOKLOOM_INSTALL_TOOL_DIR})
+install(FILES ${BOOKLOOM_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Relative links, so the installed tree can be moved as a whole.
 foreach(program bookloom bookloom-studio)

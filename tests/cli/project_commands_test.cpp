@@ -55,7 +55,7 @@ TEST_F(ProjectCommandTest, NewScansBuildsContentsAndSaves) {
   const CliRun run = Cli({"project", "new", book_, "-o", path, "--title", "Fixture Book"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "Saved " + path + ": 4 files, 213 B, 4 contents nodes\n");
+  EXPECT_EQ(run.out, "Saved " + path + ": 3 pages, 1 other file, 213 B, 4 contents nodes\n");
 
   Project p;
   Open(p, path);
@@ -129,9 +129,11 @@ TEST_F(ProjectCommandTest, ShowPrintsSettingsContentsAndLists) {
   const std::string& out = run.out;
   for (const std::string& expected :
        {"Project " + path + "\n", std::string("    Title:                      Fixture Book\n"),
-        std::string("    Size:                       640 x 480\n"),
-        std::string("    Fullscreen:                 shown   \"FullScreen\"\n"),
-        "    Source folder:              " + book_ + "/\n", std::string("Contents (4 nodes)\n"),
+        std::string("    FormWidth:                  640   (0 to 1500)\n"),
+        std::string("    Coolbar[12]:                yes  Full\n"),
+        std::string("    other[6]:                   no   Show Contents at startup\n"),
+        std::string("    fullscreen:                 FullScreen\n"),
+        "    FilePath:                   " + book_ + "/\n", std::string("Contents (4 nodes)\n"),
         std::string("  [4] Home -> index.htm\n"), std::string("  [0] chapter\n"),
         std::string("    [4] First <Chapter> -> chapter\\one.htm\n"),
         std::string("Source files (4 rows; totals 4 files, 213 B)\n"), std::string("  chapter\\dot.gif\n"),
@@ -151,9 +153,11 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
       {{"project", "new", missing, "-o", out_.Path() + "a.ebj"}, "Source folder does not exist: " + missing},
       {{"project", "new", book_, "-o", out_.Path() + "a.ebj", "--about-dir", missing},
        "About folder does not exist: " + missing},
-      {{"project", "new", book_, "-o", missing + "/a.ebj"}, "Cannot create file " + missing + "/a.ebj"},
-      {{"project", "show", missing + ".ebj"}, "Cannot open file " + missing + ".ebj"},
-      {{"project", "show", not_archive}, "Unable To Read Stream"},
+      {{"project", "new", book_, "-o", missing + "/a.ebj"},
+       "Cannot create file " + missing + "/a.ebj: No such file or directory"},
+      {{"project", "new", book_, "-o", out_.Path()}, "Cannot create file " + out_.Path() + ": Is a directory"},
+      {{"project", "show", missing + ".ebj"}, "Cannot open file " + missing + ".ebj: No such file or directory"},
+      {{"project", "show", not_archive}, not_archive + " is not a Bookloom project (Unable To Read Stream)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

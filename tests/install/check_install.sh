@@ -8,13 +8,20 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 for f in bin/bookloom bin/bookloom-studio lib/bookloom/Manual lib/bookloom/Themes lib/bookloom/language \
-         share/applications/bookloom-studio.desktop share/mime/packages/bookloom-studio.xml \
+         share/man/man1/bookloom.1 share/applications/bookloom-studio.desktop share/mime/packages/bookloom-studio.xml \
          share/icons/hicolor/48x48/apps/bookloom-studio.png \
          share/icons/hicolor/256x256/mimetypes/application-x-bookloom-project.png; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
 grep -q '^MimeType=application/x-bookloom-project;' "$prefix/share/applications/bookloom-studio.desktop"
 grep -q 'pattern="\*.ebj"' "$prefix/share/mime/packages/bookloom-studio.xml"
+grep -q '^\.TH BOOKLOOM 1' "$prefix/share/man/man1/bookloom.1"
+grep -q '^\.B \\-\\-save\\-project' "$prefix/share/man/man1/bookloom.1"
+if command -v groff >/dev/null; then
+  # The page renders without a single warning.
+  warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/bookloom.1" 2>&1)
+  [ -z "$warnings" ] || { echo "bookloom.1: $warnings" >&2; exit 1; }
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/bookloom-studio.desktop"
 fi

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 
 namespace bookloom {
@@ -96,14 +97,13 @@ std::string TempNameBeside(const std::string& target) {
 }
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)) {
+AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_path)) {
   // A target that cannot be created at all is reported with its own name.
-  if (DirectoryExists(target_)) Raise(msg::kCannotCreateFile, target_);
   temp_ = TempNameBeside(target_);
   try {
     stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
-  } catch (const Error&) {
-    Raise(msg::kCannotCreateFile, target_);
+  } catch (const Error& e) {
+    throw Error(msg::kCannotCreateFile, target_).WithReason(e.reason());
   }
 }
 

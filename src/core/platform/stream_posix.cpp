@@ -22,14 +22,16 @@ FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
     case Mode::kOpenReadWrite: flags |= O_RDWR; break;
   }
   fd_ = ::open(path.c_str(), flags, 0666);
+  int error_number = errno;
   if (fd_ >= 0) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd_);
       fd_ = -1;
+      error_number = EISDIR;
     }
   }
-  if (fd_ < 0) Raise(mode == Mode::kCreate ? msg::kCannotCreateFile : msg::kCannotOpenFile, path);
+  if (fd_ < 0) RaiseWithErrno(mode == Mode::kCreate ? msg::kCannotCreateFile : msg::kCannotOpenFile, path, error_number);
 }
 
 FileStream::~FileStream() { Close(); }
@@ -99,9 +101,10 @@ void AtomicFile::Commit() {
   if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
   stream_->Close();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int error_number = errno;
     ::unlink(temp_.c_str());
     committed_ = true;
-    Raise(msg::kCannotCreateFile, target_);
+    RaiseWithErrno(msg::kCannotCreateFile, target_, error_number);
   }
   committed_ = true;
 }

@@ -1,5 +1,7 @@
 #include "core/sources/source_scan.h"
 
+#include <algorithm>
+
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/sources/file_helpers.h"
@@ -36,8 +38,14 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     const std::string path = directory + rec.name;
     if (!FileExists(path)) return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
-    // A row is one line of the stored list; a line break cannot be kept.
-    if (HasLineBreak(row.RelativePath())) return;
+    // A row is one line of the stored list, so a line break cannot be kept;
+    // a backslash in a name would split the stored path, which uses it as
+    // the separator.
+    const std::string below = path.substr(std::min(path.size(), result.folder_path->size()));
+    if (HasLineBreak(row.RelativePath()) || below.find('\\') != std::string::npos) {
+      result.left_out.push_back(below);
+      return;
+    }
     result.rows.push_back(std::move(row));
     ++totals.file_count;
     totals.byte_total += FileSize64Of(path);
