@@ -147,6 +147,7 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
     std::string message;
   };
   const std::string not_archive = out_.Write("text.ebj", "plain text, no archive");
+  const std::string empty = out_.Write("empty.ebj", "");
   const std::vector<Case> cases{
       {{"project", "new", missing, "-o", out_.Path() + "a.ebj"}, "Source folder does not exist: " + missing},
       {{"project", "new", book_, "-o", out_.Path() + "a.ebj", "--about-dir", missing},
@@ -154,6 +155,8 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
       {{"project", "new", book_, "-o", missing + "/a.ebj"}, "Cannot create file " + missing + "/a.ebj"},
       {{"project", "show", missing + ".ebj"}, "Cannot open file " + missing + ".ebj"},
       {{"project", "show", not_archive}, "Unable To Read Stream"},
+      {{"project", "show", empty}, empty + " is not a Bookloom project"},
+      {{"compile", empty, "-o", out_.Path() + "a"}, empty + " is not a Bookloom project"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -163,6 +166,7 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(out_.Path() + "a.ebj"));
+  EXPECT_FALSE(std::filesystem::exists(out_.Path() + "a"));
 }
 
 TEST_F(ProjectCommandTest, BadUsageExitsTwo) {
