@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "book_builder.h"
 #include "reader/book.h"
@@ -45,15 +47,28 @@ class ServedBook {
     thread_.join();
   }
 
-  // One request on a connection of its own, read until the server ends it.
-  RawReply Fetch(const std::string& method, const std::string& target) {
+  // A connection to the server that has sent nothing yet; -1 when none
+  // could be made. Reads on it give up after five seconds.
+  int Connect() const {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fd, 0);
+    if (fd < 0) return -1;
+    const timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // One request on a connection of its own, read until the server ends it.
+  RawReply Fetch(const std::string& method, const std::string& target) {
+    const int fd = Connect();
+    EXPECT_GE(fd, 0);
     const std::string host = "127.0.0.1:" + std::to_string(port_);
     const std::string request = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nCookie: bookloom_" +
                                 std::to_string(port_) + "=" + kToken + "\r\nConnection: close\r\n\r\n";
@@ -133,6 +148,31 @@ TEST(reader_server, a_damaged_large_raw_member_never_arrives_whole) {
   EXPECT_LT(reply.body.size(), big.size());
   // The next request is not taken for a sound one either.
   EXPECT_LT(served.Fetch("GET", "/book/film.mp4").body.size(), big.size());
+}
+
+TEST(reader_server, idle_connections_without_the_cookie_do_not_lock_readers_out) {
+  bookloom::testing::TempDir dir;
+  const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
+  ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  // More idle connections than the server keeps, none of which ever shows
+  // the token or the cookie.
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < ReaderServer::kMaxConnections + 72; ++i) {
+    const int fd = served.Connect();
+    ASSERT_GE(fd, 0) << "connection " << i;
+    idle.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of them accepted
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto start = std::chrono::steady_clock::now();
+    const RawReply reply = served.Fetch("GET", "/book/index.htm");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(reply.header.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.body, "<p>hello</p>");
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
+  for (const int fd : idle) ::close(fd);
 }
 
 }  // namespace
