@@ -1,7 +1,15 @@
 #include "reader/search_index.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
@@ -23,6 +31,50 @@ constexpr double kTitleWeight = 1.5;
 constexpr double kCaptionWeight = 1.5;
 constexpr std::size_t kSnippetBefore = 60;   // code points before the first word found
 constexpr std::size_t kSnippetLength = 220;  // code points in all
+// The window of a kept body read for a snippet, around the first word found:
+// room for kSnippetBefore and kSnippetLength code points of up to four bytes.
+constexpr std::size_t kWindowBefore = 1024;
+constexpr std::size_t kWindowAfter = 4096;
+// A long body is cut into pieces of about this size, at a blank, for the
+// tokenizer, so that its tokens never all exist at once.
+constexpr std::size_t kTokenizePiece = 1u << 20;
+
+// A file for the index's own use that no other process can open and that
+// vanishes when closed (or when the reader dies): -1 when none can be made.
+int AnonymousFile() {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string name = folder + "/bookloom-search-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+bool WriteAllAt(int fd, std::string_view bytes, std::uint64_t at) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, char* out, std::size_t count, std::uint64_t at) {
+  for (std::size_t done = 0; done < count;) {
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 struct FoldedText {
   std::vector<char32_t> folded;
@@ -87,25 +139,55 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
 
 }  // namespace
 
+SearchIndex::~SearchIndex() {
+  if (text_file_ >= 0) ::close(text_file_);
+}
+
 void SearchIndex::Add(const IndexedPage& page) {
   const auto document = static_cast<std::uint32_t>(documents_.size());
-  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint8_t>> terms;
+  struct Term {
+    std::uint32_t count = 0;
+    std::uint8_t fields = 0;
+    std::uint32_t first = kNowhere;
+  };
+  std::unordered_map<std::string, Term> terms;
   std::uint32_t length = 0;
-  for (Token& token : Tokenize(page.body)) {
-    ++terms[std::move(token.text)].first;
-    ++length;
+  const std::string_view body = page.body;
+  for (std::size_t from = 0; from < body.size();) {
+    // A blank ends every word and every run, so no token spans two pieces.
+    std::size_t to = from + kTokenizePiece;
+    to = to >= body.size() ? body.size() : std::min(body.size(), body.find_first_of(" \t\r\n", to));
+    for (Token& token : Tokenize(body.substr(from, to - from))) {
+      Term& term = terms[std::move(token.text)];
+      if (term.count++ == 0) term.first = static_cast<std::uint32_t>(std::min<std::size_t>(from + token.offset, kNowhere));
+      ++length;
+    }
+    from = to;
   }
-  for (Token& token : Tokenize(page.title)) terms[std::move(token.text)].second |= 1;
-  for (Token& token : Tokenize(page.caption)) terms[std::move(token.text)].second |= 2;
-  for (auto& [term, value] : terms)
-    postings_[term].push_back({document, static_cast<std::uint16_t>(std::min<std::uint32_t>(value.first, 0xFFFF)),
-                               value.second});
+  for (Token& token : Tokenize(page.title)) terms[std::move(token.text)].fields |= 1;
+  for (Token& token : Tokenize(page.caption)) terms[std::move(token.text)].fields |= 2;
+  for (auto& [text, term] : terms)
+    postings_[text].push_back(
+        {document, static_cast<std::uint16_t>(std::min<std::uint32_t>(term.count, 0xFFFF)), term.fields, term.first});
   Document doc;
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
   doc.length = length;
+  KeepText(doc, body);
   documents_.push_back(std::move(doc));
   total_length_ += length;
+}
+
+void SearchIndex::KeepText(Document& doc, std::string_view body) {
+  if (!text_file_tried_) {
+    text_file_tried_ = true;
+    text_file_ = AnonymousFile();
+  }
+  if (text_file_ < 0 || !WriteAllAt(text_file_, body, text_size_)) return;
+  doc.kept = true;
+  doc.text_at = text_size_;
+  doc.text_size = body.size();
+  text_size_ += body.size();
 }
 
 void SearchIndex::Finish(TextSource source) {
@@ -135,10 +217,21 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
     // The first member of a name is the one the reader serves.
     if (store.Find(member.name) != &member) continue;
     try {
-      const auto content = store.Content(member);
+      std::shared_ptr<const Bytes> content;
+      if (member.size > MemberStore::kDirectReadSize) {
+        // Read in pieces into one buffer of its size, and not kept by the
+        // store's cache.
+        auto whole = std::make_shared<Bytes>(member.size);
+        MemberPieces pieces(store, member);
+        for (std::size_t at = 0; at < whole->size();) at += pieces.Next(whole->data() + at, whole->size() - at);
+        content = std::move(whole);
+      } else {
+        content = store.Content(member);
+      }
       IndexedPage page = PageTextFor(
           member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
           fallback_codepage);
+      content.reset();
       page.caption = caption_of(member.name);
       Add(page);
       indexed.push_back(&member);
@@ -146,6 +239,10 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
       // A damaged page is left out of the index; opening it reports the damage.
     }
   }
+#if defined(__GLIBC__)
+  // The pages' texts were large and short-lived: hand their memory back.
+  ::malloc_trim(0);
+#endif
   Finish([&store, indexed, fallback_codepage](std::size_t document) {
     const Member& member = *indexed.at(document);
     const auto content = store.Content(member);
@@ -177,10 +274,16 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
     idf.push_back(std::log(1.0 + (documents - df + 0.5) / (df + 0.5)));
   }
 
-  std::vector<std::pair<double, std::uint32_t>> scored;
+  struct Scored {
+    double score;
+    std::uint32_t document;
+    std::uint32_t first;  // the earliest first occurrence of the terms
+  };
+  std::vector<Scored> scored;
   std::vector<std::size_t> cursor(lists.size(), 0);
   for (const Posting& first : *lists[0]) {
     double score = 0;
+    std::uint32_t earliest = kNowhere;
     bool all = true;
     for (std::size_t k = 0; k < lists.size() && all; ++k) {
       const std::vector<Posting>& list = *lists[k];
@@ -195,27 +298,30 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
         }
         posting = &*it;
       }
+      earliest = std::min(earliest, posting->first);
       const double tf = posting->count;
       const double length = documents_[posting->document].length;
       score += idf[k] * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
       if (posting->fields & 1) score += kTitleWeight * idf[k];
       if (posting->fields & 2) score += kCaptionWeight * idf[k];
     }
-    if (all) scored.emplace_back(score, first.document);
+    if (all) scored.push_back({score, first.document, earliest});
   }
-  std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    return a.score != b.score ? a.score > b.score : a.document < b.document;
   });
   result.total = scored.size();
   for (std::size_t i = 0; i < scored.size() && i < limit; ++i) {
-    const Document& doc = documents_[scored[i].second];
+    const Document& doc = documents_[scored[i].document];
     SearchHit hit;
     hit.page = doc.page;
     hit.caption = doc.caption;
-    hit.score = scored[i].first;
-    if (text_source_) {
+    hit.score = scored[i].score;
+    if (doc.kept) {
+      hit.snippet = KeptSnippet(doc, scored[i].first, result.marks);
+    } else if (text_source_) {
       try {
-        hit.snippet = Snippet(text_source_(scored[i].second), result.marks);
+        hit.snippet = Snippet(text_source_(scored[i].document), result.marks);
       } catch (const std::exception&) {
         // No snippet for a page that cannot be read again.
       }
@@ -225,7 +331,34 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
   return result;
 }
 
-std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks) const {
+std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint32_t first,
+                                                  const std::vector<std::string>& marks) const {
+  const std::uint64_t anchor = first == kNowhere ? 0 : std::min<std::uint64_t>(first, doc.text_size);
+  const std::uint64_t from = anchor > kWindowBefore ? anchor - kWindowBefore : 0;
+  const std::uint64_t to = std::min<std::uint64_t>(doc.text_size, anchor + kWindowAfter);
+  std::string window(static_cast<std::size_t>(to - from), '\0');
+  if (!ReadAllAt(text_file_, window.data(), window.size(), doc.text_at + from)) return {};
+  // Begin after a blank, so that the window starts with a whole word, and
+  // end before a code point cut short.
+  std::size_t begin = 0;
+  if (from > 0) {
+    const std::size_t blank = window.find_first_of(" \t\r\n");
+    if (blank != std::string::npos && blank < anchor - from) begin = blank + 1;
+    while (begin < window.size() && IsContinuationByte(window[begin])) ++begin;
+  }
+  std::size_t end = window.size();
+  if (to < doc.text_size) {
+    std::size_t lead = end;
+    while (lead > begin && IsContinuationByte(window[lead - 1])) --lead;
+    if (lead > begin) end = lead - 1;  // drop the last code point whole, it may be cut
+  }
+  IndexedPage text;
+  text.body = window.substr(begin, end - begin);
+  return Snippet(text, marks, from + begin > 0, from + end < doc.text_size);
+}
+
+std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
+                                              bool more_before, bool more_after) const {
   const FoldedText body = Fold(text.body);
   std::vector<std::vector<char32_t>> folded_marks;
   for (const std::string& mark : marks) folded_marks.push_back(FoldedCodePoints(mark));
@@ -257,7 +390,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
     return text.body.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
   };
   std::vector<SnippetPart> parts;
-  std::string lead = start > 0 ? "\xE2\x80\xA6" : "";
+  std::string lead = start > 0 || more_before ? "\xE2\x80\xA6" : "";
   std::size_t at = start;
   for (const Occurrence& occurrence : found) {
     if (occurrence.end > end) break;
@@ -267,7 +400,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
     at = occurrence.end;
   }
   std::string tail = bytes(at, end);
-  if (end < n) tail += "\xE2\x80\xA6";
+  if (end < n || more_after) tail += "\xE2\x80\xA6";
   if (!lead.empty() || !tail.empty()) parts.push_back({lead + tail, false});
   return parts;
 }
