@@ -1,11 +1,15 @@
 #include "core/platform/stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -158,26 +162,82 @@ void FileStream::Flush() {
 // ---- AtomicFile -----------------------------------------------------------
 
 namespace {
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempDigits = 16;
+
+// The folder (with its "/", or empty) and the file name of target.
+std::pair<std::string, std::string> SplitTarget(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  if (slash == std::string::npos) return {std::string(), target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
 std::string TempNameBeside(const std::string& target) {
   static std::mt19937_64 rng{std::random_device{}()};
-  const auto slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const auto [dir, name] = SplitTarget(target);
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
   return dir + "." + name + suffix;
 }
+
+// True for the names TempNameBeside gives for a target called name.
+bool IsTempNameFor(std::string_view entry, std::string_view name) {
+  if (entry.size() != 1 + name.size() + 1 + kTempDigits + kTempSuffix.size()) return false;
+  if (entry[0] != '.' || entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
+  if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view digits = entry.substr(2 + name.size(), kTempDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Removes the temporary files of target whose writer is gone: a live writer
+// holds the lock on its file, so a file that can be locked was left behind.
+void RemoveDeadTemporaries(const std::string& target) {
+  const auto [dir, name] = SplitTarget(target);
+  DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (IsTempNameFor(entry->d_name, name)) found.push_back(dir + entry->d_name);
+  }
+  ::closedir(folder);
+  for (const std::string& path : found) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)) {
   // A target that cannot be created at all is reported with its own name.
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(msg::kCannotCreateFile, target_);
-  temp_ = TempNameBeside(target_);
-  try {
-    stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
-  } catch (const Error&) {
-    Raise(msg::kCannotCreateFile, target_);
+  RemoveDeadTemporaries(target_);
+  for (int attempt = 0; !stream_; ++attempt) {
+    temp_ = TempNameBeside(target_);
+    try {
+      stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
+    } catch (const Error&) {
+      Raise(msg::kCannotCreateFile, target_);
+    }
+    // Another writer's clean-up may have taken the file between its creation
+    // and the lock; then it is gone, and a fresh one is made.
+    struct stat held {};
+    if (::flock(stream_->Descriptor(), LOCK_EX) != 0 || ::fstat(stream_->Descriptor(), &held) != 0) {
+      stream_.reset();
+      ::unlink(temp_.c_str());
+      Raise(msg::kCannotCreateFile, target_);
+    }
+    if (held.st_nlink == 0) {
+      stream_.reset();
+      if (attempt >= 3) Raise(msg::kCannotCreateFile, target_);
+    }
   }
 }
 

@@ -85,6 +85,7 @@ class FileStream final : public Stream {
   void SetSize(std::uint64_t size) override;
 
   const std::string& Path() const { return path_; }
+  int Descriptor() const { return fd_; }
   void Flush();  // pushes the data to the disk, "Stream write error" on failure
   void Close();
 
@@ -95,9 +96,12 @@ class FileStream final : public Stream {
 };
 
 // A file that replaces its target only when committed: the data is written
-// to a temporary file in the target's folder and renamed over the target by
-// Commit(). Destroyed without Commit(), it removes the temporary file and the
-// target stays as it was.
+// to a temporary file in the target's folder (".NAME.<16 hex digits>.tmp")
+// and renamed over the target by Commit(). Destroyed without Commit(), it
+// removes the temporary file and the target stays as it was. The writer holds
+// a lock on its temporary file, which ends with its process; a writer that
+// was killed leaves its file unlocked, and the next AtomicFile of the same
+// target removes such files before it makes its own.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string target_path);  // "Cannot create file %s"
