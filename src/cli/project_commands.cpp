@@ -1,8 +1,10 @@
 // "bookloom project new" and "bookloom project show".
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
@@ -180,9 +182,14 @@ void PrintSettings(const TProjectSettings& s, Printer& p) {
   p.Text("About folder", s.AboutPath);
 }
 
-void PrintNode(const ContentsNode& node, std::ostream& out) {
-  out << std::string(2 * static_cast<std::size_t>(node.Level() + 1), ' ') << "[" << node.ImageIndex() << "] "
-      << RecordToUtf8(node.Caption());
+// Nodes are indented by their level up to this one; deeper lines stay there
+// and name their level.
+constexpr std::size_t kMaxIndentedLevel = 32;
+
+void PrintNode(const ContentsNode& node, std::size_t level, std::ostream& out) {
+  out << std::string(2 * (std::min(level, kMaxIndentedLevel) + 1), ' ');
+  if (level > kMaxIndentedLevel) out << "(level " << level << ") ";
+  out << "[" << node.ImageIndex() << "] " << RecordToUtf8(node.Caption());
   if (!node.Link().empty()) out << " -> " << RecordToUtf8(node.Link());
   out << "\n";
 }
@@ -206,7 +213,16 @@ int ProjectShow(const Options& options, Io& io) {
   PrintSettings(project.settings, printer);
 
   out << "\nContents (" << project.contents.Count() << " nodes)\n";
-  for (const ContentsNode* node : project.contents.InTreeOrder()) PrintNode(*node, out);
+  // One walk in tree order that carries the level along: asking each node
+  // for its level would climb to the top every time.
+  std::vector<std::pair<const ContentsNode*, std::size_t>> pending;
+  for (std::size_t i = project.contents.TopLevelCount(); i-- > 0;) pending.emplace_back(project.contents.TopLevel(i), 0);
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    for (std::size_t i = node->ChildCount(); i-- > 0;) pending.emplace_back(node->Child(i), level + 1);
+    PrintNode(*node, level, out);
+  }
 
   const TProjectSettings& s = project.settings;
   out << "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/profile_ini.h"
 #include "core/shell/project_file.h"
 #include "support/cli_run.h"
@@ -138,6 +139,37 @@ TEST_F(ProjectCommandTest, ShowPrintsSettingsContentsAndLists) {
         std::string("About files (1 rows; totals 1 files, 77 B)\n  about.htm\n")}) {
     EXPECT_NE(out.find(expected), std::string::npos) << "missing: " << expected << "\nin:\n" << out;
   }
+}
+
+TEST_F(ProjectCommandTest, ShowOfADeepTreeIsLinearAndItsIndentationStopsGrowing) {
+  // Every node the only child of the one before.
+  constexpr int kDepth = 5000;
+  std::string record;
+  for (int level = 0; level < kDepth; ++level)
+    record += std::to_string(level) + "\r\nLevel " + std::to_string(level) + "\r\n0\r\n\r\n";
+  MemoryStream archive;
+  {
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    zip.OpenArchive();
+    MemoryStream tree(record);
+    zip.AddStream(tree, "tree.dat");
+    zip.FlushArchive();
+    zip.CloseArchive();
+  }
+  const std::string path = out_.Path() + "deep.ebj";
+  archive.SaveToFile(path);
+
+  const CliRun run = Cli({"project", "show", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Contents (5000 nodes)\n"), std::string::npos);
+  EXPECT_LT(run.out.size(), std::size_t{kDepth} * 120) << "the output grows faster than the tree";
+  const auto last = run.out.find("Level 4999\n");
+  ASSERT_NE(last, std::string::npos);
+  const auto line = run.out.rfind('\n', last) + 1;
+  EXPECT_LT(last - line, 200u);
+  // A line past the indentation's end still tells its level.
+  EXPECT_NE(run.out.substr(line, last - line).find("4999"), std::string::npos);
 }
 
 TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
