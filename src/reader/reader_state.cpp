@@ -1,8 +1,12 @@
 #include "reader/reader_state.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +54,15 @@ std::string ReaderDataFolder() {
 }
 
 ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
-  if (file_.empty() || !FileExists(file_)) return;
+  std::lock_guard lock(mutex_);
+  ReadFileLocked();
+}
+
+bool ReaderState::ReadFileLocked() {
+  if (file_.empty() || !FileExists(file_)) return false;
+  std::vector<Bookmark> bookmarks;
+  std::string last_page;
+  int font_step = 0;
   try {
     const Bytes bytes = ReadFileBytes(file_);
     const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -66,20 +78,45 @@ ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
         for (const auto& item : *list) {
           if (!item.is_object()) continue;
           auto page = string_at(item, "page");
-          if (!page || page->empty() || bookmarks_.size() >= kMaxBookmarks) continue;
-          bookmarks_.push_back({std::move(*page), string_at(item, "title").value_or(std::string())});
+          if (!page || page->empty() || bookmarks.size() >= kMaxBookmarks) continue;
+          bookmarks.push_back({std::move(*page), string_at(item, "title").value_or(std::string())});
         }
       }
-      if (auto page = string_at(json, "lastPage")) last_page_ = std::move(*page);
+      if (auto page = string_at(json, "lastPage")) last_page = std::move(*page);
       if (const auto step = json.find("fontStep"); step != json.end() && step->is_number_integer())
-        font_step_ = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
+        font_step = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s is damaged and starts afresh (%s)\n", ProgramName().c_str(), file_.c_str(), error.what());
-    bookmarks_.clear();
-    last_page_.clear();
-    font_step_ = 0;
+    return false;
   }
+  bookmarks_ = std::move(bookmarks);
+  last_page_ = std::move(last_page);
+  font_step_ = font_step;
+  return true;
+}
+
+template <class Change>
+bool ReaderState::Update(Change change) {
+  std::lock_guard lock(mutex_);
+  if (file_.empty()) return change();
+  int lock_fd = -1;
+  try {
+    CreateFolders(DirectoryPart(file_));
+    lock_fd = ::open((DirectoryPart(file_) + "state.lock").c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  } catch (const std::exception&) {
+    // Saving reports the folder that cannot be made.
+  }
+  if (lock_fd >= 0) {
+    while (::flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ReadFileLocked();
+  const bool changed = change();
+  if (changed) SaveLocked();
+  if (lock_fd >= 0) ::close(lock_fd);  // and with it the lock
+  return changed;
 }
 
 std::vector<Bookmark> ReaderState::Bookmarks() const {
@@ -98,41 +135,41 @@ int ReaderState::FontStep() const {
 }
 
 bool ReaderState::AddBookmark(Bookmark bookmark) {
-  std::lock_guard lock(mutex_);
-  for (Bookmark& existing : bookmarks_) {
-    if (existing.page == bookmark.page) {
-      existing.title = std::move(bookmark.title);
-      SaveLocked();
-      return true;
+  return Update([&] {
+    for (Bookmark& existing : bookmarks_) {
+      if (existing.page == bookmark.page) {
+        existing.title = std::move(bookmark.title);
+        return true;
+      }
     }
-  }
-  if (bookmarks_.size() >= kMaxBookmarks) return false;
-  bookmarks_.push_back(std::move(bookmark));
-  SaveLocked();
-  return true;
+    if (bookmarks_.size() >= kMaxBookmarks) return false;
+    bookmarks_.push_back(std::move(bookmark));
+    return true;
+  });
 }
 
 bool ReaderState::RemoveBookmark(std::string_view page) {
-  std::lock_guard lock(mutex_);
-  const auto before = bookmarks_.size();
-  std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.page == page; });
-  if (bookmarks_.size() == before) return false;
-  SaveLocked();
-  return true;
+  return Update([&] {
+    const auto before = bookmarks_.size();
+    std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.page == page; });
+    return bookmarks_.size() != before;
+  });
 }
 
 void ReaderState::SetLastPage(std::string page) {
-  std::lock_guard lock(mutex_);
-  if (page == last_page_) return;
-  last_page_ = std::move(page);
-  SaveLocked();
+  Update([&] {
+    if (page == last_page_) return false;
+    last_page_ = std::move(page);
+    return true;
+  });
 }
 
 void ReaderState::SetFontStep(int step) {
-  std::lock_guard lock(mutex_);
-  if (step == font_step_) return;
-  font_step_ = step;
-  SaveLocked();
+  Update([&] {
+    if (step == font_step_) return false;
+    font_step_ = step;
+    return true;
+  });
 }
 
 nlohmann::json ReaderState::ToJson() const {
