@@ -1,5 +1,9 @@
 #include "core/platform/profile_ini.h"
 
+#include <sys/stat.h>
+
+#include <mutex>
+
 #include "core/platform/error.h"
 #include "core/platform/ini_text.h"
 #include "core/platform/paths.h"
@@ -44,19 +48,42 @@ std::string Unquote(std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> ProfileIni::Lines() const {
-  if (!FileExists(path_)) return {};
+struct ProfileIni::Snapshot {
+  std::mutex mutex;
+  bool taken = false;
+  struct stat state {};
+  std::shared_ptr<const std::vector<std::string>> lines;
+};
+
+ProfileIni::ProfileIni(std::string path) : path_(std::move(path)), snapshot_(std::make_shared<Snapshot>()) {}
+
+std::shared_ptr<const std::vector<std::string>> ProfileIni::Lines() const {
+  static const auto kNone = std::make_shared<const std::vector<std::string>>();
+  struct stat now {};
+  if (::stat(path_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return kNone;
+  std::lock_guard lock(snapshot_->mutex);
+  const struct stat& then = snapshot_->state;
+  if (snapshot_->taken && now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+      now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
+      now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec)
+    return snapshot_->lines;
+  std::shared_ptr<const std::vector<std::string>> lines = kNone;
   try {
     const Bytes bytes = ReadFileBytes(path_);
-    return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    lines = std::make_shared<const std::vector<std::string>>(
+        SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   } catch (const Error&) {
-    return {};
+    return kNone;
   }
+  snapshot_->taken = true;
+  snapshot_->state = now;
+  snapshot_->lines = lines;
+  return lines;
 }
 
 std::string ProfileIni::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
   bool inside = false;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : *Lines()) {
     std::string_view name;
     if (SectionOf(line, name)) {
       inside = SameText(name, section);
@@ -83,7 +110,7 @@ std::vector<std::string> ProfileIni::ReadSectionValues(std::string_view section)
   std::vector<std::string> out;
   std::vector<std::string> seen;
   bool inside = false;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : *Lines()) {
     std::string_view name;
     if (SectionOf(line, name)) {
       inside = SameText(name, section);
@@ -103,7 +130,7 @@ std::vector<std::string> ProfileIni::ReadSectionValues(std::string_view section)
 
 std::vector<std::string> ProfileIni::SectionNames() const {
   std::vector<std::string> out;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : *Lines()) {
     std::string_view name;
     if (SectionOf(line, name)) out.emplace_back(name);
   }
@@ -111,7 +138,7 @@ std::vector<std::string> ProfileIni::SectionNames() const {
 }
 
 void ProfileIni::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::vector<std::string> lines = Lines();
+  std::vector<std::string> lines = *Lines();
   const std::string entry = std::string(Trim(key)) + "=" + std::string(value);
   bool inside = false;
   std::size_t section_end = std::string::npos;  // index after the section's last key line
