@@ -69,17 +69,24 @@ void WriteInside(const std::string& folder, const std::string& relative, const B
   path += "/" + relative.substr(start);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) Raise(msg::kCannotCreateFile, path);
+  // A member that cannot be written whole (a full disk) is not left behind
+  // in part; the message gives the system's reason.
+  const auto fail = [&](int error) {
+    ::unlink(path.c_str());
+    throw Error(FormatMessage(msg::kUnableToWriteTo, path) + ": " + std::strerror(error));
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      Raise(msg::kUnableToWriteTo, path);
+      fail(error);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) Raise(msg::kUnableToWriteTo, path);
+  if (::close(fd) != 0) fail(errno);
 }
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }

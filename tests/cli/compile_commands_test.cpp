@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -217,6 +219,18 @@ TEST_F(CompileCommandTest, a_failed_compile_leaves_no_output) {
   const CliRun missing = Cli({"build", out_.Path() + "nowhere", "-o", out});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Source folder does not exist: " + out_.Path() + "nowhere\n");
+}
+
+TEST_F(CompileCommandTest, a_full_disk_names_the_file_and_the_reason_and_leaves_nothing) {
+  const std::string out = out_.Path() + "book";
+  CliRun run;
+  {
+    const testing::FileSizeLimit limit(64 * 1024);  // less than the reader runtime
+    run = Cli({"build", book_, "-o", out});
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Stream write error: " + out + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
 }
 
 }  // namespace

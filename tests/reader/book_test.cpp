@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 
 #include "book_builder.h"
@@ -288,6 +290,23 @@ TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder)
   EXPECT_FALSE(FileExists(dir.Path() + "out/evil.htm"));
   EXPECT_NE(x_err.str().find("refused to extract ..\\evil.htm"), std::string::npos);
   EXPECT_NE(x_err.str().find("skipped a second member named A\\B.HTM"), std::string::npos);
+}
+
+TEST(reader_cli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
+  TempDir dir;
+  const std::string path = WriteBook(dir, BuildBook({}, {{"small.htm", "s"}, {"big.bin", std::string(256 * 1024, 'b')}},
+                                                    "", TFileCompressionLevel::fcNone));
+  const std::string target = dir.MakeDir("out");
+  std::ostringstream out, err;
+  int status = 0;
+  {
+    const bookloom::testing::FileSizeLimit limit(64 * 1024);
+    status = RunReader({"--extract", target, "--book", path}, out, err);
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.str().find("Unable to write to " + target + "/big.bin: " + std::strerror(EFBIG)), std::string::npos)
+      << err.str();
+  EXPECT_FALSE(FileExists(target + "/big.bin"));
 }
 
 TEST(reader_cli, extraction_follows_no_link_out_of_the_folder_and_prints_no_control_characters) {

@@ -91,7 +91,8 @@ void MemoryStream::SaveToFile(const std::string& path) const {
 
 // ---- FileStream -----------------------------------------------------------
 
-FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
+FileStream::FileStream(const std::string& path, Mode mode, std::string shown_name)
+    : path_(path), shown_name_(shown_name.empty() ? path : std::move(shown_name)) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
@@ -135,7 +136,8 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
   while (done < count) {
     const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) RaiseWriteError(errno);
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }
@@ -151,12 +153,16 @@ std::uint64_t FileStream::Size() const {
 void FileStream::Seek(std::uint64_t position) { position_ = position; }
 
 void FileStream::SetSize(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Raise(msg::kStreamWriteError);
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) RaiseWriteError(errno);
   position_ = std::min(position_, size);
 }
 
 void FileStream::Flush() {
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Raise(msg::kStreamWriteError);
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) RaiseWriteError(errno);
+}
+
+void FileStream::RaiseWriteError(int error) const {
+  throw Error(std::string(msg::kStreamWriteError) + ": " + shown_name_ + ": " + std::strerror(error));
 }
 
 // ---- AtomicFile -----------------------------------------------------------
@@ -222,7 +228,7 @@ AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)
   for (int attempt = 0; !stream_; ++attempt) {
     temp_ = TempNameBeside(target_);
     try {
-      stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
+      stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate, target_);
     } catch (const Error&) {
       Raise(msg::kCannotCreateFile, target_);
     }

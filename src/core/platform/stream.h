@@ -72,7 +72,10 @@ class FileStream final : public Stream {
     kOpenRead,   // existing file, read only ("Cannot open file %s")
     kOpenReadWrite,
   };
-  FileStream(const std::string& path, Mode mode);
+  // Errors name shown_name instead of path when it is given (the file a
+  // temporary one stands for). A write the system refuses raises "Stream write
+  // error" followed by the name and the system's reason.
+  FileStream(const std::string& path, Mode mode, std::string shown_name = {});
   ~FileStream() override;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
@@ -90,7 +93,10 @@ class FileStream final : public Stream {
   void Close();
 
  private:
+  [[noreturn]] void RaiseWriteError(int error) const;
+
   std::string path_;
+  std::string shown_name_;
   int fd_ = -1;
   std::uint64_t position_ = 0;
 };
