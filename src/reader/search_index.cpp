@@ -409,11 +409,11 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   const bool html = IsHtmlName(name);
   const int codepage = DetectPageCodepage(bytes, html, fallback_codepage);
   const std::string text = DecodeToUtf8(bytes, codepage);
-  const PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
+  PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
   IndexedPage page;
   page.page = std::string(name);
-  page.title = extracted.title;
-  page.body = extracted.body;
+  page.title = std::move(extracted.title);
+  page.body = std::move(extracted.body);
   return page;
 }
 
