@@ -136,9 +136,12 @@ class Session : public std::enable_shared_from_this<Session> {
     ReadHeader();
   }
 
-  // Closes the connection from any thread.
+  // Closes the connection from any thread, unless it has shown the token or
+  // the cookie by the time the close runs.
   void Evict() {
-    net::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->trusted_) self->Close();
+    });
   }
 
  private:
