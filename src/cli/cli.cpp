@@ -23,11 +23,16 @@ constexpr const char* kUsage =
     "                                     make a project from a folder of pages\n"
     "  project show PROJECT.ebj           print a project's settings, contents and files\n"
     "  compile PROJECT.ebj [-o OUT] [--compression none|fast|good|best] [--language NAME]\n"
+    "              [--target linux|windows]\n"
     "                                     compile a project into an eBook (its OutFile without -o)\n"
     "  build SOURCE_DIR -o OUT [--about-dir DIR] [--title TEXT] [--caption title|filename]\n"
     "              [--filter MASKS] [--compression none|fast|good|best] [--skin NAME]\n"
     "              [--language NAME] [--show-contents] [--save-project PROJECT.ebj]\n"
+    "              [--target linux|windows]\n"
     "                                     make a new project of a folder and compile it\n"
+    "\n"
+    "--target windows makes an eBook for 32-bit Windows (an OUT without extension\n"
+    "takes \".exe\"); the default is an eBook for this machine, Linux.\n"
     "  --version, --help\n";
 
 }  // namespace

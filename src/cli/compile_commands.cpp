@@ -89,13 +89,26 @@ std::vector<std::string> ThemePaths(const std::vector<ThemeListEntry>& themes) {
 struct CompileSettings {
   std::optional<PageCompression> compression;
   std::string language_file;
+  bool windows = false;  // --target windows; else the runtime of this machine
 };
 
 CompileSettings ReadCompileSettings(const Options& options) {
   CompileSettings settings;
   if (const auto c = options.Get("--compression")) settings.compression = ParseCompression(*c);
   if (const auto l = options.Get("--language")) settings.language_file = FindLanguage(*l);
+  if (const auto t = options.Get("--target")) {
+    if (*t != "linux" && *t != "windows") throw UsageError("--target must be linux or windows");
+    settings.windows = *t == "windows";
+  }
   return settings;
+}
+
+// The output path as given; a Windows eBook without an extension takes
+// ".exe", as the compile page's save dialog gives it.
+std::string OutputPath(const std::string& given, const CompileSettings& settings) {
+  std::string path = AbsolutePath(given);
+  if (settings.windows && ExtensionOf(LocalFileNamePart(path)).empty()) path += ".exe";
+  return path;
 }
 
 // Compiles project into its OutFile and reports the result.
@@ -117,9 +130,11 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
 
   CompileOptions options;
   MemoryStream runtime;
-  LoadExeResource(kReaderRuntimeResource, runtime);
+  const std::string_view resource = settings.windows ? kWindowsRuntimeResource : kReaderRuntimeResource;
+  LoadExeResource(resource, runtime);
   options.runtime.image = std::move(runtime.Data());
-  options.runtime.icon_offset = IconImageOffset();
+  options.runtime.icon_offset = IconImageOffset(resource);
+  if (settings.windows) options.runtime.max_book_size = kWindowsMaxBookSize;
   options.language_file = settings.language_file;
   options.theme_paths = ThemePaths(ListThemes(ToolFolder()));
   options.cannot_create_output_text = texts.cannot_create_output;
@@ -137,7 +152,7 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
 }
 
 int CompileProject(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseOptions(args, {"-o", "--compression", "--language"});
+  const Options options = ParseOptions(args, {"-o", "--compression", "--language", "--target"});
   if (options.positional.size() != 1) throw UsageError("compile needs one PROJECT.ebj");
   const CompileSettings settings = ReadCompileSettings(options);
 
@@ -145,7 +160,7 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
   OpenProject(project, AbsolutePath(options.positional[0]));
   if (const auto out = options.Get("-o")) {
     if (out->empty()) throw UsageError("-o needs a file name");
-    project.settings.OutFile = AbsolutePath(*out);
+    project.settings.OutFile = OutputPath(*out, settings);
   }
   if (project.settings.OutFile.empty())
     throw UsageError("the project names no output file; give one with -o OUT");
@@ -154,7 +169,8 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
 
 int BuildFolder(const std::vector<std::string>& args, Io& io) {
   const Options options = ParseOptions(args, {"-o", "--about-dir", "--title", "--caption", "--filter",
-                                              "--compression", "--save-project", "--skin", "--language"},
+                                              "--compression", "--save-project", "--skin", "--language",
+                                              "--target"},
                                        {"--show-contents"});
   if (options.positional.size() != 1) throw UsageError("build needs one SOURCE_DIR");
   const auto output = options.Get("-o");
@@ -183,7 +199,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   Project project;
   NewProjectFromFolder(options.positional[0], options, io, project);
   TProjectSettings& s = project.settings;
-  s.OutFile = AbsolutePath(*output);
+  s.OutFile = OutputPath(*output, settings);
   // A book built from a folder opens at its index page, which is also Home.
   if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;
   if (options.Get("--about-dir")) {

@@ -1,11 +1,6 @@
 #include "reader/book.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -19,6 +14,7 @@
 #include "core/platform/text.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
+#include "reader/pe_image.h"
 #include "reader/program_name.h"
 
 namespace bookloom::reader {
@@ -35,28 +31,24 @@ std::string NameKey(std::string_view name) {
 
 // ---- ReadOnlyFile -----------------------------------------------------------
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd_);
-    fd_ = -1;
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  if (size_) {
+    if (offset >= *size_) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *size_ - offset));
   }
-  if (fd_ < 0) Raise(msg::kCannotOpenFile, path);
+  const std::size_t n = ReadFromFile(offset, buffer, count);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  for (const FileRange& range : zeroed_) {
+    const std::uint64_t begin = std::max(range.begin, offset);
+    const std::uint64_t end = std::min(range.end, offset + n);
+    if (begin < end) std::fill(out + (begin - offset), out + (end - offset), std::uint8_t{0});
+  }
+  return n;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
-
-std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
-  std::size_t done = 0;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+void ReadOnlyFile::Restrict(std::uint64_t size, std::vector<FileRange> zeroed) {
+  size_ = size;
+  zeroed_ = std::move(zeroed);
 }
 
 std::size_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
@@ -67,11 +59,7 @@ std::size_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
 
 std::size_t ReadOnlyFile::Write(const void*, std::size_t) { Raise(msg::kStreamWriteError); }
 
-std::uint64_t ReadOnlyFile::Size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Raise(msg::kStreamReadError);
-  return static_cast<std::uint64_t>(st.st_size);
-}
+std::uint64_t ReadOnlyFile::Size() const { return size_ ? *size_ : FileSize(); }
 
 void ReadOnlyFile::SetSize(std::uint64_t) { Raise(msg::kStreamWriteError); }
 
@@ -353,7 +341,10 @@ Bytes MemberStore::StoredBlock(const Member& member) {
 // ---- Book -------------------------------------------------------------------
 
 Book::Book(const std::string& path) : path_(path) {
-  pages_ = std::make_unique<MemberStore>(std::make_unique<ReadOnlyFile>(path));
+  auto file = std::make_unique<ReadOnlyFile>(path);
+  if (const auto signed_layout = FindSignedLayout(*file))
+    file->Restrict(signed_layout->archive_end, signed_layout->zeroed);
+  pages_ = std::make_unique<MemberStore>(std::move(file));
   const Member* settings = pages_->Find(kSettingsMember);
   if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsMember) + ")");
   settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));

@@ -36,9 +36,16 @@ struct Member {
   bool deflated = false;
 };
 
-// A file opened for reading at given offsets. pread keeps no position, so
-// ReadAt may run on many threads at once, beside the archive reading the same
-// file through Read and Seek.
+// Bytes [begin, end) of a file.
+struct FileRange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// A file opened for reading at given offsets. A read at an offset keeps no
+// position, so ReadAt may run on many threads at once, beside the archive
+// reading the same file through Read and Seek. Opening and reading are the
+// platform's (platform_posix.cpp, platform_win32.cpp).
 class ReadOnlyFile final : public Stream {
  public:
   explicit ReadOnlyFile(const std::string& path);  // "Cannot open file %s"
@@ -48,6 +55,9 @@ class ReadOnlyFile final : public Stream {
 
   // Up to count bytes from offset; fewer only at the end of the file.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+  // From now on the file looks size bytes long, and the bytes of every range
+  // read as zeros (a signed eBook as it was before signing, pe_image.h).
+  void Restrict(std::uint64_t size, std::vector<FileRange> zeroed);
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;  // "Stream write error"
@@ -57,8 +67,14 @@ class ReadOnlyFile final : public Stream {
   void SetSize(std::uint64_t size) override;  // "Stream write error"
 
  private:
+  // The file as it is on disk.
+  std::size_t ReadFromFile(std::uint64_t offset, void* buffer, std::size_t count) const;
+  std::uint64_t FileSize() const;
+
   int fd_ = -1;
   std::uint64_t position_ = 0;
+  std::optional<std::uint64_t> size_;  // set by Restrict
+  std::vector<FileRange> zeroed_;
 };
 
 class MemberStore;

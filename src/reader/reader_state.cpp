@@ -1,31 +1,20 @@
 #include "reader/reader_state.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "reader/platform.h"
 #include "reader/program_name.h"
 
 namespace bookloom::reader {
 
 namespace {
-
-std::string FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
 
 // Creates folder and its missing parents.
 void CreateFolders(const std::string& folder) {
@@ -38,16 +27,7 @@ void CreateFolders(const std::string& folder) {
 }  // namespace
 
 std::string ReaderDataFolder() {
-#ifdef _WIN32
-  const std::string base = FromEnvironment("APPDATA");
-#else
-  std::string base = FromEnvironment("XDG_DATA_HOME");
-  // A relative XDG_DATA_HOME is invalid and is ignored, as the standard says.
-  if (base.empty() || base[0] != '/') {
-    const std::string home = FromEnvironment("HOME");
-    base = home.empty() ? std::string() : home + "/.local/share";
-  }
-#endif
+  std::string base = UserDataFolder();
   if (base.empty()) return {};
   while (base.size() > 1 && base.back() == kNativeSeparator) base.pop_back();
   return base + kNativeSeparator + "bookloom-reader";
@@ -100,22 +80,16 @@ template <class Change>
 bool ReaderState::Update(Change change) {
   std::lock_guard lock(mutex_);
   if (file_.empty()) return change();
-  int lock_fd = -1;
+  std::optional<FileLock> file_lock;
   try {
     CreateFolders(DirectoryPart(file_));
-    lock_fd = ::open((DirectoryPart(file_) + "state.lock").c_str(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    file_lock.emplace(DirectoryPart(file_) + "state.lock");
   } catch (const std::exception&) {
     // Saving reports the folder that cannot be made.
-  }
-  if (lock_fd >= 0) {
-    while (::flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
   }
   ReadFileLocked();
   const bool changed = change();
   if (changed) SaveLocked();
-  if (lock_fd >= 0) ::close(lock_fd);  // and with it the lock
   return changed;
 }
 

@@ -1,15 +1,11 @@
 #include "reader/search_index.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
@@ -18,6 +14,7 @@
 #include "reader/codepages.h"
 #include "reader/html_text.h"
 #include "reader/http_rules.h"
+#include "reader/platform.h"
 #include "reader/search_tokens.h"
 #include "reader/utf8.h"
 
@@ -38,41 +35,6 @@ constexpr std::size_t kWindowAfter = 4096;
 // A long body is cut into pieces of about this size, at a blank, for the
 // tokenizer, so that its tokens never all exist at once.
 constexpr std::size_t kTokenizePiece = 1u << 20;
-
-// A file for the index's own use that no other process can open and that
-// vanishes when closed (or when the reader dies): -1 when none can be made.
-int AnonymousFile() {
-  const char* dir = std::getenv("TMPDIR");
-  const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-#ifdef O_TMPFILE
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-#endif
-  std::string name = folder + "/bookloom-search-XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
-  return named;
-}
-
-bool WriteAllAt(int fd, std::string_view bytes, std::uint64_t at) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAllAt(int fd, char* out, std::size_t count, std::uint64_t at) {
-  for (std::size_t done = 0; done < count;) {
-    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -139,9 +101,8 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
 
 }  // namespace
 
-SearchIndex::~SearchIndex() {
-  if (text_file_ >= 0) ::close(text_file_);
-}
+SearchIndex::SearchIndex() = default;
+SearchIndex::~SearchIndex() = default;
 
 void SearchIndex::Add(const IndexedPage& page) {
   const auto document = static_cast<std::uint32_t>(documents_.size());
@@ -179,11 +140,8 @@ void SearchIndex::Add(const IndexedPage& page) {
 }
 
 void SearchIndex::KeepText(Document& doc, std::string_view body) {
-  if (!text_file_tried_) {
-    text_file_tried_ = true;
-    text_file_ = AnonymousFile();
-  }
-  if (text_file_ < 0 || !WriteAllAt(text_file_, body, text_size_)) return;
+  if (!text_file_) text_file_ = std::make_unique<ScratchFile>();
+  if (!text_file_->Valid() || !text_file_->WriteAt(text_size_, body)) return;
   doc.kept = true;
   doc.text_at = text_size_;
   doc.text_size = body.size();
@@ -337,7 +295,7 @@ std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint
   const std::uint64_t from = anchor > kWindowBefore ? anchor - kWindowBefore : 0;
   const std::uint64_t to = std::min<std::uint64_t>(doc.text_size, anchor + kWindowAfter);
   std::string window(static_cast<std::size_t>(to - from), '\0');
-  if (!ReadAllAt(text_file_, window.data(), window.size(), doc.text_at + from)) return {};
+  if (!text_file_->ReadAt(doc.text_at + from, window.data(), window.size())) return {};
   // Begin after a blank, so that the window starts with a whole word, and
   // end before a code point cut short.
   std::size_t begin = 0;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 namespace bookloom::reader {
 
 class MemberStore;
+class ScratchFile;
 struct Member;
 
 struct SnippetPart {
@@ -54,7 +56,7 @@ class SearchIndex {
   // keep the page's text aside (see Add).
   using TextSource = std::function<IndexedPage(std::size_t document)>;
 
-  SearchIndex() = default;
+  SearchIndex();
   ~SearchIndex();
   SearchIndex(const SearchIndex&) = delete;
   SearchIndex& operator=(const SearchIndex&) = delete;
@@ -111,8 +113,7 @@ class SearchIndex {
   std::vector<Document> documents_;
   std::uint64_t total_length_ = 0;
   TextSource text_source_;
-  int text_file_ = -1;  // the kept bodies, one after the other; -1 when none could be made
-  bool text_file_tried_ = false;
+  std::unique_ptr<ScratchFile> text_file_;  // the kept bodies, one after the other
   std::uint64_t text_size_ = 0;
   std::atomic<bool> ready_{false};
   mutable std::mutex ready_mutex_;

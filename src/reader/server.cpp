@@ -418,9 +418,16 @@ unsigned ReaderServer::Listen(const ServerOptions& options) {
     if (acceptor.is_open()) acceptor.close(ec);
     acceptor.open(tcp::v4(), ec);
     if (ec) return false;
+#ifdef _WIN32
+    // Windows lets anyone bind a port marked for reuse, even one somebody
+    // listens on; exclusive use keeps the port ours (and a port whose old
+    // connections linger is free there anyway).
+    acceptor.set_option(net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
+#else
     // Lets a restarted reader take its port back while old connections of
     // the last run linger; a port somebody listens on stays refused.
     acceptor.set_option(net::socket_base::reuse_address(true), ec);
+#endif
     acceptor.bind(tcp::endpoint(loopback, static_cast<unsigned short>(port)), ec);
     if (ec) return false;
     acceptor.listen(net::socket_base::max_listen_connections, ec);

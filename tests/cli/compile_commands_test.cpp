@@ -198,6 +198,7 @@ TEST_F(CompileCommandTest, usage_errors) {
        "no skin 'Desert' in the tool's Themes folder (there are: Ocean)"},
       {{"build", book_, "-o", out_.Path() + "x", "--language", "Klingon"},
        "no language 'Klingon' in the tool's language folder (there are: German)"},
+      {{"build", book_, "-o", out_.Path() + "x", "--target", "macos"}, "--target must be linux or windows"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
@@ -219,6 +220,43 @@ TEST_F(CompileCommandTest, a_failed_compile_leaves_no_output) {
   const CliRun missing = Cli({"build", out_.Path() + "nowhere", "-o", out});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Source folder does not exist: " + out_.Path() + "nowhere\n");
+}
+
+TEST_F(CompileCommandTest, target_windows_starts_the_book_with_the_windows_runtime) {
+  // A name without extension takes ".exe"; one with an extension keeps it.
+  const CliRun run = Cli({"build", book_, "-o", out_.Path() + "book", "--target", "windows"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string out = out_.Path() + "book.exe";
+  EXPECT_EQ(run.out.substr(0, run.out.find(':')), "Compiled " + out);
+  Ebook book(out);
+  MemoryStream resource;
+  LoadExeResource(kWindowsRuntimeResource, resource);
+  Bytes runtime = resource.Data();
+  ASSERT_EQ(std::string(runtime.begin(), runtime.begin() + 2), "MZ");
+  std::copy(icon_.begin() + kOneImageIconDataOffset, icon_.end(),
+            runtime.begin() + static_cast<std::ptrdiff_t>(IconImageOffset(kWindowsRuntimeResource)));
+  ASSERT_GT(book.file.size(), runtime.size());
+  EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), book.file.begin()));
+  EXPECT_TRUE(book.Has("index.htm"));
+
+  ASSERT_EQ(Cli({"build", book_, "-o", out_.Path() + "book.ebook", "--target", "windows"}).status, 0);
+  EXPECT_TRUE(fs::exists(out_.Path() + "book.ebook"));
+  ASSERT_EQ(Cli({"build", book_, "-o", out_.Path() + "native", "--target", "linux"}).status, 0);
+  EXPECT_EQ(Ebook(out_.Path() + "native").file[0], 0x7F);  // ELF
+}
+
+TEST_F(CompileCommandTest, a_windows_book_of_4_gib_is_refused_before_anything_is_written) {
+  TempDir source;
+  source.Write("index.htm", "<title>Big</title>");
+  // A sparse file: 4 GiB long, nothing on the disk, never read.
+  const std::string big = source.Path() + "film.bin";
+  source.Write("film.bin", "");
+  fs::resize_file(big, std::uintmax_t{4} << 30);
+  const std::string out = out_.Path() + "big.exe";
+  const CliRun run = Cli({"build", source.Path(), "-o", out, "--target", "windows", "--compression", "none"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot create " + out + ": an eBook for Windows must be smaller than 4 GiB\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
 }
 
 TEST_F(CompileCommandTest, a_full_disk_names_the_file_and_the_reason_and_leaves_nothing) {

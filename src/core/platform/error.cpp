@@ -23,14 +23,13 @@ std::string FormatMessage(std::string_view pattern, long long value) {
   return Substitute(pattern, std::to_string(value));
 }
 
+Error::Error(std::string_view pattern, std::string argument)
+    : std::runtime_error(FormatMessage(pattern, argument)), pattern_(pattern), argument_(std::move(argument)) {}
+
 void Raise(std::string_view message) { throw Error(std::string(message)); }
 
-void Raise(std::string_view pattern, std::string_view value) {
-  throw Error(FormatMessage(pattern, value));
-}
+void Raise(std::string_view pattern, std::string_view value) { throw Error(pattern, std::string(value)); }
 
-void Raise(std::string_view pattern, long long value) {
-  throw Error(FormatMessage(pattern, value));
-}
+void Raise(std::string_view pattern, long long value) { throw Error(pattern, std::to_string(value)); }
 
 }  // namespace bookloom

@@ -1,6 +1,7 @@
 #pragma once
 // The one exception type of the core. Its text is shown to the user as it
 // stands, so the fixed messages below are part of the product.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,7 +10,19 @@ namespace bookloom {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message) : std::runtime_error(message), pattern_(message) {}
+  // The message pattern with its "%s" or "%d" replaced by argument.
+  Error(std::string_view pattern, std::string argument);
+
+  // The fixed text the message was made from (with its "%s" or "%d" when
+  // it takes an argument), so a front end can show it translated.
+  const std::string& pattern() const { return pattern_; }
+  // The value put into the pattern; none when the message takes none.
+  const std::optional<std::string>& argument() const { return argument_; }
+
+ private:
+  std::string pattern_;
+  std::optional<std::string> argument_;
 };
 
 namespace msg {

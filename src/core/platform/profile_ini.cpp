@@ -1,7 +1,5 @@
 #include "core/platform/profile_ini.h"
 
-#include <sys/stat.h>
-
 #include <mutex>
 
 #include "core/platform/error.h"
@@ -50,8 +48,7 @@ std::string Unquote(std::string_view value) {
 
 struct ProfileIni::Snapshot {
   std::mutex mutex;
-  bool taken = false;
-  struct stat state {};
+  std::string version;  // FileVersion of the file the lines were read from
   std::shared_ptr<const std::vector<std::string>> lines;
 };
 
@@ -59,15 +56,11 @@ ProfileIni::ProfileIni(std::string path) : path_(std::move(path)), snapshot_(std
 
 std::shared_ptr<const std::vector<std::string>> ProfileIni::Lines() const {
   static const auto kNone = std::make_shared<const std::vector<std::string>>();
-  struct stat now {};
-  if (::stat(path_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return kNone;
+  const std::string version = FileVersion(path_);
+  if (version.empty()) return kNone;
   std::lock_guard lock(snapshot_->mutex);
-  const struct stat& then = snapshot_->state;
-  if (snapshot_->taken && now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
-      now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
-      now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec)
-    return snapshot_->lines;
-  std::shared_ptr<const std::vector<std::string>> lines = kNone;
+  if (snapshot_->lines && snapshot_->version == version) return snapshot_->lines;
+  std::shared_ptr<const std::vector<std::string>> lines;
   try {
     const Bytes bytes = ReadFileBytes(path_);
     lines = std::make_shared<const std::vector<std::string>>(
@@ -75,8 +68,7 @@ std::shared_ptr<const std::vector<std::string>> ProfileIni::Lines() const {
   } catch (const Error&) {
     return kNone;
   }
-  snapshot_->taken = true;
-  snapshot_->state = now;
+  snapshot_->version = version;
   snapshot_->lines = lines;
   return lines;
 }
@@ -169,6 +161,11 @@ void ProfileIni::WriteString(std::string_view section, std::string_view key, std
     } else {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(section_end), entry);
     }
+  }
+  {
+    // What this object wrote is read again, however close in time.
+    std::lock_guard lock(snapshot_->mutex);
+    snapshot_->lines.reset();
   }
   try {
     WriteFileBytes(path_, JoinLinesCrlf(lines));

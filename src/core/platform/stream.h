@@ -93,7 +93,8 @@ class FileStream final : public Stream {
   void Close();
 
  private:
-  [[noreturn]] void RaiseWriteError(int error) const;
+  // "Stream write error: NAME: REASON".
+  [[noreturn]] void RaiseWriteError(const std::string& reason) const;
 
   std::string path_;
   std::string shown_name_;

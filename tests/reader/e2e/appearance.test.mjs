@@ -83,8 +83,8 @@ describe('appearance of the skinned book', () => {
       });
       const [W, H] = [800, 600];
       const left = Math.max(metrics.BorderWidth, 4);
-      const right = Math.min(W - metrics.BorderWidth + 2, W - 4);
-      const bottom = Math.min(H + 1 - Math.max(4, metrics.BorderHeight), H - 4);
+      const right = W - left;
+      const bottom = H - Math.max(4, metrics.BorderHeight);
       assert.ok(skin.pieces > 20, `pieces drawn: ${skin.pieces}`);
       const back = [metrics.BackColor & 255, (metrics.BackColor >> 8) & 255, (metrics.BackColor >> 16) & 255];
       assert.notDeepEqual(skin.caption, back, 'the caption bar is painted over the back colour');
@@ -95,7 +95,7 @@ describe('appearance of the skinned book', () => {
       // The skin follows the window's size.
       await page.setViewportSize({ width: 700, height: 500 });
       await page.waitForFunction((width) => document.querySelector('#app').getBoundingClientRect().width === width,
-        Math.min(700 - metrics.BorderWidth + 2, 700 - 4) - left);
+        700 - 2 * left);
       // Its close button ends the book like Exit.
       await page.click('[data-skin-button="close"]');
       await page.waitForSelector('#closed', { state: 'visible' });

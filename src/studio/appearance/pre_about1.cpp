@@ -1,0 +1,68 @@
+#include "studio/appearance/pre_about1.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "studio/shell/tool_windows.h"
+
+namespace bookloom::studio {
+
+TFrmPreAbout1::TFrmPreAbout1(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      EmbeddedWB1(new PreviewBrowser(PreviewBrowser::Keys::kSwallowed, this)) {
+  setObjectName("FrmPreAbout1");
+  setWindowTitle(tr("About"));
+  setAccessibleName(tr("About dialog preview"));
+  setWindowModality(Qt::ApplicationModal);
+  EmbeddedWB1->setObjectName("EmbeddedWB1");
+  EmbeddedWB1->setAccessibleName(tr("About dialog page"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(EmbeddedWB1);
+  connect(EmbeddedWB1, &PreviewBrowser::closeRequested, this, &QDialog::reject);
+}
+
+void TFrmPreAbout1::ShowPreview(int width, int height, const QString& caption, const QString& about_folder,
+                                const QString& start_page) {
+  setWindowTitle(caption);
+  resize(width, height);
+  if (QWidget* owner = parentWidget()) {
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(owner->window()->frameGeometry().center());
+    move(frame.topLeft());
+  }
+  EmbeddedWB1->SetAboutFolder(about_folder);
+  show();
+  // The size is the window's outer size: once the window manager has framed
+  // the window, the frame comes off the client area.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.width() > 0 || frame.height() > 0) resize(QSize(width, height) - frame);
+  EmbeddedWB1->NavigateTo(start_page);
+}
+
+TFrmPreImage::TFrmPreImage(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Image1(new QLabel(this)) {
+  setObjectName("FrmPreImage");
+  setAccessibleName(tr("About picture preview"));
+  setWindowModality(Qt::ApplicationModal);
+  Image1->setObjectName("Image1");
+  Image1->setAccessibleName(tr("About picture"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Image1);
+}
+
+void TFrmPreImage::ShowImage(const QPixmap& image) {
+  Image1->setPixmap(image);
+  Image1->setFixedSize(image.size());
+  setFixedSize(image.size());
+  CentreOnScreen(*this);
+  show();
+}
+
+void TFrmPreImage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) accept();
+  QDialog::mousePressEvent(event);
+}
+
+}  // namespace bookloom::studio
