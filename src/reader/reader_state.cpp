@@ -43,6 +43,7 @@ bool ReaderState::ReadFileLocked() {
   std::vector<Bookmark> bookmarks;
   std::string last_page;
   int font_step = 0;
+  std::map<std::string, int, std::less<>> view;
   try {
     const Bytes bytes = ReadFileBytes(file_);
     const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -63,6 +64,13 @@ bool ReaderState::ReadFileLocked() {
         }
       }
       if (auto page = string_at(json, "lastPage")) last_page = std::move(*page);
+      if (const auto numbers = json.find("view"); numbers != json.end() && numbers->is_object()) {
+        for (const std::string_view key : kViewKeys) {
+          const auto it = numbers->find(key);
+          if (it != numbers->end() && it->is_number_integer())
+            view[std::string(key)] = static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), -1000000000, 1000000000));
+        }
+      }
       if (const auto step = json.find("fontStep"); step != json.end() && step->is_number_integer())
         font_step = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
     }
@@ -73,6 +81,7 @@ bool ReaderState::ReadFileLocked() {
   bookmarks_ = std::move(bookmarks);
   last_page_ = std::move(last_page);
   font_step_ = font_step;
+  view_ = std::move(view);
   return true;
 }
 
@@ -130,6 +139,39 @@ bool ReaderState::RemoveBookmark(std::string_view page) {
   });
 }
 
+bool ReaderState::RenameBookmark(std::string_view page, std::string title) {
+  return Update([&] {
+    for (Bookmark& b : bookmarks_) {
+      if (b.page != page) continue;
+      b.title = std::move(title);
+      return true;
+    }
+    return false;
+  });
+}
+
+bool ReaderState::MoveBookmark(std::string_view page, std::size_t index) {
+  return Update([&] {
+    const auto it = std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const Bookmark& b) { return b.page == page; });
+    if (it == bookmarks_.end()) return false;
+    Bookmark moved = std::move(*it);
+    bookmarks_.erase(it);
+    bookmarks_.insert(bookmarks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, bookmarks_.size())), std::move(moved));
+    return true;
+  });
+}
+
+bool ReaderState::SetViewValue(std::string_view key, int value) {
+  if (std::find(kViewKeys.begin(), kViewKeys.end(), key) == kViewKeys.end()) return false;
+  Update([&] {
+    const auto it = view_.find(key);
+    if (it != view_.end() && it->second == value) return false;
+    view_[std::string(key)] = value;
+    return true;
+  });
+  return true;
+}
+
 void ReaderState::SetLastPage(std::string page) {
   Update([&] {
     if (page == last_page_) return false;
@@ -154,7 +196,9 @@ nlohmann::json ReaderState::ToJson() const {
 nlohmann::json ReaderState::JsonLocked() const {
   nlohmann::json bookmarks = nlohmann::json::array();
   for (const Bookmark& b : bookmarks_) bookmarks.push_back({{"page", b.page}, {"title", b.title}});
-  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}};
+  nlohmann::json view = nlohmann::json::object();
+  for (const auto& [key, value] : view_) view[key] = value;
+  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}, {"view", view}};
 }
 
 void ReaderState::SaveLocked() const {

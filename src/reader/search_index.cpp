@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -15,6 +16,7 @@
 #include "reader/html_text.h"
 #include "reader/http_rules.h"
 #include "reader/platform.h"
+#include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 #include "reader/utf8.h"
 
@@ -37,6 +39,9 @@ constexpr std::size_t kWindowAfter = 4096;
 constexpr std::size_t kTokenizePiece = 1u << 20;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The term a token is indexed and looked up by: English words by their stem.
+std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
 
 struct FoldedText {
   std::vector<char32_t> folded;
@@ -69,25 +74,34 @@ struct Occurrence {
   std::size_t end;
 };
 
-// Occurrences of every mark in text, left to right, not overlapping. Marks
-// of words must stand as whole words; runs of unspaced scripts match
-// anywhere.
+// Occurrences of every mark in text, left to right, not overlapping. A mark
+// of a word is a stem: it matches a whole word that begins with it and has
+// it as its stem; runs of unspaced scripts match anywhere.
 std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<std::vector<char32_t>>& marks,
                                   std::size_t from, std::size_t to, std::size_t max_count) {
   std::vector<Occurrence> out;
   for (std::size_t i = from; i < to && out.size() < max_count;) {
     std::size_t best = 0;
     for (const auto& mark : marks) {
-      if (mark.empty() || mark.size() <= best || i + mark.size() > text.size()) continue;
+      if (mark.empty() || i + mark.size() > text.size()) continue;
       if (!std::equal(mark.begin(), mark.end(), text.begin() + static_cast<std::ptrdiff_t>(i))) continue;
+      std::size_t length = mark.size();
       if (!IsUnspacedScript(mark.front())) {
         const bool left_ok = i == 0 || !IsWordCodePoint(text[i - 1]) || IsUnspacedScript(text[i - 1]);
-        const std::size_t after = i + mark.size();
-        const bool right_ok =
-            after >= text.size() || !IsWordCodePoint(text[after]) || IsUnspacedScript(text[after]);
-        if (!left_ok || !right_ok) continue;
+        if (!left_ok) continue;
+        std::size_t after = i + mark.size();
+        while (after < text.size() && IsWordCodePoint(text[after]) && !IsUnspacedScript(text[after])) ++after;
+        if (after > i + mark.size()) {
+          std::string word;
+          for (std::size_t k = i; k < after; ++k) AppendUtf8(word, text[k]);
+          std::string stem;
+          for (const char32_t c : mark) AppendUtf8(stem, c);
+          if (StemWord(word) != stem) continue;
+        }
+        length = after - i;
       }
-      best = mark.size();
+      if (length <= best) continue;
+      best = length;
     }
     if (best > 0) {
       out.push_back({i, i + best});
@@ -118,18 +132,24 @@ void SearchIndex::Add(const IndexedPage& page) {
     // A blank ends every word and every run, so no token spans two pieces.
     std::size_t to = from + kTokenizePiece;
     to = to >= body.size() ? body.size() : std::min(body.size(), body.find_first_of(" \t\r\n", to));
-    for (Token& token : Tokenize(body.substr(from, to - from))) {
-      Term& term = terms[std::move(token.text)];
+    for (const Token& token : Tokenize(body.substr(from, to - from))) {
+      Term& term = terms[IndexTerm(token)];
       if (term.count++ == 0) term.first = static_cast<std::uint32_t>(std::min<std::size_t>(from + token.offset, kNowhere));
       ++length;
     }
     from = to;
   }
-  for (Token& token : Tokenize(page.title)) terms[std::move(token.text)].fields |= 1;
-  for (Token& token : Tokenize(page.caption)) terms[std::move(token.text)].fields |= 2;
+  for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].fields |= 1;
+  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 2;
   for (auto& [text, term] : terms)
     postings_[text].push_back(
         {document, static_cast<std::uint16_t>(std::min<std::uint32_t>(term.count, 0xFFFF)), term.fields, term.first});
+  for (const std::string& keyword : page.keywords) {
+    const std::vector<char32_t> folded = Fold(keyword).folded;
+    auto& entry = keywords_[std::u32string(folded.begin(), folded.end())];
+    if (entry.first.empty()) entry.first = keyword;
+    if (entry.second.empty() || entry.second.back() != document) entry.second.push_back(document);
+  }
   Document doc;
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
@@ -160,6 +180,21 @@ void SearchIndex::Finish(TextSource source) {
 bool SearchIndex::WaitReady(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(ready_mutex_);
   return ready_changed_.wait_for(lock, timeout, [this] { return ready_.load(); });
+}
+
+std::vector<KeywordEntry> SearchIndex::Keywords() const {
+  std::vector<KeywordEntry> out;
+  if (!Ready()) return out;
+  for (const auto& [folded, entry] : keywords_) {
+    KeywordEntry item;
+    item.keyword = entry.first;
+    for (const std::uint32_t document : entry.second) {
+      item.pages.push_back(documents_[document].page);
+      item.captions.push_back(documents_[document].caption);
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
 }
 
 std::size_t SearchIndex::DocumentCount() const { return Ready() ? documents_.size() : 0; }
@@ -209,44 +244,129 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
   });
 }
 
+namespace {
+
+// One thing a query asks for: a word (as its stem), a run of an unspaced
+// script (as its pairs), or a quoted phrase (its words in order).
+struct QueryUnit {
+  std::vector<std::string> terms;
+  bool phrase = false;
+  bool run = false;
+};
+
+// The tokens of text that stand in sequence for phrases: words and pairs.
+std::vector<std::string> SequenceOf(std::string_view text) {
+  std::vector<std::string> out;
+  for (const Token& token : Tokenize(text))
+    if (!token.single) out.push_back(IndexTerm(token));
+  return out;
+}
+
+std::vector<QueryUnit> ParseQuery(std::string_view query) {
+  std::vector<QueryUnit> units;
+  std::size_t segment = 0;
+  for (std::size_t start = 0; start <= query.size(); ++segment) {
+    auto end = query.find('"', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view text = query.substr(start, end - start);
+    start = end + 1;
+    const std::vector<Token> tokens = Tokenize(text);
+    if (segment % 2 == 1) {
+      QueryUnit phrase;
+      phrase.phrase = true;
+      phrase.terms = SequenceOf(text);
+      if (phrase.terms.size() == 1 && !tokens.empty() && !tokens.front().cjk) phrase.phrase = false;
+      if (phrase.terms.empty() && !tokens.empty()) phrase.terms.push_back(tokens.front().text);  // one character
+      if (!phrase.terms.empty()) units.push_back(std::move(phrase));
+      continue;
+    }
+    for (std::size_t i = 0; i < tokens.size();) {
+      QueryUnit unit;
+      if (!tokens[i].cjk) {
+        unit.terms.push_back(IndexTerm(tokens[i++]));
+      } else {
+        // A run: single, pair, single, ... single; the next run starts with
+        // a single right after a single.
+        unit.run = true;
+        std::string only = tokens[i].text;
+        ++i;
+        while (i < tokens.size() && tokens[i].cjk && !tokens[i].single) {
+          unit.terms.push_back(tokens[i].text);
+          ++i;
+          if (i < tokens.size() && tokens[i].single) ++i;
+        }
+        if (unit.terms.empty()) unit.terms.push_back(only);
+      }
+      units.push_back(std::move(unit));
+    }
+  }
+  return units;
+}
+
+// How often sequence holds phrase.
+std::size_t CountPhrase(const std::vector<std::string>& sequence, const std::vector<std::string>& phrase) {
+  if (phrase.empty() || sequence.size() < phrase.size()) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + phrase.size() <= sequence.size(); ++i)
+    if (std::equal(phrase.begin(), phrase.end(), sequence.begin() + static_cast<std::ptrdiff_t>(i))) ++count;
+  return count;
+}
+
+}  // namespace
+
 SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) const {
   SearchResult result;
   if (!Ready()) return result;
   result.ready = true;
-  const std::vector<std::string> terms = QueryTerms(query, &result.marks);
+  std::string unquoted(query);
+  std::replace(unquoted.begin(), unquoted.end(), '"', ' ');
+  // Words are marked in pages by their stems.
+  std::vector<std::string> raw_marks;
+  QueryTerms(unquoted, &raw_marks);
+  for (std::string& mark : raw_marks) {
+    char32_t first = 0;
+    ReadUtf8(mark, 0, first);
+    std::string stem = IsUnspacedScript(first) ? mark : StemWord(mark);
+    if (std::find(result.marks.begin(), result.marks.end(), stem) == result.marks.end()) result.marks.push_back(std::move(stem));
+  }
+  const std::vector<QueryUnit> units = ParseQuery(query);
+  std::vector<std::string> terms;
+  for (const QueryUnit& unit : units)
+    for (const std::string& term : unit.terms)
+      if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
   if (terms.empty() || documents_.empty()) return result;
+  const bool phrases = std::any_of(units.begin(), units.end(), [](const QueryUnit& u) { return u.phrase; });
+  if (phrases && !text_file_ && !text_source_) return result;
 
+  // lists[k] belongs to terms[order[k]]; the shortest list leads.
   std::vector<const std::vector<Posting>*> lists;
   for (const std::string& term : terms) {
     const auto it = postings_.find(term);
     if (it == postings_.end()) return result;
     lists.push_back(&it->second);
   }
-  std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
+  std::vector<std::size_t> order(terms.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a]->size() < lists[b]->size(); });
 
   const double documents = static_cast<double>(documents_.size());
   const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
-  std::vector<double> idf;
-  for (const auto* list : lists) {
-    const auto df = static_cast<double>(list->size());
-    idf.push_back(std::log(1.0 + (documents - df + 0.5) / (df + 0.5)));
-  }
-
-  struct Scored {
+  struct Candidate {
     double score;
     std::uint32_t document;
-    std::uint32_t first;  // the earliest first occurrence of the terms
+    std::vector<std::uint32_t> counts;  // per term, in the order of terms
+    std::uint32_t first = kNowhere;     // the earliest first occurrence of the terms in the body
   };
-  std::vector<Scored> scored;
-  std::vector<std::size_t> cursor(lists.size(), 0);
-  for (const Posting& first : *lists[0]) {
-    double score = 0;
-    std::uint32_t earliest = kNowhere;
+  std::vector<Candidate> found;
+  std::vector<std::size_t> cursor(terms.size(), 0);
+  for (const Posting& first : *lists[order[0]]) {
+    Candidate candidate{0, first.document, std::vector<std::uint32_t>(terms.size(), 0)};
     bool all = true;
-    for (std::size_t k = 0; k < lists.size() && all; ++k) {
+    for (std::size_t step = 0; step < order.size() && all; ++step) {
+      const std::size_t k = order[step];
       const std::vector<Posting>& list = *lists[k];
       const Posting* posting = &first;
-      if (k > 0) {
+      if (step > 0) {
         auto it = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(cursor[k]), list.end(), first.document,
                                    [](const Posting& p, std::uint32_t d) { return p.document < d; });
         cursor[k] = static_cast<std::size_t>(it - list.begin());
@@ -256,30 +376,63 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
         }
         posting = &*it;
       }
-      earliest = std::min(earliest, posting->first);
+      candidate.first = std::min(candidate.first, posting->first);
+      const auto df = static_cast<double>(list.size());
+      const double idf = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
       const double tf = posting->count;
       const double length = documents_[posting->document].length;
-      score += idf[k] * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
-      if (posting->fields & 1) score += kTitleWeight * idf[k];
-      if (posting->fields & 2) score += kCaptionWeight * idf[k];
+      candidate.score += idf * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
+      if (posting->fields & 1) candidate.score += kTitleWeight * idf;
+      if (posting->fields & 2) candidate.score += kCaptionWeight * idf;
+      candidate.counts[k] = posting->count;
     }
-    if (all) scored.push_back({score, first.document, earliest});
+    if (all) found.push_back(std::move(candidate));
   }
-  std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-    return a.score != b.score ? a.score > b.score : a.document < b.document;
+
+  // The matches of each page: a word's occurrences, a run's rarest pair, a
+  // phrase's occurrences in the page's text (a page without one is dropped).
+  std::vector<std::pair<Candidate, std::size_t>> scored;
+  for (Candidate& candidate : found) {
+    std::vector<std::string> sequence;
+    if (phrases) {
+      const std::optional<std::string> body = BodyOf(candidate.document);
+      if (!body) continue;
+      sequence = SequenceOf(*body);
+    }
+    std::size_t matches = 0;
+    bool kept = true;
+    for (const QueryUnit& unit : units) {
+      std::size_t count = 0;
+      if (unit.phrase) {
+        count = CountPhrase(sequence, unit.terms);
+        if (count == 0) kept = false;
+      } else {
+        count = SIZE_MAX;
+        for (const std::string& term : unit.terms) {
+          const auto k = static_cast<std::size_t>(std::find(terms.begin(), terms.end(), term) - terms.begin());
+          count = std::min<std::size_t>(count, candidate.counts[k]);
+        }
+      }
+      matches += count;
+    }
+    if (kept) scored.emplace_back(std::move(candidate), matches);
+  }
+  std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+    return a.first.score != b.first.score ? a.first.score > b.first.score : a.first.document < b.first.document;
   });
   result.total = scored.size();
   for (std::size_t i = 0; i < scored.size() && i < limit; ++i) {
-    const Document& doc = documents_[scored[i].document];
+    const Document& doc = documents_[scored[i].first.document];
     SearchHit hit;
     hit.page = doc.page;
     hit.caption = doc.caption;
-    hit.score = scored[i].score;
+    hit.score = scored[i].first.score;
+    hit.matches = scored[i].second;
     if (doc.kept) {
-      hit.snippet = KeptSnippet(doc, scored[i].first, result.marks);
+      hit.snippet = KeptSnippet(doc, scored[i].first.first, result.marks);
     } else if (text_source_) {
       try {
-        hit.snippet = Snippet(text_source_(scored[i].document), result.marks);
+        hit.snippet = Snippet(text_source_(scored[i].first.document), result.marks);
       } catch (const std::exception&) {
         // No snippet for a page that cannot be read again.
       }
@@ -287,6 +440,21 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
     result.hits.push_back(std::move(hit));
   }
   return result;
+}
+
+std::optional<std::string> SearchIndex::BodyOf(std::uint32_t document) const {
+  const Document& doc = documents_[document];
+  if (doc.kept) {
+    std::string body(static_cast<std::size_t>(doc.text_size), '\0');
+    if (text_file_->ReadAt(doc.text_at, body.data(), body.size())) return body;
+    return std::nullopt;
+  }
+  if (!text_source_) return std::nullopt;
+  try {
+    return text_source_(document).body;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint32_t first,
@@ -372,6 +540,7 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   page.page = std::string(name);
   page.title = std::move(extracted.title);
   page.body = std::move(extracted.body);
+  page.keywords = std::move(extracted.keywords);
   return page;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 // Full-text search over the book's HTML and text pages. The index is built
 // once, in the background, from the pages as the archive holds them (each
-// decoded by its own charset); a query returns the pages that hold every
-// term, ranked by BM25 with extra weight for words of the page's title and
+// decoded by its own charset), English words by their stems; a query
+// returns the pages that hold every term and every "quoted phrase", ranked
+// by BM25 with extra weight for words of the page's title and
 // contents caption, each with a snippet around the first word found.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +35,7 @@ struct SearchHit {
   std::string caption;  // contents caption, else the page title, else the file name
   std::vector<SnippetPart> snippet;
   double score = 0;
+  std::size_t matches = 0;  // occurrences of what was asked for in the page
 };
 
 struct SearchResult {
@@ -48,6 +52,14 @@ struct IndexedPage {
   std::string caption;
   std::string title;
   std::string body;
+  std::vector<std::string> keywords;  // of its <meta name="keywords">
+};
+
+// One entry of the book's index: a keyword and the pages that carry it.
+struct KeywordEntry {
+  std::string keyword;  // as the first page that has it writes it
+  std::vector<std::string> pages;     // member names, in the order of the book
+  std::vector<std::string> captions;  // of those pages
 };
 
 class SearchIndex {
@@ -82,6 +94,9 @@ class SearchIndex {
   std::size_t DocumentCount() const;
 
   SearchResult Search(std::string_view query, std::size_t limit) const;
+  // The keywords of every page, in alphabetical order (letter case aside);
+  // empty until the index is ready.
+  std::vector<KeywordEntry> Keywords() const;
 
  private:
   static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
@@ -104,6 +119,9 @@ class SearchIndex {
   // more_before and more_after: text is a window of a longer body.
   std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
                                    bool more_before = false, bool more_after = false) const;
+  // The body text of a document: the kept one, else the text source's;
+  // nothing when neither can give it.
+  std::optional<std::string> BodyOf(std::uint32_t document) const;
   // The snippet of a kept body around the byte offset first.
   std::vector<SnippetPart> KeptSnippet(const Document& doc, std::uint32_t first,
                                        const std::vector<std::string>& marks) const;
@@ -111,6 +129,8 @@ class SearchIndex {
 
   std::unordered_map<std::string, std::vector<Posting>> postings_;
   std::vector<Document> documents_;
+  // Folded keyword -> its entry, documents as indexes into documents_.
+  std::map<std::u32string, std::pair<std::string, std::vector<std::uint32_t>>> keywords_;
   std::uint64_t total_length_ = 0;
   TextSource text_source_;
   std::unique_ptr<ScratchFile> text_file_;  // the kept bodies, one after the other

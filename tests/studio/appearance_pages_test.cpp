@@ -240,6 +240,57 @@ class AppearancePagesTest : public QObject {
     QCOMPARE(project.pictures.toolbar_background->Kind(), PictureKind::kBitmap);
   }
 
+  void splash_and_about_picture_switches() {
+    StudioFixture f;
+    auto& splash = *Find<SplashPage>(*f.form().Notebook1, "Splash");
+    auto& about = *Find<AboutPage>(*f.form().Notebook1, "About");
+    WriteFile(f.temp(), "splash.bmp", BitmapFile(60, 40, {200, 0, 0, 255}));
+    WriteFile(f.temp(), "about.bmp", BitmapFile(30, 20, {0, 0, 200, 255}));
+
+    // The kinds show their groups.
+    const struct {
+      int kind;
+      bool html;
+      bool image;
+    } kinds[] = {{1, true, false}, {2, false, true}, {0, false, false}};
+    for (const auto& k : kinds) {
+      about.RadioGroup2Items[static_cast<std::size_t>(k.kind)]->click();
+      QCOMPARE(static_cast<int>(f.form().project().settings.AboutKind), k.kind);
+      QCOMPARE(!about.gbox_htmldialog->isHidden(), k.html);
+      QCOMPARE(!about.gbox_image->isHidden(), k.image);
+    }
+
+    // "Use Splash Image" is usable only while a splash is shown.
+    QVERIFY(!about.chkUseSplash1->isEnabled());
+    splash.ChkSplash->click();
+    QVERIFY(about.chkUseSplash1->isEnabled());
+    FileDialogs::SetNextFileName(f.temp() + "splash.bmp");
+    splash.FlatButton5->click();
+    FileDialogs::SetNextFileName(f.temp() + "about.bmp");
+    about.LumFlatButton5->click();
+    QCOMPARE(about.Edit_imgAbout->text(), QDir::toNativeSeparators(f.temp() + "about.bmp"));
+    about.chkUseSplash1->click();
+    QVERIFY(!about.Edit_imgAbout->isEnabled());
+    QVERIFY(!about.LumFlatButton5->isEnabled());
+    // Hiding the splash keeps the mark, and the about picture stays the splash.
+    splash.ChkSplash->click();
+    QVERIFY(!about.chkUseSplash1->isEnabled());
+    QVERIFY(about.chkUseSplash1->isChecked());
+    QVERIFY(!about.Edit_imgAbout->isEnabled());
+
+    // The picture preview shows the splash picture while the mark is set.
+    about.LumFlatButton9->click();
+    QTRY_VERIFY(about.FrmPreImage->isVisible());
+    QCOMPARE(about.FrmPreImage->size(), QSize(60, 40));
+    QTest::mouseClick(about.FrmPreImage->Image1, Qt::LeftButton);
+    QTRY_VERIFY(!about.FrmPreImage->isVisible());
+    // A missing file shows nothing.
+    f.form().project().settings.SplashName = (f.temp() + "gone.bmp").toStdString();
+    about.LumFlatButton9->click();
+    QVERIFY(!about.FrmPreImage->isVisible());
+    QVERIFY(MessageBox::TakeLog().isEmpty());
+  }
+
   void set_as_default_then_new_restores_labels_and_pictures() {
     StudioFixture f;
     TMainForm& form = f.form();

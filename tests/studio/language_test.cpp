@@ -51,6 +51,8 @@ class LanguageTest : public QObject {
     form.LanguageClick(IndexOf(form, "Deutsch"));
     QCOMPARE(form.M_File->title(), QString("&Datei"));
     QCOMPARE(form.btnNew->text(), QString("Neu"));
+    QCOMPARE(form.M_Edit->title(), QString("&Bearbeiten"));
+    QCOMPARE(form.btnLanguage->text(), QString("Sprache"));
     QCOMPARE(CheckedItems(form), QStringList({"Deutsch"}));
     QCOMPARE(form.CurrentCodepage, 1252);
     QVERIFY(QString::fromStdString(form.CurrentLanguageFile).endsWith("German.ini"));

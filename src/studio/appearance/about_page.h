@@ -77,6 +77,10 @@ class AboutPage : public SettingsPage {
   // Starts a scan of the folder in Edit_About, or stops the running one.
   void btnScanAboutClick();
   bool Scanning() const { return btnScanAbout->property("tag").toInt() == 1; }
+  // Stops a running about scan (the window is closing).
+  void CancelWork() override {
+    if (Scanning()) btnScanAboutClick();
+  }
   void FlatButton9Click();
   void LumFlatButton5Click();
   // The about picture in a window of its own (nothing when the file is missing).

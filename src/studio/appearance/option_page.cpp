@@ -76,12 +76,12 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   LabelDisplayWidth->setBuddy(UpDown_Width2);
   LabelDisplayHeight->setBuddy(UpDown_Height2);
   auto* display = new QGridLayout(GroupBoxDisplay);
-  display->addWidget(ChkBoxMax, 0, 0, 1, 2);
+  display->addWidget(ChkBoxMax, 0, 0, 1, 3);
   display->addWidget(LabelDisplayWidth, 1, 0);
   display->addWidget(UpDown_Width2, 1, 1);
   display->addWidget(LabelDisplayHeight, 2, 0);
   display->addWidget(UpDown_Height2, 2, 1);
-  display->setColumnStretch(1, 1);
+  display->setColumnStretch(2, 1);
 
   GroupBoxReader->setObjectName("GroupBoxReader");
   auto* reader = new QGridLayout(GroupBoxReader);
@@ -89,7 +89,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
     auto* box = new QCheckBox(GroupBoxReader);
     box->setObjectName(QString("CheckBox%1").arg(16 + i));
     CheckBoxOther[i] = box;
-    reader->addWidget(box, static_cast<int>(i), 0, 1, 2);
+    reader->addWidget(box, static_cast<int>(i), 0, 1, 3);
     connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
       project().settings.other[i] = checked;
       emit projectChanged();
@@ -98,7 +98,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   LabelContentsWidth->setBuddy(UpDown_ConWidth);
   reader->addWidget(LabelContentsWidth, static_cast<int>(kOtherFlagCount), 0);
   reader->addWidget(UpDown_ConWidth, static_cast<int>(kOtherFlagCount), 1);
-  reader->setColumnStretch(1, 1);
+  reader->setColumnStretch(2, 1);
 
   auto* right = new QVBoxLayout;
   right->addWidget(GroupBoxIcon);

@@ -19,25 +19,27 @@ TFrmPreAbout1::TFrmPreAbout1(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(EmbeddedWB1);
-  connect(EmbeddedWB1, &PreviewBrowser::closeRequested, this, &QDialog::reject);
+  // The close is answered once the browser's own handler has returned.
+  connect(EmbeddedWB1, &PreviewBrowser::closeRequested, this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void TFrmPreAbout1::ShowPreview(int width, int height, const QString& caption, const QString& about_folder,
                                 const QString& start_page) {
   setWindowTitle(caption);
-  resize(width, height);
-  if (QWidget* owner = parentWidget()) {
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(owner->window()->frameGeometry().center());
-    move(frame.topLeft());
+  // width and height are the window's outer size. The window manager frames
+  // the preview as it frames the main window, whose frame is known already.
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QSize frame = owner ? owner->frameGeometry().size() - owner->geometry().size() : QSize();
+  setFixedSize((QSize(width, height) - frame.expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0)));
+  if (owner) {
+    QRect outer(QPoint(0, 0), QSize(width, height));
+    outer.moveCenter(owner->frameGeometry().center());
+    move(outer.topLeft());
   }
   EmbeddedWB1->SetAboutFolder(about_folder);
   show();
-  // The size is the window's outer size: once the window manager has framed
-  // the window, the frame comes off the client area.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  if (frame.width() > 0 || frame.height() > 0) resize(QSize(width, height) - frame);
-  EmbeddedWB1->NavigateTo(start_page);
+  // Without a start page the dialog is empty.
+  EmbeddedWB1->NavigateTo(start_page.isEmpty() ? QStringLiteral("about:blank") : start_page);
 }
 
 TFrmPreImage::TFrmPreImage(QWidget* parent)

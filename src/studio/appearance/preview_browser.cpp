@@ -45,7 +45,7 @@ PreviewPage::PreviewPage(QObject* parent) : QWebEnginePage(parent) {
   hook.setSourceCode(CloseHookScript());
   hook.setInjectionPoint(QWebEngineScript::DocumentCreation);
   hook.setWorldId(QWebEngineScript::MainWorld);
-  hook.setRunsOnSubFrames(true);
+  hook.setRunsOnSubFrames(false);  // only the page itself closes the dialog
   scripts().insert(hook);
   settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
   settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);

@@ -65,7 +65,7 @@ Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
   logo_picture->addStretch(1);
   logo->addLayout(logo_picture, 0, 0, 3, 1);
   logo->addWidget(LabelLink, 0, 1);
-  logo->addWidget(EditLogoURL, 0, 2, 1, 3);
+  logo->addWidget(EditLogoURL, 0, 2, 1, 4);
   logo->addWidget(LabelLogoHeight, 1, 1);
   logo->addWidget(UpDown_Height1, 1, 2);
   logo->addWidget(LabelLogoWidth, 1, 3, Qt::AlignRight);
@@ -74,10 +74,10 @@ Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
   logo_buttons->addStretch(1);
   logo_buttons->addWidget(FlatButton6);
   logo_buttons->addWidget(LumFlatButton3);
-  logo->addLayout(logo_buttons, 2, 1, 1, 4);
+  logo->addLayout(logo_buttons, 2, 1, 1, 5);
   logo->setColumnMinimumWidth(0, 120);
-  logo->setColumnStretch(2, 1);
-  logo->setColumnStretch(4, 1);
+  logo->setColumnMinimumWidth(3, 60);
+  logo->setColumnStretch(5, 1);
 
   auto* background = new QGridLayout(GroupBoxBackground);
   background->addWidget(Image7, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);

@@ -205,14 +205,12 @@ void TLumXpForm::moveEvent(QMoveEvent* event) {
   UpdateButtonRects();
 }
 
-void TLumXpForm::paintEvent(QPaintEvent* event) {
+void TLumXpForm::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
   if (!skin_active_) {
-    QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     return;
   }
-  (void)event;
-  QPainter painter(this);
   const SkinPaint paint = PaintSkin(painter, isActiveWindow());
   const QPoint corner = frameGeometry().topLeft();
   SkinButtonRects rects = paint.buttons;

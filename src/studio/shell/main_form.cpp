@@ -176,7 +176,7 @@ void TMainForm::CreateMenus() {
   M_File->setObjectName("M_File");
   M_New = action(M_File, "M_New", QKeySequence::New, &TMainForm::M_CloseClick);
   M_Open = action(M_File, "M_Open", QKeySequence::Open, &TMainForm::M_OpenClick);
-  M_Recent = M_File->addMenu(tr("Open &Recent"));
+  M_Recent = M_File->addMenu(QString());
   M_Recent->setObjectName("M_Recent");
   M_Save = action(M_File, "M_Save", QKeySequence::Save, &TMainForm::M_SaveClick);
   M_SaveAs = action(M_File, "M_SaveAs", QKeySequence::SaveAs, &TMainForm::M_SaveAsClick);
@@ -188,17 +188,25 @@ void TMainForm::CreateMenus() {
   M_Exit->setShortcut(QKeySequence::Quit);
   connect(M_Exit, &QAction::triggered, this, &QWidget::close);
 
-  M_Edit = MenuBar1->addMenu(tr("&Edit"));
+  M_Edit = MenuBar1->addMenu(QString());
   M_Edit->setObjectName("M_Edit");
+  // Undo and Redo of the contents, with captions of the interface language
+  // and the edit they would undo or redo as tooltip.
   QUndoStack* undo = contents_page->UndoStack();
-  M_Undo = undo->createUndoAction(this, tr("&Undo"));
+  M_Undo = M_Edit->addAction(QString());
   M_Undo->setObjectName("M_Undo");
   M_Undo->setShortcut(QKeySequence::Undo);
-  M_Redo = undo->createRedoAction(this, tr("&Redo"));
+  M_Undo->setEnabled(undo->canUndo());
+  connect(M_Undo, &QAction::triggered, undo, &QUndoStack::undo);
+  connect(undo, &QUndoStack::canUndoChanged, M_Undo, &QAction::setEnabled);
+  connect(undo, &QUndoStack::undoTextChanged, M_Undo, &QAction::setToolTip);
+  M_Redo = M_Edit->addAction(QString());
   M_Redo->setObjectName("M_Redo");
   M_Redo->setShortcut(QKeySequence::Redo);
-  M_Edit->addAction(M_Undo);
-  M_Edit->addAction(M_Redo);
+  M_Redo->setEnabled(undo->canRedo());
+  connect(M_Redo, &QAction::triggered, undo, &QUndoStack::redo);
+  connect(undo, &QUndoStack::canRedoChanged, M_Redo, &QAction::setEnabled);
+  connect(undo, &QUndoStack::redoTextChanged, M_Redo, &QAction::setToolTip);
 
   M_Help = MenuBar1->addMenu(QString());
   M_Help->setObjectName("M_Help");
@@ -326,14 +334,18 @@ void TMainForm::ApplyTexts() {
   M_UserManual->setText(FromUtf8(m.user_manual));
   M_Homepage->setText(FromUtf8(m.homepage));
   M_About->setText(FromUtf8(m.about));
+  M_Edit->setTitle(FromUtf8(m.edit));
+  M_Undo->setText(FromUtf8(m.undo));
+  M_Redo->setText(FromUtf8(m.redo));
+  M_Recent->setTitle(FromUtf8(m.open_recent));
 
   btnNew->setText(FromUtf8(s.tool_new));
   BtnOpen->setText(FromUtf8(s.tool_open));
   btnSave->setText(FromUtf8(s.tool_save));
   btnCompile->setText(FromUtf8(s.tool_compile));
   btnAbout->setText(FromUtf8(s.tool_about));
-  btnLanguage->setText(tr("Language"));
-  btnLanguage->setAccessibleName(tr("Language"));
+  btnLanguage->setText(FromUtf8(s.language_button));
+  btnLanguage->setAccessibleName(FromUtf8(s.language_button));
 
   SideBar1->SetGroupCaption(0, FromUtf8(s.bar_files));
   SideBar1->SetGroupCaption(1, FromUtf8(s.bar_interface));
