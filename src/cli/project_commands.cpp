@@ -1,8 +1,10 @@
 // "bookloom project": new, show, set and contents.
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -108,7 +110,9 @@ void OpenProjectFile(Project& project, const std::string& path) {
     OpenProject(project, path);
   } catch (const Error& e) {
     // A file that is there but cannot be read as a project says so.
-    if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError) throw;
+    if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError ||
+        e.pattern() == kNotAProject)
+      throw;
     throw Error(path + " is not a Bookloom project (" + e.what() + ")");
   }
 }
@@ -193,9 +197,14 @@ void PrintSettings(const Project& project, std::ostream& out) {
   }
 }
 
-void PrintNode(const ContentsNode& node, std::ostream& out) {
-  out << std::string(2 * static_cast<std::size_t>(node.Level() + 1), ' ') << "[" << node.ImageIndex() << "] "
-      << RecordToUtf8(node.Caption());
+// Nodes are indented by their level up to this one; deeper lines stay there
+// and name their level.
+constexpr std::size_t kMaxIndentedLevel = 32;
+
+void PrintNode(const ContentsNode& node, std::size_t level, std::ostream& out) {
+  out << std::string(2 * (std::min(level, kMaxIndentedLevel) + 1), ' ');
+  if (level > kMaxIndentedLevel) out << "(level " << level << ") ";
+  out << "[" << node.ImageIndex() << "] " << RecordToUtf8(node.Caption());
   if (!node.Link().empty()) out << " -> " << RecordToUtf8(node.Link());
   out << "\n";
 }
@@ -269,7 +278,16 @@ int ProjectShow(const Options& options, Io& io) {
   PrintSettings(project, out);
 
   out << "\nContents (" << project.contents.Count() << " nodes)\n";
-  for (const ContentsNode* node : project.contents.InTreeOrder()) PrintNode(*node, out);
+  // One walk in tree order that carries the level along: asking each node
+  // for its level would climb to the top every time.
+  std::vector<std::pair<const ContentsNode*, std::size_t>> pending;
+  for (std::size_t i = project.contents.TopLevelCount(); i-- > 0;) pending.emplace_back(project.contents.TopLevel(i), 0);
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    for (std::size_t i = node->ChildCount(); i-- > 0;) pending.emplace_back(node->Child(i), level + 1);
+    PrintNode(*node, level, out);
+  }
 
   const TProjectSettings& s = project.settings;
   out << "\n";

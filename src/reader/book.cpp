@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/archive/crc32.h"
 #include "core/contents/contents_tree.h"
 #include "core/contents/tree_record.h"
@@ -63,24 +65,126 @@ void ReadOnlyFile::SetSize(std::uint64_t) { Raise(msg::kStreamWriteError); }
 
 // ---- MemberPieces -----------------------------------------------------------
 
-MemberPieces::MemberPieces(MemberStore& store, const Member& member)
-    : store_(store), member_(member), check_(!store.IsVerified(member)) {}
+namespace {
 
-std::uint64_t MemberPieces::Size() const { return member_.size; }
+constexpr std::size_t kInflateInput = 64u << 10;
 
-std::uint64_t MemberPieces::Left() const { return member_.size - done_; }
+}  // namespace
+
+struct MemberPieces::Inflater {
+  Inflater() {
+    if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&z); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  z_stream z{};
+  bool ended = false;
+  Bytes input = Bytes(kInflateInput);
+  Bytes scratch;  // content inflated only to be checked
+};
+
+MemberPieces::MemberPieces(MemberStore& store, const Member& member, Form form)
+    : store_(store),
+      member_(member),
+      stored_form_(!member.deflated || form == Form::kStoredBlock),
+      check_(!store.IsVerified(member)) {
+  if (member.deflated && (!stored_form_ || check_)) inflater_ = std::make_unique<Inflater>();
+}
+
+MemberPieces::~MemberPieces() = default;
+
+std::uint64_t MemberPieces::Size() const { return stored_form_ ? member_.stored_size : member_.size; }
+
+std::uint64_t MemberPieces::Left() const { return Size() - done_; }
+
+std::size_t MemberPieces::Inflate(std::uint8_t* out, std::size_t capacity, bool fetch) {
+  z_stream& z = inflater_->z;
+  std::size_t have = 0;
+  while (have < capacity && !inflater_->ended) {
+    if (z.avail_in == 0 && fetch && read_ < member_.stored_size) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(member_.stored_size - read_, kInflateInput));
+      store_.ReadRaw(member_, read_, inflater_->input.data(), n);
+      read_ += n;
+      z.next_in = inflater_->input.data();
+      z.avail_in = static_cast<uInt>(n);
+    }
+    z.next_out = out + have;
+    z.avail_out = static_cast<uInt>(capacity - have);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    have = capacity - z.avail_out;
+    if (rc == Z_STREAM_END) {
+      if (z.avail_in != 0 || read_ != member_.stored_size) Raise(msg::kFileIsCorrupt);
+      inflater_->ended = true;
+    } else if (rc == Z_BUF_ERROR) {
+      // No input left: the stored bytes end inside the zlib stream, or the
+      // caller has not handed over the next ones yet.
+      if (fetch) Raise(msg::kFileIsCorrupt);
+      break;
+    } else if (rc != Z_OK) {
+      Raise(msg::kFileIsCorrupt);
+    }
+  }
+  if (have > member_.size - produced_) Raise(msg::kFileIsCorrupt);
+  produced_ += have;
+  return have;
+}
+
+void MemberPieces::InflateToEnd() {
+  std::uint8_t extra = 0;
+  if (Inflate(&extra, 1, true) != 0 || !inflater_->ended) Raise(msg::kFileIsCorrupt);
+}
+
+void MemberPieces::Check(const std::uint8_t* content, std::size_t n) {
+  if (check_) crc_ = Crc32Update(crc_, content, n);
+}
+
+void MemberPieces::CheckEnd() {
+  if (!check_) return;
+  if (crc_ != member_.crc) Raise(msg::kFailedCrcCheck, member_.index);
+  store_.MarkVerified(member_);
+}
 
 std::size_t MemberPieces::Next(std::uint8_t* buffer, std::size_t capacity) {
   const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Left(), capacity));
   if (n == 0) return 0;
+  if (!stored_form_) {
+    const std::size_t have = Inflate(buffer, n, true);
+    if (have != n) Raise(msg::kFileIsCorrupt);  // the stream ended early
+    Check(buffer, n);
+    done_ += n;
+    if (done_ == member_.size) {
+      InflateToEnd();
+      CheckEnd();
+    }
+    return n;
+  }
   store_.ReadRaw(member_, done_, buffer, n);
   done_ += n;
-  if (check_) {
-    crc_ = Crc32Update(crc_, buffer, n);
-    if (done_ == member_.size) {
-      if (crc_ != member_.crc) Raise(msg::kFailedCrcCheck, member_.index);
-      store_.MarkVerified(member_);
-    }
+  if (!check_) return n;
+  if (!member_.deflated) {
+    Check(buffer, n);
+    if (done_ == member_.size) CheckEnd();
+    return n;
+  }
+  // The stored bytes go out as they are; their content is inflated beside
+  // them only to be checked.
+  Bytes& scratch = inflater_->scratch;
+  if (scratch.empty()) scratch.resize(kInflateInput);
+  z_stream& z = inflater_->z;
+  z.next_in = buffer;
+  z.avail_in = static_cast<uInt>(n);
+  read_ += n;
+  for (;;) {
+    const std::size_t have = Inflate(scratch.data(), scratch.size(), false);
+    Check(scratch.data(), have);
+    if (have < scratch.size()) break;
+  }
+  if (z.avail_in > 0) Raise(msg::kFileIsCorrupt);
+  if (done_ == member_.stored_size) {
+    if (!inflater_->ended || produced_ != member_.size) Raise(msg::kFileIsCorrupt);
+    CheckEnd();
   }
   return n;
 }
@@ -191,10 +295,18 @@ void MemberStore::VerifyInPlace(const Member& member) {
 
 Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::uint64_t count) {
   if (first > member.size || count > member.size - first) Raise(msg::kStreamReadError);
-  if (!member.deflated && member.size > kDirectReadSize) {
+  if (member.size > kDirectReadSize) {
     VerifyInPlace(member);
     Bytes out(static_cast<std::size_t>(count));
-    ReadRaw(member, first, out.data(), out.size());
+    if (!member.deflated) {
+      ReadRaw(member, first, out.data(), out.size());
+      return out;
+    }
+    MemberPieces pieces(*this, member);
+    Bytes skipped(static_cast<std::size_t>(std::min<std::uint64_t>(first, kPieceSize)));
+    for (std::uint64_t left = first; left > 0;)
+      left -= pieces.Next(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, skipped.size())));
+    for (std::size_t at = 0; at < out.size();) at += pieces.Next(out.data() + at, out.size() - at);
     return out;
   }
   const auto content = Content(member);
@@ -203,7 +315,7 @@ Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::
 }
 
 void MemberStore::Verify(const Member& member) {
-  if (!member.deflated && member.size > kDirectReadSize) {
+  if (member.size > kDirectReadSize) {
     VerifyInPlace(member);
     return;
   }
@@ -219,7 +331,7 @@ Bytes MemberStore::StoredBlock(const Member& member) {
     std::lock_guard lock(mutex_);
     verified = verified_.count(member.index) != 0;
   }
-  if (!verified) Content(member);
+  if (!verified) Verify(member);
   std::lock_guard lock(mutex_);
   MemoryStream dest;
   zip_.ExtractStoredBlock(dest, member.index);

@@ -2,7 +2,9 @@
 // What the reader does differently on each system, one file per system:
 // platform_posix.cpp (Linux) and platform_win32.cpp (Windows). The browser
 // window has its own pair (browser.cpp, browser_win32.cpp), and so has main.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/platform/stream.h"
 
@@ -32,5 +34,38 @@ std::string UserDataFolder();
 
 // The system's folder for temporary files, without a trailing separator.
 std::string TemporaryFolder();
+
+// An exclusive lock on the file at path (created when missing), held while
+// the object lives; it waits for the holder in this process or another. Where
+// no lock can be had it holds nothing.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// A file of the temporary folder for this process alone, read and written at
+// offsets from any thread: no other process opens it, and it is gone once
+// closed, also when the process dies.
+class ScratchFile {
+ public:
+  ScratchFile();  // Valid() tells whether one could be made
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool Valid() const { return handle_ != -1; }
+  // False when not all of it could be written or read.
+  bool WriteAt(std::uint64_t offset, std::string_view bytes);
+  bool ReadAt(std::uint64_t offset, char* out, std::size_t count) const;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
 
 }  // namespace bookloom::reader

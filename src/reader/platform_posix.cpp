@@ -1,11 +1,13 @@
 // The reader's platform layer on Linux.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform/error.h"
 #include "reader/book.h"
@@ -41,17 +43,24 @@ void WriteInside(const std::string& folder, const std::string& relative, const B
   path += "/" + relative.substr(start);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) Raise(msg::kCannotCreateFile, path);
+  // A member that cannot be written whole (a full disk) is not left behind
+  // in part; the message gives the system's reason.
+  const auto fail = [&](int error) {
+    ::unlink(path.c_str());
+    throw Error(FormatMessage(msg::kUnableToWriteTo, path) + ": " + std::strerror(error));
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      Raise(msg::kUnableToWriteTo, path);
+      fail(error);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) Raise(msg::kUnableToWriteTo, path);
+  if (::close(fd) != 0) fail(errno);
 }
 
 // The file's own name (/proc/self/exe says nothing to a user).
@@ -110,6 +119,62 @@ std::uint64_t ReadOnlyFile::FileSize() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) Raise(msg::kStreamReadError);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+FileLock::FileLock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(fd);
+    return;
+  }
+  handle_ = fd;
+}
+
+FileLock::~FileLock() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // and with it the lock
+}
+
+ScratchFile::ScratchFile() {
+  const std::string folder = TemporaryFolder();
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    handle_ = fd;
+    return;
+  }
+#endif
+  std::string name = folder + "/bookloom-scratch-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named < 0) return;
+  ::unlink(name.c_str());
+  handle_ = named;
+}
+
+ScratchFile::~ScratchFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool ScratchFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ScratchFile::ReadAt(std::uint64_t offset, char* out, std::size_t count) const {
+  for (std::size_t done = 0; done < count;) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace bookloom::reader

@@ -71,17 +71,29 @@ void WriteInside(const std::string& folder, const std::string& relative, const B
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) Raise(msg::kCannotCreateFile, path);
+  // A member that cannot be written whole (a full disk) is not left behind
+  // in part; the message gives the system's reason.
+  const auto fail = [&](DWORD error) {
+    ::DeleteFileW(wide.c_str());
+    // windows.h makes FormatMessage a name of its own API, so the path is
+    // put in by hand.
+    std::string text(msg::kUnableToWriteTo);
+    text.replace(text.find("%s"), 2, path);
+    throw Error(text + ": " + SystemErrorText(error));
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD n = 0;
     const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 24));
     if (!::WriteFile(file, bytes.data() + done, want, &n, nullptr) || n == 0) {
+      const DWORD last = ::GetLastError();
+      const DWORD error = last == ERROR_SUCCESS ? ERROR_DISK_FULL : last;
       ::CloseHandle(file);
-      Raise(msg::kUnableToWriteTo, path);
+      fail(error);
     }
     done += n;
   }
-  if (!::CloseHandle(file)) Raise(msg::kUnableToWriteTo, path);
+  if (!::CloseHandle(file)) fail(::GetLastError());
 }
 
 void LowerThreadPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
@@ -152,6 +164,77 @@ std::uint64_t ReadOnlyFile::FileSize() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(HandleOf(fd_), &size)) Raise(msg::kStreamReadError);
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OVERLAPPED OffsetAt(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path) {
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED whole{};
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    ::CloseHandle(file);
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileLock::~FileLock() {
+  if (handle_ == -1) return;
+  OVERLAPPED whole{};
+  ::UnlockFileEx(AsHandle(handle_), 0, MAXDWORD, MAXDWORD, &whole);
+  ::CloseHandle(AsHandle(handle_));
+}
+
+ScratchFile::ScratchFile() {
+  wchar_t name[MAX_PATH];
+  const std::wstring folder = Widen(TemporaryFolder());
+  if (::GetTempFileNameW(folder.c_str(), L"blm", 0, name) == 0) return;
+  const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ::DeleteFileW(name);
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+ScratchFile::~ScratchFile() {
+  if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
+}
+
+bool ScratchFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    OVERLAPPED at = OffsetAt(offset + done);
+    DWORD n = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 24));
+    if (!::WriteFile(AsHandle(handle_), bytes.data() + done, want, &n, &at) || n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool ScratchFile::ReadAt(std::uint64_t offset, char* out, std::size_t count) const {
+  for (std::size_t done = 0; done < count;) {
+    OVERLAPPED at = OffsetAt(offset + done);
+    DWORD n = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(count - done, std::size_t{1} << 24));
+    if (!::ReadFile(AsHandle(handle_), out + done, want, &n, &at) || n == 0) return false;
+    done += n;
+  }
+  return true;
 }
 
 }  // namespace bookloom::reader

@@ -269,10 +269,16 @@ std::string ReaderApp::CharsetOf(MemberStore& store, const Member& member) {
     std::lock_guard lock(charset_mutex_);
     if (const auto it = charsets_.find(&member); it != charsets_.end()) return it->second;
   }
-  const auto content = store.Content(member);
-  const int codepage =
-      DetectPageCodepage(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
-                         IsHtmlName(member.name), book_.Codepage());
+  int codepage = 0;
+  if (member.size > MemberStore::kDirectReadSize) {
+    MemberPieces pieces(store, member);
+    codepage = DetectPageCodepage([&](std::span<std::uint8_t> piece) { return pieces.Next(piece.data(), piece.size()); },
+                                  IsHtmlName(member.name), book_.Codepage());
+  } else {
+    const auto content = store.Content(member);
+    codepage = DetectPageCodepage(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
+                                  IsHtmlName(member.name), book_.Codepage());
+  }
   std::string label(CodepageLabel(codepage));
   std::lock_guard lock(charset_mutex_);
   charsets_.emplace(&member, label);
@@ -317,18 +323,26 @@ HttpReply ReaderApp::ServeMember(const HttpRequest& request, MemberStore& store,
       return reply;
     }
   }
+  // A large member goes out piece by piece, as it is read (and inflated), so
+  // that a reply costs a few buffers however large the member is and however
+  // many clients ask for it.
+  const bool large = member.size > MemberStore::kDirectReadSize;
   if (member.deflated && request.range.empty() && AcceptsDeflate(request.accept_encoding)) {
     // HTTP's "deflate" coding is the zlib format, which is exactly the
     // stored block.
-    auto block = std::make_shared<const Bytes>(store.StoredBlock(member));
     reply.Header("Content-Encoding", "deflate");
     reply.Header("Vary", "Accept-Encoding");
+    if (large) {
+      reply.pieces = std::make_shared<MemberPieces>(store, member, MemberPieces::Form::kStoredBlock);
+      return reply;
+    }
+    auto block = std::make_shared<const Bytes>(store.StoredBlock(member));
     reply.body = std::string_view(reinterpret_cast<const char*>(block->data()), block->size());
     reply.owner = block;
     return reply;
   }
   if (member.deflated) reply.Header("Vary", "Accept-Encoding");
-  if (!member.deflated && member.size > MemberStore::kDirectReadSize) {
+  if (large) {
     reply.pieces = std::make_shared<MemberPieces>(store, member);
     return reply;
   }

@@ -1,5 +1,6 @@
 #include "reader/reader_cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -111,6 +112,9 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   ServerOptions options;
   options.port = args.port;
   options.preferred_port = PreferredPort(book.Identity());
+  // Inflating large pages for many clients at once wants a thread per core,
+  // up to a few.
+  options.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 4, 8);
   if (args.idle_exit_seconds) options.idle_exit = std::chrono::seconds(*args.idle_exit_seconds);
   if (use_browser) options.startup_grace = kStartupGrace;
   const unsigned port = server.Listen(options);

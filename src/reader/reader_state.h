@@ -3,7 +3,10 @@
 // page read, the text size and a few numbers of its view, in state.json in the book's own folder of the
 // user's data folder ($XDG_DATA_HOME or ~/.local/share, %APPDATA% on
 // Windows, then bookloom-reader/<book id>/). Written atomically after every
-// change, so that neither a crash nor another port or browser loses it.
+// change, so that neither a crash nor another port or browser loses it. Each
+// change is made to what the file holds at that moment, under a lock on
+// "state.lock" beside it, so that two readers of the same book at once keep
+// each other's changes.
 #include <array>
 #include <map>
 #include <mutex>
@@ -62,6 +65,14 @@ class ReaderState {
   nlohmann::json ToJson() const;
 
  private:
+  // Replaces the state by the file's; false (and the state kept) when the
+  // file is missing or damaged.
+  bool ReadFileLocked();
+  // Under the file lock: takes up the file's state, applies change (which
+  // says whether it changed anything) and saves when it did. Returns what
+  // change returned.
+  template <class Change>
+  bool Update(Change change);
   nlohmann::json JsonLocked() const;
   void SaveLocked() const;
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
@@ -10,6 +15,7 @@
 #include "reader/codepages.h"
 #include "reader/html_text.h"
 #include "reader/http_rules.h"
+#include "reader/platform.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 #include "reader/utf8.h"
@@ -24,6 +30,15 @@ constexpr double kTitleWeight = 1.5;
 constexpr double kCaptionWeight = 1.5;
 constexpr std::size_t kSnippetBefore = 60;   // code points before the first word found
 constexpr std::size_t kSnippetLength = 220;  // code points in all
+// The window of a kept body read for a snippet, around the first word found:
+// room for kSnippetBefore and kSnippetLength code points of up to four bytes.
+constexpr std::size_t kWindowBefore = 1024;
+constexpr std::size_t kWindowAfter = 4096;
+// A long body is cut into pieces of about this size, at a blank, for the
+// tokenizer, so that its tokens never all exist at once.
+constexpr std::size_t kTokenizePiece = 1u << 20;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The term a token is indexed and looked up by: English words by their stem.
 std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
@@ -100,19 +115,35 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
 
 }  // namespace
 
+SearchIndex::SearchIndex() = default;
+SearchIndex::~SearchIndex() = default;
+
 void SearchIndex::Add(const IndexedPage& page) {
   const auto document = static_cast<std::uint32_t>(documents_.size());
-  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint8_t>> terms;
+  struct Term {
+    std::uint32_t count = 0;
+    std::uint8_t fields = 0;
+    std::uint32_t first = kNowhere;
+  };
+  std::unordered_map<std::string, Term> terms;
   std::uint32_t length = 0;
-  for (const Token& token : Tokenize(page.body)) {
-    ++terms[IndexTerm(token)].first;
-    ++length;
+  const std::string_view body = page.body;
+  for (std::size_t from = 0; from < body.size();) {
+    // A blank ends every word and every run, so no token spans two pieces.
+    std::size_t to = from + kTokenizePiece;
+    to = to >= body.size() ? body.size() : std::min(body.size(), body.find_first_of(" \t\r\n", to));
+    for (const Token& token : Tokenize(body.substr(from, to - from))) {
+      Term& term = terms[IndexTerm(token)];
+      if (term.count++ == 0) term.first = static_cast<std::uint32_t>(std::min<std::size_t>(from + token.offset, kNowhere));
+      ++length;
+    }
+    from = to;
   }
-  for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].second |= 1;
-  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].second |= 2;
-  for (auto& [term, value] : terms)
-    postings_[term].push_back({document, static_cast<std::uint16_t>(std::min<std::uint32_t>(value.first, 0xFFFF)),
-                               value.second});
+  for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].fields |= 1;
+  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 2;
+  for (auto& [text, term] : terms)
+    postings_[text].push_back(
+        {document, static_cast<std::uint16_t>(std::min<std::uint32_t>(term.count, 0xFFFF)), term.fields, term.first});
   for (const std::string& keyword : page.keywords) {
     const std::vector<char32_t> folded = Fold(keyword).folded;
     auto& entry = keywords_[std::u32string(folded.begin(), folded.end())];
@@ -123,8 +154,18 @@ void SearchIndex::Add(const IndexedPage& page) {
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
   doc.length = length;
+  KeepText(doc, body);
   documents_.push_back(std::move(doc));
   total_length_ += length;
+}
+
+void SearchIndex::KeepText(Document& doc, std::string_view body) {
+  if (!text_file_) text_file_ = std::make_unique<ScratchFile>();
+  if (!text_file_->Valid() || !text_file_->WriteAt(text_size_, body)) return;
+  doc.kept = true;
+  doc.text_at = text_size_;
+  doc.text_size = body.size();
+  text_size_ += body.size();
 }
 
 void SearchIndex::Finish(TextSource source) {
@@ -169,10 +210,21 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
     // The first member of a name is the one the reader serves.
     if (store.Find(member.name) != &member) continue;
     try {
-      const auto content = store.Content(member);
+      std::shared_ptr<const Bytes> content;
+      if (member.size > MemberStore::kDirectReadSize) {
+        // Read in pieces into one buffer of its size, and not kept by the
+        // store's cache.
+        auto whole = std::make_shared<Bytes>(member.size);
+        MemberPieces pieces(store, member);
+        for (std::size_t at = 0; at < whole->size();) at += pieces.Next(whole->data() + at, whole->size() - at);
+        content = std::move(whole);
+      } else {
+        content = store.Content(member);
+      }
       IndexedPage page = PageTextFor(
           member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
           fallback_codepage);
+      content.reset();
       page.caption = caption_of(member.name);
       Add(page);
       indexed.push_back(&member);
@@ -180,6 +232,10 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
       // A damaged page is left out of the index; opening it reports the damage.
     }
   }
+#if defined(__GLIBC__)
+  // The pages' texts were large and short-lived: hand their memory back.
+  ::malloc_trim(0);
+#endif
   Finish([&store, indexed, fallback_codepage](std::size_t document) {
     const Member& member = *indexed.at(document);
     const auto content = store.Content(member);
@@ -280,7 +336,7 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
       if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
   if (terms.empty() || documents_.empty()) return result;
   const bool phrases = std::any_of(units.begin(), units.end(), [](const QueryUnit& u) { return u.phrase; });
-  if (phrases && !text_source_) return result;
+  if (phrases && !text_file_ && !text_source_) return result;
 
   // lists[k] belongs to terms[order[k]]; the shortest list leads.
   std::vector<const std::vector<Posting>*> lists;
@@ -299,6 +355,7 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
     double score;
     std::uint32_t document;
     std::vector<std::uint32_t> counts;  // per term, in the order of terms
+    std::uint32_t first = kNowhere;     // the earliest first occurrence of the terms in the body
   };
   std::vector<Candidate> found;
   std::vector<std::size_t> cursor(terms.size(), 0);
@@ -319,6 +376,7 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
         }
         posting = &*it;
       }
+      candidate.first = std::min(candidate.first, posting->first);
       const auto df = static_cast<double>(list.size());
       const double idf = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
       const double tf = posting->count;
@@ -337,12 +395,9 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
   for (Candidate& candidate : found) {
     std::vector<std::string> sequence;
     if (phrases) {
-      try {
-        const IndexedPage text = text_source_(candidate.document);
-        sequence = SequenceOf(text.body);
-      } catch (const std::exception&) {
-        continue;
-      }
+      const std::optional<std::string> body = BodyOf(candidate.document);
+      if (!body) continue;
+      sequence = SequenceOf(*body);
     }
     std::size_t matches = 0;
     bool kept = true;
@@ -373,7 +428,9 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
     hit.caption = doc.caption;
     hit.score = scored[i].first.score;
     hit.matches = scored[i].second;
-    if (text_source_) {
+    if (doc.kept) {
+      hit.snippet = KeptSnippet(doc, scored[i].first.first, result.marks);
+    } else if (text_source_) {
       try {
         hit.snippet = Snippet(text_source_(scored[i].first.document), result.marks);
       } catch (const std::exception&) {
@@ -385,7 +442,49 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
   return result;
 }
 
-std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks) const {
+std::optional<std::string> SearchIndex::BodyOf(std::uint32_t document) const {
+  const Document& doc = documents_[document];
+  if (doc.kept) {
+    std::string body(static_cast<std::size_t>(doc.text_size), '\0');
+    if (text_file_->ReadAt(doc.text_at, body.data(), body.size())) return body;
+    return std::nullopt;
+  }
+  if (!text_source_) return std::nullopt;
+  try {
+    return text_source_(document).body;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint32_t first,
+                                                  const std::vector<std::string>& marks) const {
+  const std::uint64_t anchor = first == kNowhere ? 0 : std::min<std::uint64_t>(first, doc.text_size);
+  const std::uint64_t from = anchor > kWindowBefore ? anchor - kWindowBefore : 0;
+  const std::uint64_t to = std::min<std::uint64_t>(doc.text_size, anchor + kWindowAfter);
+  std::string window(static_cast<std::size_t>(to - from), '\0');
+  if (!text_file_->ReadAt(doc.text_at + from, window.data(), window.size())) return {};
+  // Begin after a blank, so that the window starts with a whole word, and
+  // end before a code point cut short.
+  std::size_t begin = 0;
+  if (from > 0) {
+    const std::size_t blank = window.find_first_of(" \t\r\n");
+    if (blank != std::string::npos && blank < anchor - from) begin = blank + 1;
+    while (begin < window.size() && IsContinuationByte(window[begin])) ++begin;
+  }
+  std::size_t end = window.size();
+  if (to < doc.text_size) {
+    std::size_t lead = end;
+    while (lead > begin && IsContinuationByte(window[lead - 1])) --lead;
+    if (lead > begin) end = lead - 1;  // drop the last code point whole, it may be cut
+  }
+  IndexedPage text;
+  text.body = window.substr(begin, end - begin);
+  return Snippet(text, marks, from + begin > 0, from + end < doc.text_size);
+}
+
+std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
+                                              bool more_before, bool more_after) const {
   const FoldedText body = Fold(text.body);
   std::vector<std::vector<char32_t>> folded_marks;
   for (const std::string& mark : marks) folded_marks.push_back(FoldedCodePoints(mark));
@@ -417,7 +516,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
     return text.body.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
   };
   std::vector<SnippetPart> parts;
-  std::string lead = start > 0 ? "\xE2\x80\xA6" : "";
+  std::string lead = start > 0 || more_before ? "\xE2\x80\xA6" : "";
   std::size_t at = start;
   for (const Occurrence& occurrence : found) {
     if (occurrence.end > end) break;
@@ -427,7 +526,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
     at = occurrence.end;
   }
   std::string tail = bytes(at, end);
-  if (end < n) tail += "\xE2\x80\xA6";
+  if (end < n || more_after) tail += "\xE2\x80\xA6";
   if (!lead.empty() || !tail.empty()) parts.push_back({lead + tail, false});
   return parts;
 }
@@ -436,12 +535,12 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   const bool html = IsHtmlName(name);
   const int codepage = DetectPageCodepage(bytes, html, fallback_codepage);
   const std::string text = DecodeToUtf8(bytes, codepage);
-  const PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
+  PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
   IndexedPage page;
   page.page = std::string(name);
-  page.title = extracted.title;
-  page.body = extracted.body;
-  page.keywords = extracted.keywords;
+  page.title = std::move(extracted.title);
+  page.body = std::move(extracted.body);
+  page.keywords = std::move(extracted.keywords);
   return page;
 }
 

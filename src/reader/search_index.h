@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 namespace bookloom::reader {
 
 class MemberStore;
+class ScratchFile;
 struct Member;
 
 struct SnippetPart {
@@ -61,10 +64,19 @@ struct KeywordEntry {
 
 class SearchIndex {
  public:
-  // Reads the text of a page again for its snippet.
+  // Reads the text of a page again for its snippet, when the index could not
+  // keep the page's text aside (see Add).
   using TextSource = std::function<IndexedPage(std::size_t document)>;
 
+  SearchIndex();
+  ~SearchIndex();
+  SearchIndex(const SearchIndex&) = delete;
+  SearchIndex& operator=(const SearchIndex&) = delete;
+
   // Adds pages one by one (any thread but one at a time), then Finish().
+  // The body text goes to a temporary file that nothing else can see and
+  // that goes with the index, so that a snippet is read from there in a small
+  // window around the first word found, never by reading the page again.
   void Add(const IndexedPage& page);
   void Finish(TextSource source);
   // Builds from every HTML and text page of store, outside "BookAbout\";
@@ -87,18 +99,33 @@ class SearchIndex {
   std::vector<KeywordEntry> Keywords() const;
 
  private:
+  static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
+
   struct Posting {
     std::uint32_t document;
     std::uint16_t count;   // occurrences in the body
     std::uint8_t fields;   // 1 title, 2 caption
+    std::uint32_t first;   // byte offset of the first occurrence in the body, kNowhere for none
   };
   struct Document {
     std::string page;
     std::string caption;
     std::uint32_t length = 0;  // tokens
+    bool kept = false;         // the body lies in the text file
+    std::uint64_t text_at = 0;
+    std::uint64_t text_size = 0;
   };
 
-  std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks) const;
+  // more_before and more_after: text is a window of a longer body.
+  std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
+                                   bool more_before = false, bool more_after = false) const;
+  // The body text of a document: the kept one, else the text source's;
+  // nothing when neither can give it.
+  std::optional<std::string> BodyOf(std::uint32_t document) const;
+  // The snippet of a kept body around the byte offset first.
+  std::vector<SnippetPart> KeptSnippet(const Document& doc, std::uint32_t first,
+                                       const std::vector<std::string>& marks) const;
+  void KeepText(Document& doc, std::string_view body);
 
   std::unordered_map<std::string, std::vector<Posting>> postings_;
   std::vector<Document> documents_;
@@ -106,6 +133,8 @@ class SearchIndex {
   std::map<std::u32string, std::pair<std::string, std::vector<std::uint32_t>>> keywords_;
   std::uint64_t total_length_ = 0;
   TextSource text_source_;
+  std::unique_ptr<ScratchFile> text_file_;  // the kept bodies, one after the other
+  std::uint64_t text_size_ = 0;
   std::atomic<bool> ready_{false};
   mutable std::mutex ready_mutex_;
   mutable std::condition_variable ready_changed_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -452,6 +454,18 @@ TEST(CompileProgressBar, moves_by_bytes_and_ends_full) {
   EXPECT_NE(text.find("100% " + SizeText(10000) + " of " + SizeText(10000)), std::string::npos) << text;
   // The line is wiped at the end.
   EXPECT_EQ(text.substr(text.size() - 5), "\r\x1b[2K");
+}
+
+TEST_F(CompileCommandTest, a_full_disk_names_the_file_and_the_reason_and_leaves_nothing) {
+  const std::string out = out_.Path() + "book";
+  CliRun run;
+  {
+    const testing::FileSizeLimit limit(64 * 1024);  // less than the reader runtime
+    run = Cli({"build", book_, "-o", out});
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Stream write error: " + out + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
 }
 
 }  // namespace

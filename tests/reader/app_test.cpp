@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "book_builder.h"
 #include "reader/book.h"
@@ -305,6 +307,43 @@ TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_k
     EXPECT_EQ(state.FontStep(), c.font_step);
     EXPECT_EQ(state.LastPage(), "");
   }
+}
+
+TEST(reader_state, two_copies_of_a_book_at_once_lose_none_of_each_others_changes) {
+  bookloom::testing::TempDir dir;
+  const std::string file = dir.Path() + "book/state.json";
+  ReaderState first(file);
+  ReaderState second(file);  // read before the first one saved anything
+  EXPECT_TRUE(first.AddBookmark({"a.htm", "A"}));
+  EXPECT_TRUE(second.AddBookmark({"b.htm", "B"}));
+  second.SetFontStep(3);
+  first.SetLastPage("a.htm");
+  EXPECT_TRUE(first.RemoveBookmark("b.htm"));  // made by the other copy
+  EXPECT_TRUE(second.AddBookmark({"c.htm", "C"}));
+
+  // Both at once, each from its own thread.
+  constexpr int kEach = 25;
+  std::thread other([&] {
+    for (int i = 0; i < kEach; ++i) second.AddBookmark({"second" + std::to_string(i) + ".htm", ""});
+  });
+  for (int i = 0; i < kEach; ++i) first.AddBookmark({"first" + std::to_string(i) + ".htm", ""});
+  other.join();
+
+  ReaderState reread(file);
+  std::vector<std::string> pages;
+  for (const Bookmark& bookmark : reread.Bookmarks()) pages.push_back(bookmark.page);
+  ASSERT_EQ(pages.size(), 2u + 2 * kEach);
+  EXPECT_EQ(pages[0], "a.htm");
+  EXPECT_EQ(pages[1], "c.htm");
+  for (int i = 0; i < kEach; ++i) {
+    EXPECT_NE(std::find(pages.begin(), pages.end(), "first" + std::to_string(i) + ".htm"), pages.end());
+    EXPECT_NE(std::find(pages.begin(), pages.end(), "second" + std::to_string(i) + ".htm"), pages.end());
+  }
+  EXPECT_EQ(reread.LastPage(), "a.htm");
+  EXPECT_EQ(reread.FontStep(), 3);
+  // A copy shows what it merged with at its last change.
+  first.SetLastPage("c.htm");
+  EXPECT_EQ(first.Bookmarks().size(), pages.size());
 }
 
 TEST(reader_data_folder, follows_xdg_data_home_then_home) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "reader/html_text.h"
 #include "reader/search_index.h"
@@ -132,6 +133,39 @@ TEST_F(SearchIndexTest, snippets_mark_whole_words_and_give_captions) {
   EXPECT_EQ(marked, "Concatenate nothing. [Cat].");
   EXPECT_EQ(index_.Search("afternoon", 10).hits[0].caption, "c.htm");  // no caption or title: the file name
   EXPECT_EQ(index_.Search("weft", 10).hits[0].caption, "Shuttles");
+}
+
+TEST(search_index, makes_snippets_of_long_pages_without_reading_any_page_again) {
+  // A long body whose only "selvedge" lies far in, after a word that holds
+  // it, and a short one where it comes first.
+  std::string body;
+  while (body.size() < (3u << 20)) body += "warp weft loom ";
+  body += "unselvedged cloth, then the selvedge is woven ";
+  while (body.size() < (6u << 20)) body += "reed beam ";
+  SearchIndex index;
+  index.Add({"long.htm", "", "", body});
+  index.Add({"short.htm", "", "", "Selvedge first."});
+  int reads = 0;
+  index.Finish([&](std::size_t) {
+    ++reads;
+    return IndexedPage{};
+  });
+  const SearchResult result = index.Search("selvedge", 10);
+  ASSERT_EQ(result.hits.size(), 2u);
+  std::map<std::string, std::string> marked;
+  for (const SearchHit& hit : result.hits)
+    for (const SnippetPart& part : hit.snippet) marked[hit.page] += part.mark ? "[" + part.text + "]" : part.text;
+  EXPECT_EQ(marked["short.htm"], "[Selvedge] first.");
+  const std::string& long_snippet = marked["long.htm"];
+  EXPECT_EQ(long_snippet.rfind("\xE2\x80\xA6", 0), 0u) << long_snippet;  // begins with an ellipsis
+  EXPECT_NE(long_snippet.find("unselvedged cloth, then the [selvedge] is woven reed beam"), std::string::npos)
+      << long_snippet;
+  EXPECT_EQ(long_snippet.substr(long_snippet.size() - 3), "\xE2\x80\xA6");
+  // A phrase is looked for in the index's own copy of the text too.
+  const SearchResult phrase = index.Search("\"the selvedge is\"", 10);
+  ASSERT_EQ(phrase.hits.size(), 1u);
+  EXPECT_EQ(phrase.hits[0].page, "long.htm");
+  EXPECT_EQ(reads, 0);
 }
 
 TEST(stem_word, finds_the_stems_readers_expect) {

@@ -1,6 +1,7 @@
 #include "core/platform/stream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/stream_files.h"
 
 namespace bookloom {
 
@@ -86,6 +88,10 @@ void MemoryStream::SaveToFile(const std::string& path) const {
 // ---- AtomicFile -----------------------------------------------------------
 
 namespace {
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempDigits = 16;
+
 // A name beside target, in its folder, that no other writer picks.
 std::string TempNameBeside(const std::string& target) {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -95,15 +101,48 @@ std::string TempNameBeside(const std::string& target) {
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
   return dir + "." + name + suffix;
 }
+
+// True for the names TempNameBeside gives for a target called name.
+bool IsTempNameFor(std::string_view entry, std::string_view name) {
+  if (entry.size() != 1 + name.size() + 1 + kTempDigits + kTempSuffix.size()) return false;
+  if (entry[0] != '.' || entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
+  if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view digits = entry.substr(2 + name.size(), kTempDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Removes the temporary files of target that a writer killed before its
+// commit left behind.
+void RemoveDeadTemporaries(const std::string& target) {
+  const std::string name = LocalFileNamePart(target);
+  const std::string dir = target.substr(0, target.size() - name.size());
+  for (const std::string& entry : ListFolder(dir.empty() ? std::string(".") : dir)) {
+    if (IsTempNameFor(entry, name)) stream_files::RemoveIfAbandoned(dir + entry);
+  }
+}
+
 }  // namespace
 
+void FileStream::RaiseWriteError(const std::string& reason) const {
+  throw Error(std::string(msg::kStreamWriteError) + ": " + shown_name_ + ": " + reason);
+}
+
 AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_path)) {
-  // A target that cannot be created at all is reported with its own name.
-  temp_ = TempNameBeside(target_);
-  try {
-    stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
-  } catch (const Error& e) {
-    throw Error(msg::kCannotCreateFile, target_).WithReason(e.reason());
+  RemoveDeadTemporaries(target_);
+  for (int attempt = 0; !stream_; ++attempt) {
+    temp_ = TempNameBeside(target_);
+    try {
+      stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate, target_);
+    } catch (const Error& e) {
+      // A target that cannot be created at all is reported with its own name.
+      throw Error(msg::kCannotCreateFile, target_).WithReason(e.reason());
+    }
+    // Another writer's clean-up may have taken the file between its creation
+    // and the hold; then a fresh one is made.
+    if (!stream_files::HoldWhileWriting(*stream_)) {
+      stream_.reset();
+      if (attempt >= 3) Raise(msg::kCannotCreateFile, target_);
+    }
   }
 }
 

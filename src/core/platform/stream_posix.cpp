@@ -1,20 +1,24 @@
 // File streams and atomic replacement on POSIX systems.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/platform/error.h"
 #include "core/platform/stream.h"
+#include "core/platform/stream_files.h"
 
 namespace bookloom {
 
 // ---- FileStream -----------------------------------------------------------
 
-FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
+FileStream::FileStream(const std::string& path, Mode mode, std::string shown_name)
+    : path_(path), shown_name_(shown_name.empty() ? path : std::move(shown_name)) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
@@ -60,7 +64,8 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
   while (done < count) {
     const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) RaiseWriteError(std::strerror(errno));
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }
@@ -76,15 +81,35 @@ std::uint64_t FileStream::Size() const {
 void FileStream::Seek(std::uint64_t position) { position_ = position; }
 
 void FileStream::SetSize(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Raise(msg::kStreamWriteError);
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) RaiseWriteError(std::strerror(errno));
   position_ = std::min(position_, size);
 }
 
 void FileStream::Flush() {
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Raise(msg::kStreamWriteError);
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) RaiseWriteError(std::strerror(errno));
 }
 
 // ---- AtomicFile -----------------------------------------------------------
+
+// A writer holds a lock on its temporary file, which goes with its process;
+// a file that can be locked has no writer any more.
+bool stream_files::HoldWhileWriting(FileStream& file) {
+  // Where locks are not to be had the file is written all the same; it is
+  // then never taken for abandoned either.
+  if (::flock(file.Descriptor(), LOCK_EX) != 0) return true;
+  struct stat held {};
+  return ::fstat(file.Descriptor(), &held) == 0 && held.st_nlink > 0;
+}
+
+void stream_files::RemoveIfAbandoned(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    ::unlink(path.c_str());
+  ::close(fd);
+}
 
 AtomicFile::~AtomicFile() {
   if (!committed_) {

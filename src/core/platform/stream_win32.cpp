@@ -11,6 +11,7 @@
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "core/platform/stream_files.h"
 #include "core/platform/win32_text.h"
 
 namespace bookloom {
@@ -33,7 +34,8 @@ constexpr std::size_t kPiece = std::size_t{1} << 24;
 
 // ---- FileStream -----------------------------------------------------------
 
-FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
+FileStream::FileStream(const std::string& path, Mode mode, std::string shown_name)
+    : path_(path), shown_name_(shown_name.empty() ? path : std::move(shown_name)) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   // Others may read while we read; nobody writes a file we have open.
@@ -85,7 +87,8 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
     OVERLAPPED at = At(position_);
     DWORD n = 0;
     const auto want = static_cast<DWORD>(std::min(count - done, kPiece));
-    if (!::WriteFile(HandleOf(fd_), in + done, want, &n, &at) || n == 0) break;
+    if (!::WriteFile(HandleOf(fd_), in + done, want, &n, &at)) RaiseWriteError(SystemErrorText(::GetLastError()));
+    if (n == 0) break;
     done += n;
     position_ += n;
   }
@@ -105,15 +108,21 @@ void FileStream::SetSize(std::uint64_t size) {
   at.QuadPart = static_cast<LONGLONG>(size);
   const HANDLE handle = HandleOf(fd_);
   if (!::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
-    Raise(msg::kStreamWriteError);
+    RaiseWriteError(SystemErrorText(::GetLastError()));
   position_ = std::min(position_, size);
 }
 
 void FileStream::Flush() {
-  if (!::FlushFileBuffers(HandleOf(fd_))) Raise(msg::kStreamWriteError);
+  if (!::FlushFileBuffers(HandleOf(fd_))) RaiseWriteError(SystemErrorText(::GetLastError()));
 }
 
 // ---- AtomicFile -----------------------------------------------------------
+
+// A writer's open handle shares no deletion, so a temporary file that can be
+// deleted has no writer any more.
+bool stream_files::HoldWhileWriting(FileStream&) { return true; }
+
+void stream_files::RemoveIfAbandoned(const std::string& path) { ::DeleteFileW(Widen(path).c_str()); }
 
 AtomicFile::~AtomicFile() {
   if (!committed_) {

@@ -11,4 +11,7 @@ std::wstring Widen(std::string_view utf8);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Narrow(std::wstring_view wide);
 
+// The system's text for an error code of GetLastError, without its line end.
+std::string SystemErrorText(unsigned long error);
+
 }  // namespace bookloom
