@@ -224,17 +224,24 @@ class MainFormTest : public QObject {
   void an_error_inside_a_handler_is_shown_once() {
     StudioFixture f;
     TMainForm& form = f.form();
+    Scan(form, f.MakeBook());
     const QString junk = f.temp() + "junk.ebj";
     WriteFile(f.temp(), "junk.ebj", "this is not an archive at all");
     FileDialogs::SetNextFileName(junk);
+    MessageBox::SetNextAnswer(QMessageBox::Discard);
+    MessageBox::TakeLog();
     form.M_Open->trigger();
-    const auto log = MessageBox::TakeLog();
+    auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 2);
+    log.removeFirst();  // the question about the unsaved changes
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].icon, QMessageBox::Critical);
     QCOMPARE(log[0].caption, QString("Bookloom Studio"));
     QCOMPARE(log[0].text, QString("Unable To Read Stream."));
-    // The window goes on with the new, empty project the open began with.
+    // The window goes on with the project it had, changes and all.
     QCOMPARE(form.windowTitle(), QString("Bookloom Studio v1.5"));
+    QCOMPARE(Find<QTreeWidget>(form, "ListView1")->topLevelItemCount(), 4);
+    QVERIFY(form.IsModified());
     QVERIFY(form.isVisible());
   }
 };

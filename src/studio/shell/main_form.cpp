@@ -480,19 +480,15 @@ bool TMainForm::OpenProjectFile(const QString& path) {
 
 bool TMainForm::OpenWithoutAsking(const QString& path) {
   const std::string file = ToRecord(QFileInfo(path).absoluteFilePath());
-  ShowPage(0);
-  struct ShowAfter {
-    TMainForm& form;
-    ~ShowAfter() {
-      form.ShowProject();
-      const QString folder = FromRecord(form.project_.settings.FilePath);
-      form.contents_page->RootShellTree(DirectoryExists(form.project_.settings.FilePath) ? folder : QString());
-      form.contents_page->ShowBlankPreview();
-      form.UpdateCaption();
-      form.MarkSaved();
-    }
-  } show_after{*this};
+  // A file that cannot be opened leaves the open project as it was.
   OpenProject(project_, file, environment_.tool_folder);
+  ShowPage(0);
+  ShowProject();
+  const QString folder = FromRecord(project_.settings.FilePath);
+  contents_page->RootShellTree(DirectoryExists(project_.settings.FilePath) ? folder : QString());
+  contents_page->ShowBlankPreview();
+  UpdateCaption();
+  MarkSaved();
   AddRecent(FromRecord(file));
   return true;
 }
