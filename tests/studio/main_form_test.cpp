@@ -129,6 +129,17 @@ class MainFormTest : public QObject {
     QVERIFY(form.IsModified());
     // The folder chooser is titled with its interface text.
     QCOMPARE(FileDialogs::TakeCaptions(), QStringList({"Select a Directory"}));
+    QVERIFY(MessageBox::TakeLog().isEmpty());
+
+    // A name the book cannot keep is left out, and the author is told.
+    WriteFile(book, "odd\\name.htm", "x");
+    form.folder_page->btnScanFolder->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.folder_page->Scanning(), 10000);
+    QCOMPARE(list->topLevelItemCount(), 4);
+    const auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].icon, QMessageBox::Warning);
+    QVERIFY2(log[0].text.contains("odd\\name.htm"), qPrintable(log[0].text));
   }
 
   void a_scan_stopped_half_way_keeps_what_it_found() {

@@ -12,9 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/platform/paths.h"
+#include "core/shell/project_file.h"
 #include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
+#include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
 
 namespace bookloom::studio {
@@ -184,6 +186,24 @@ void FolderPage::FinishScan(SourceScanResult result) {
   emit statusText(QString());
   emit scanningChanged(false);
   emit projectChanged();
+  ReportMissing(result);
+}
+
+void FolderPage::ReportMissing(const SourceScanResult& result) {
+  // What the book will not hold is said once, after the scan.
+  QStringList lines;
+  for (const std::string& path : result.left_out)
+    lines << tr("%1 (its name holds a character a book cannot keep)").arg(FromRecord(path));
+  for (const std::string& path : result.unreadable_folders) lines << tr("%1 (the folder cannot be read)").arg(FromRecord(path));
+  if (lines.isEmpty()) return;
+  constexpr qsizetype kShown = 10;
+  const qsizetype more = lines.size() - kShown;
+  if (more > 0) {
+    lines = lines.mid(0, kShown);
+    lines << tr("and %n more", nullptr, static_cast<int>(more));
+  }
+  MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption),
+                   tr("These files are left out of the book:") + "\n\n" + lines.join("\n"));
 }
 
 void FolderPage::dragEnterEvent(QDragEnterEvent* event) {

@@ -67,6 +67,8 @@ class FolderPage : public QWidget {
  private:
   void ShowRows();
   void FinishScan(SourceScanResult result);
+  // Warns of the files the scan had to leave out.
+  void ReportMissing(const SourceScanResult& result);
 
   Project& project_;
   QString select_directory_text_;
