@@ -47,7 +47,8 @@ class ReadOnlyFile final : public Stream {
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   // Up to count bytes from offset; fewer only at the end of the file.
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
+  bool CanReadAt() const override { return true; }
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;  // "Stream write error"

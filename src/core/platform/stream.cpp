@@ -14,6 +14,8 @@
 
 namespace bookloom {
 
+std::size_t Stream::ReadAt(std::uint64_t, void*, std::size_t) const { Raise(msg::kStreamReadError); }
+
 void Stream::ReadBuffer(void* buffer, std::size_t count) {
   if (count != 0 && Read(buffer, count) != count) Raise(msg::kStreamReadError);
 }
@@ -113,14 +115,19 @@ void FileStream::Close() {
 }
 
 std::size_t FileStream::Read(void* buffer, std::size_t count) {
+  const std::size_t done = ReadAt(position_, buffer, count);
+  position_ += done;
+  return done;
+}
+
+std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
   std::size_t done = 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
   while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position_));
+    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
-    position_ += static_cast<std::uint64_t>(n);
   }
   return done;
 }

@@ -81,5 +81,17 @@ TEST(Crc32, ContinuesAcrossPieces) {
   }
 }
 
+// Checksums of parts summed apart join into the checksum of the whole,
+// including empty parts at either end.
+TEST(Crc32, CombinesChecksumsOfParts) {
+  const auto data = RandomBytes(70000, 9);
+  const std::uint32_t whole = Crc32(data);
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{69999}, data.size()}) {
+    const std::uint32_t a = Crc32Update(0, data.data(), cut);
+    const std::uint32_t b = Crc32Update(0, data.data() + cut, data.size() - cut);
+    EXPECT_EQ(Crc32Combine(a, b, data.size() - cut), whole) << "cut " << cut;
+  }
+}
+
 }  // namespace
 }  // namespace bookloom
