@@ -3,6 +3,7 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/page_charset.h"
+#include "core/platform/parallel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,8 +64,14 @@ class LineReader {
   std::size_t size_ = 0;
 };
 
+// A page node whose caption is read from its page once the tree is built.
+struct PendingCaption {
+  ContentsNode* node;
+  std::string path;
+};
+
 bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options,
-           std::vector<FolderId>& inside) {
+           std::vector<FolderId>& inside, std::vector<PendingCaption>& captions) {
   FolderId id;
   if (!FolderIdOf(dir, id)) return false;
   if (std::find(inside.begin(), inside.end(), id) != inside.end()) return false;
@@ -82,12 +89,13 @@ bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, con
     if (QualifiesAsPage(rec.name, options.filter) && FileExists(full)) {
       std::string link = RelativeDir(options.source_folder, full);
       if (HasLineBreak(link)) continue;
-      ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, PageCaption(full, options.caption), link);
+      ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, NameWithoutExt(full), link);
       page->SetImage(kPageImage);
+      if (options.caption == CaptionChoice::kReadHtmlTitle) captions.push_back({page, full});
       added = true;
     } else if (rec.name != "." && rec.name != ".." && DirectoryExists(full)) {
       ContentsNode* folder = tree.Add(parent, AttachMode::kAddChild, rec.name);
-      if (Build(tree, full, folder, options, inside)) {
+      if (Build(tree, full, folder, options, inside, captions)) {
         folder->SetImage(kFolderImage);
         added = true;
       } else {
@@ -120,7 +128,14 @@ std::string PageCaption(const std::string& path, CaptionChoice choice) {
 
 bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options) {
   std::vector<FolderId> inside;
-  return Build(tree, dir, parent, options, inside);
+  std::vector<PendingCaption> captions;
+  const bool added = Build(tree, dir, parent, options, inside, captions);
+  // Page nodes are never removed again once added, so every pending node is
+  // still in the tree: the titles are read on all cores, each into its node.
+  ParallelFor(captions.size(), UsableCores(), [&](std::size_t i) {
+    captions[i].node->SetCaption(PageCaption(captions[i].path, options.caption));
+  });
+  return added;
 }
 
 bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildOptions& options) {
