@@ -52,13 +52,14 @@ struct CompileOptions {
   // Progress as the compile page's bar shows it: called with position 0 at
   // the start, after each step, and with 0 again at the end.
   std::function<void(int position, int maximum)> progress;
-  // Threads deflating pages; 0 takes one per core. With 1 every page is
-  // read, deflated and appended in turn on the calling thread. The output is
-  // the same bytes whatever the number.
+  // Threads deflating pages; 0 takes one per core the process may run on.
+  // With 1 every page is read, deflated and appended in turn on the calling
+  // thread. The output is the same bytes whatever the number.
   unsigned threads = 0;
-  // Bound on the bytes of pages read or deflated ahead of the one being
-  // appended (one page is always let through, whatever its size).
-  std::size_t window_bytes = std::size_t{256} << 20;
+  // Bound on the bytes held by pages and pieces of pages read or deflated
+  // ahead of the one being appended, every buffer counted (the unit appended
+  // next is always let through; none holds more than about 2 MiB).
+  std::size_t window_bytes = std::size_t{64} << 20;
 };
 
 struct CompileResult {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
 #include "core/appearance/toolbar_commands.h"
+#include "core/archive/deflate.h"
 #include "core/compiler/reader_config.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/paths.h"
@@ -465,8 +468,10 @@ TEST_F(CompileBookTest, an_existing_output_file_is_replaced) {
 }
 
 // Many pages of every kind: compressible, incompressible, empty, missing,
-// a few large. Compiled on one thread and on several, with a window small
-// enough to hold back the readers, the two files must be identical.
+// a few large, and some larger than the pieced threshold (text deflated in
+// pieces, noise that ends up raw, one just at the threshold). Compiled on one
+// thread and on several, with a window small enough to hold back the
+// readers, the two files must be identical, and every page must come back.
 TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
   project_.source_files.clear();
   for (int i = 0; i < 160; ++i) {
@@ -479,9 +484,19 @@ TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
     if (i % 17 != 5) dir_.Write("book/" + StoredToNative(dir) + name, content);
     project_.source_files.push_back({name, dir});
   }
+  const auto threshold = static_cast<std::size_t>(kPiecedDeflateThreshold);
+  std::map<std::string, std::string> large{
+      {"index.js", Repeated("var entry = {title: 'x', link: 'y'};\n", 80000)},
+      {"clip.bin", Text(RandomBytes(threshold + 300000, 99))},
+      {"edge.htm", Repeated("e", threshold)}};
+  large["index.js"].resize(3 * kDeflatePieceSize + threshold + 17);
+  for (const auto& [name, content] : large) {
+    dir_.Write("book/big/" + name, content);
+    project_.source_files.insert(project_.source_files.begin() + 40, {name, "big\\"});
+  }
   project_.settings.AboutKind = AboutDialogKind::kHtmlDialog;
 
-  for (const PageCompression level : {PageCompression::kBest, PageCompression::kFast}) {
+  for (const PageCompression level : {PageCompression::kBest, PageCompression::kFast, PageCompression::kNone}) {
     project_.settings.Compression = level;
     options_.threads = 1;
     project_.settings.OutFile = dir_.Path() + "out/serial";
@@ -501,7 +516,15 @@ TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
     EXPECT_EQ(serial.size(), parallel.size());
     EXPECT_TRUE(serial == parallel) << "compression " << static_cast<int>(level);
     const Ebook book(dir_.Path() + "out/parallel");
-    EXPECT_EQ(book.members.size(), 1 + 2 + 160 - 10u);  // ten pages were never written
+    EXPECT_EQ(book.members.size(), 1 + 2 + 163 - 10u);  // ten pages were never written
+    for (const auto& [name, content] : large) {
+      SCOPED_TRACE(name);
+      const auto entry = std::find_if(book.members.begin(), book.members.end(),
+                                      [&](const TArchiveEntry& e) { return e.name == "big\\" + name; });
+      ASSERT_NE(entry, book.members.end());
+      EXPECT_EQ(Text(book.Member(entry->name)), content);
+      EXPECT_EQ(entry->stored_raw, level == PageCompression::kNone || name == "clip.bin");
+    }
   }
 }
 
