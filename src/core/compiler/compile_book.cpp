@@ -1,5 +1,7 @@
 #include "core/compiler/compile_book.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -82,9 +84,9 @@ std::size_t KeptBytes(const PackedUnit& done) {
 Unit PlanPage(std::size_t index, const PageJob& job) {
   Unit unit;
   unit.job = index;
-  if (!FileExists(job.path)) return unit;
-  const std::int64_t size = FileSize64Of(job.path);
-  unit.size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  struct stat st {};
+  if (::stat(job.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return unit;
+  unit.size = static_cast<std::uint64_t>(st.st_size);
   if (unit.size <= kPiecedDeflateThreshold) {
     unit.kind = PageKind::kWhole;
   } else if (job.level == TFileCompressionLevel::fcNone) {
@@ -94,6 +96,13 @@ Unit PlanPage(std::size_t index, const PageJob& job) {
     unit.pieces = DeflatePieceCount(unit.size);
   }
   return unit;
+}
+
+// Every page planned, on all cores: each costs a look at the file system.
+std::vector<Unit> PlanPages(const std::vector<PageJob>& jobs, unsigned threads) {
+  std::vector<Unit> plans(jobs.size());
+  ParallelFor(jobs.size(), threads, [&](std::size_t i) { plans[i] = PlanPage(i, jobs[i]); });
+  return plans;
 }
 
 std::string ChangedWhileRead(const PageJob& job) {
@@ -136,7 +145,10 @@ PackedUnit PackUnit(const Unit& unit, const PageJob& job) {
 class ParallelPacker {
  public:
   ParallelPacker(const std::vector<PageJob>& jobs, unsigned threads, std::size_t window_bytes)
-      : jobs_(jobs), window_bytes_(window_bytes), ring_(std::max<std::size_t>(4, std::size_t{threads} * 4)) {
+      : jobs_(jobs),
+        plans_(PlanPages(jobs, threads)),
+        window_bytes_(window_bytes),
+        ring_(std::max<std::size_t>(4, std::size_t{threads} * 4)) {
     const unsigned count = threads <= 1 ? 0u : threads;
     workers_.reserve(count);
     try {
@@ -197,7 +209,7 @@ class ParallelPacker {
   bool Claim(std::size_t& index, Unit& unit) {
     if (next_piece_ == planned_.pieces) {
       if (next_job_ >= jobs_.size()) return false;
-      planned_ = PlanPage(next_job_, jobs_[next_job_]);
+      planned_ = plans_[next_job_];
       ++next_job_;
       next_piece_ = 0;
     }
@@ -268,6 +280,7 @@ class ParallelPacker {
   }
 
   const std::vector<PageJob>& jobs_;
+  const std::vector<Unit> plans_;
   const std::size_t window_bytes_;
   std::vector<Slot> ring_;
   std::vector<std::thread> workers_;

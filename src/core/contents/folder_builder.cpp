@@ -5,9 +5,11 @@
 #include "core/platform/page_charset.h"
 #include "core/platform/parallel.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 #include <vector>
 
 #include "core/platform/paths.h"
@@ -22,11 +24,18 @@ namespace {
 // Hidden and system entries are left out.
 constexpr std::int32_t kBuildAttributes = kFaReadOnly | kFaDirectory | kFaVolumeId | kFaArchive;
 
-// Reads a file line by line; lines end at CR LF, CR or LF.
+// Reads a file line by line; lines end at CR LF, CR or LF. Plain file
+// descriptors rather than stdio, whose open and close take a process-wide
+// lock: titles are read on many threads at once.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb"), &std::fclose) {}
-  bool IsOpen() const { return file_ != nullptr; }
+  explicit LineReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
   // The first bytes of the file (up to 1,024), where a page declares its
   // charset; complete once the first line has been read.
   const std::string& Head() const { return head_; }
@@ -51,12 +60,15 @@ class LineReader {
  private:
   bool Fill() {
     pos_ = 0;
-    size_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_.get()) : 0;
+    ssize_t n = -1;
+    while (fd_ >= 0 && (n = ::read(fd_, buffer_, sizeof buffer_)) < 0 && errno == EINTR) {
+    }
+    size_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (head_.size() < kHeadSize) head_.append(buffer_, std::min(size_, kHeadSize - head_.size()));
     return size_ > 0;
   }
 
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
+  int fd_ = -1;
   static constexpr std::size_t kHeadSize = 1024;
   char buffer_[65536];
   std::string head_;

@@ -1,5 +1,8 @@
 #include "core/sources/source_scan.h"
 
+#include <vector>
+
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/sources/file_helpers.h"
@@ -32,15 +35,16 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   ScanTotals totals;
   result.folder_path = WithTrailingBackslash(folder);
   finder_.SetRoot(*result.folder_path);
+  // Files are listed in the order found; whether each is a regular file and
+  // its size are looked up afterwards on all cores.
+  std::vector<std::string> paths;
+  std::vector<FileEntry> found;
   finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool&) {
-    const std::string path = directory + rec.name;
-    if (!FileExists(path)) return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
     // A row is one line of the stored list; a line break cannot be kept.
     if (HasLineBreak(row.RelativePath())) return;
-    result.rows.push_back(std::move(row));
-    ++totals.file_count;
-    totals.byte_total += FileSize64Of(path);
+    paths.push_back(directory + rec.name);
+    found.push_back(std::move(row));
   };
   finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };
   finder_.OnShowMessage = [this](const std::string& directory) {
@@ -53,6 +57,17 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
+  // Per file: -2 when it is not a regular file, else its size as
+  // FileSize64Of gives it (-1 when it cannot be opened).
+  std::vector<std::int64_t> sizes(paths.size());
+  ParallelFor(paths.size(), UsableCores(),
+              [&](std::size_t i) { sizes[i] = FileExists(paths[i]) ? FileSize64Of(paths[i]) : -2; });
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (sizes[i] == -2) continue;
+    result.rows.push_back(std::move(found[i]));
+    ++totals.file_count;
+    totals.byte_total += sizes[i];
+  }
   result.totals = totals;
   result.stopped = finder_.Stopped() || (cancel && cancel->load());
   return result;
