@@ -61,8 +61,13 @@ int CheckedLevel(int level) { return std::clamp(level < 0 ? 6 : level, 0, kMaxLe
 
 }  // namespace
 
+int LibdeflateLevel(int zlib_level) {
+  const int level = std::max(1, CheckedLevel(zlib_level));
+  return level == 6 ? 7 : level;
+}
+
 bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
-  libdeflate_compressor* c = WholeCompressor(std::max(1, CheckedLevel(level)));
+  libdeflate_compressor* c = WholeCompressor(LibdeflateLevel(level));
   // libdeflate gives up on a buffer with less slack than it writes ahead,
   // so it gets room for any result and the limit is checked afterwards.
   out.resize(libdeflate_zlib_compress_bound(c, content.size()));

@@ -24,7 +24,15 @@ inline std::uint64_t DeflatePieceCount(std::uint64_t size) {
   return (size + kDeflatePieceSize - 1) / kDeflatePieceSize;
 }
 
-// The zlib stream of content at level (1..9), deflated whole by libdeflate.
+// The libdeflate level that stands for a zlib level (1..9, -1 for zlib's
+// default): the fastest one whose output measured no larger than zlib's at
+// that level on real manuals and generated pages. libdeflate's 6 came out
+// about 0.1% larger than zlib's 6 on some books, so zlib's default maps to 7;
+// the others keep their number.
+int LibdeflateLevel(int zlib_level);
+
+// The zlib stream of content at zlib level (1..9, -1 for the default),
+// deflated whole by libdeflate at LibdeflateLevel.
 // Returns false, leaving out empty, when the stream would not be shorter
 // than limit bytes.
 bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out);

@@ -70,10 +70,10 @@ Bytes ZCompress(std::span<const std::uint8_t> data, int level) {
 }
 
 // The zlib stream the archive stores for a member of at most 1 MiB (and for
-// a registry of that size): libdeflate's one-shot zlib compress at the zlib
-// level number of the compression level.
+// a registry of that size): libdeflate's one-shot zlib compress at the
+// libdeflate level of the zlib level (7 for zlib's default, else the same).
 Bytes WholeCompress(std::span<const std::uint8_t> data, int zlib_level) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(zlib_level < 0 ? 6 : zlib_level);
+  libdeflate_compressor* c = libdeflate_alloc_compressor(zlib_level < 0 || zlib_level == 6 ? 7 : zlib_level);
   Bytes out(libdeflate_zlib_compress_bound(c, data.size()));
   out.resize(libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size()));
   libdeflate_free_compressor(c);
