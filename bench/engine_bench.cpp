@@ -28,6 +28,7 @@
 #include "core/archive/deflate.h"
 #include "core/archive/lum_zip.h"
 #include "core/platform/parallel.h"
+#include "generated_pages.h"
 
 namespace fs = std::filesystem;
 using bookloom::Bytes;
@@ -54,27 +55,12 @@ std::vector<Bytes> LoadFolder(const std::string& folder) {
   return members;
 }
 
-// Pages as the compile bench generates them: prose from a vocabulary.
+// Pages as the compile bench generates them.
 std::vector<Bytes> GeneratePages(int pages) {
-  static const char* const kWords[] = {
-      "weave",  "thread", "loom",   "warp",    "weft",    "shuttle", "pattern", "colour", "tension", "fibre",
-      "the",    "and",    "of",     "to",      "a",       "in",      "with",    "each",   "row",     "cloth",
-      "twill",  "plain",  "satin",  "heddle",  "reed",    "beam",    "treadle", "draft",  "yarn",    "spool",
-      "before", "after",  "slowly", "tightly", "between", "across",  "under",   "over",   "edge",    "border"};
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<int> word(0, static_cast<int>(std::size(kWords)) - 1);
-  std::uniform_int_distribution<int> length(300, 1500);
+  bookloom::bench::PageGenerator generator;
   std::vector<Bytes> members;
   for (int i = 0; i < pages; ++i) {
-    std::string html = "<html><head><title>Page " + std::to_string(i) +
-                       "</title><link rel=\"stylesheet\" href=\"../../css/book.css\"></head><body><h1>Page " +
-                       std::to_string(i) + "</h1><p>";
-    const int words = length(rng);
-    for (int w = 0; w < words; ++w) {
-      html += kWords[word(rng)];
-      html += (w % 17 == 16) ? ".</p><p>" : " ";
-    }
-    html += "</p></body></html>\n";
+    const std::string html = generator.Page(i);
     members.emplace_back(html.begin(), html.end());
   }
   return members;

@@ -32,6 +32,8 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include "generated_pages.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,35 +125,15 @@ void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A folder of pages that reads like a manual: nested chapters, prose built
-// from a vocabulary, a style sheet and a few incompressible pictures.
+// A folder of generated pages in chapters, a style sheet and a few
+// incompressible pictures.
 void GenerateBook(const fs::path& root, int pages) {
-  static const char* const kWords[] = {
-      "weave",  "thread", "loom",   "warp",    "weft",    "shuttle", "pattern", "colour", "tension", "fibre",
-      "the",    "and",    "of",     "to",      "a",       "in",      "with",    "each",   "row",     "cloth",
-      "twill",  "plain",  "satin",  "heddle",  "reed",    "beam",    "treadle", "draft",  "yarn",    "spool",
-      "before", "after",  "slowly", "tightly", "between", "across",  "under",   "over",   "edge",    "border"};
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<int> word(0, static_cast<int>(std::size(kWords)) - 1);
-  std::uniform_int_distribution<int> length(300, 1500);
+  bookloom::bench::PageGenerator generator;
   Write(root / "css" / "book.css", "body { font-family: serif; margin: 2em; }\nh1 { color: #335; }\n");
   for (int i = 0; i < pages; ++i) {
     const fs::path dir = root / ("part" + std::to_string(i / 2000)) / ("chapter" + std::to_string(i / 100));
-    std::string html = "<html><head><title>Page " + std::to_string(i) +
-                       "</title><link rel=\"stylesheet\" href=\"../../css/book.css\"></head><body><h1>Page " +
-                       std::to_string(i) + "</h1><p>";
-    const int words = length(rng);
-    for (int w = 0; w < words; ++w) {
-      html += kWords[word(rng)];
-      html += (w % 17 == 16) ? ".</p><p>" : " ";
-    }
-    html += "</p></body></html>\n";
-    Write(dir / ("page" + std::to_string(i) + ".htm"), html);
-    if (i % 500 == 0) {
-      std::string picture(40000, '\0');
-      for (char& c : picture) c = static_cast<char>(rng());
-      Write(dir / ("figure" + std::to_string(i) + ".jpg"), picture);
-    }
+    Write(dir / ("page" + std::to_string(i) + ".htm"), generator.Page(i));
+    if (i % 500 == 0) Write(dir / ("figure" + std::to_string(i) + ".jpg"), generator.Picture(40000));
   }
 }
 
