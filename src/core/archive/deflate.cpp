@@ -69,14 +69,17 @@ int LibdeflateLevel(int zlib_level) {
 bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
   libdeflate_compressor* c = WholeCompressor(LibdeflateLevel(level));
   // libdeflate gives up on a buffer with less slack than it writes ahead,
-  // so it gets room for any result and the limit is checked afterwards.
-  out.resize(libdeflate_zlib_compress_bound(c, content.size()));
-  const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), out.data(), out.size());
+  // so it gets room for any result and the limit is checked afterwards. The
+  // room is the thread's own and kept: the result is copied out at its
+  // length, so no large block changes hands between threads.
+  thread_local Bytes room;
+  room.resize(std::max(room.size(), libdeflate_zlib_compress_bound(c, content.size())));
+  const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), room.data(), room.size());
   if (n == 0 || n >= limit) {
     Bytes().swap(out);
     return false;
   }
-  out.resize(n);
+  out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
   return true;
 }
 
@@ -92,21 +95,23 @@ DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<c
       deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
     throw std::bad_alloc();
   }
-  // Room for the whole result and the flush marker in one call.
-  out.data.resize(deflateBound(&z, static_cast<uLong>(piece.size())) + 16);
+  // Room for the whole result and the flush marker in one call, the thread's
+  // own as in DeflateWhole.
+  thread_local Bytes room;
+  room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(piece.size())) + 16));
   z.next_in = piece.data();
   z.avail_in = static_cast<uInt>(piece.size());
   std::size_t produced = 0;
   for (;;) {
-    z.next_out = out.data.data() + produced;
-    z.avail_out = static_cast<uInt>(out.data.size() - produced);
+    z.next_out = room.data() + produced;
+    z.avail_out = static_cast<uInt>(room.size() - produced);
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    produced = out.data.size() - z.avail_out;
+    produced = room.size() - z.avail_out;
     if (last ? rc == Z_STREAM_END : (rc == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
     if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::bad_alloc();
-    out.data.resize(out.data.size() * 2);
+    room.resize(room.size() * 2);
   }
-  out.data.resize(produced);
+  out.data.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(produced));
   return out;
 }
 

@@ -114,15 +114,23 @@ PackedUnit PackUnit(const Unit& unit, const PageJob& job) {
   PackedUnit done;
   done.unit = unit;
   try {
+    // Pages are read into the thread's own buffer, kept from page to page;
+    // only what is appended leaves the thread, at its length.
+    thread_local Bytes buffer;
     if (unit.kind == PageKind::kWhole) {
-      done.content = ReadFileBytes(job.path);
-      done.packed = TLumZip::PackMember(done.content, job.level);
-      if (!done.packed.stored_raw) Bytes().swap(done.content);
+      FileStream file(job.path, FileStream::Mode::kOpenRead);
+      const std::uint64_t size = file.Size();
+      if (size > kPiecedDeflateThreshold) throw Error(ChangedWhileRead(job));
+      buffer.resize(static_cast<std::size_t>(size));
+      file.ReadBuffer(buffer.data(), buffer.size());
+      done.packed = TLumZip::PackMember(buffer, job.level);
+      if (done.packed.stored_raw) done.content = buffer;
     } else if (unit.kind == PageKind::kPieced) {
       const std::uint64_t at = unit.piece * kDeflatePieceSize;
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePieceSize, unit.size - at));
       const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(at, kDeflateDictionarySize));
-      Bytes window(before + n);
+      Bytes& window = buffer;
+      window.resize(before + n);
       const FileStream file(job.path, FileStream::Mode::kOpenRead);
       if (file.ReadAt(at - before, window.data(), window.size()) != window.size()) throw Error(ChangedWhileRead(job));
       const std::span<const std::uint8_t> bytes(window);
