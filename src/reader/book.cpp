@@ -1,6 +1,7 @@
 #include "reader/book.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,33 @@ std::shared_ptr<const Bytes> MemberStore::Content(const Member& member) {
   auto content = std::make_shared<const Bytes>(std::move(dest.Data()));
   verified_.insert(member.index);
   Remember(member.index, content);
+  return content;
+}
+
+Bytes MemberStore::ContentOnce(const Member& member) {
+  Bytes stored(member.stored_size);
+  ReadRaw(member, 0, stored.data(), stored.size());
+  Bytes content;
+  if (!member.deflated) {
+    if (member.stored_size != member.size) Raise(msg::kFileIsCorrupt);
+    content = std::move(stored);
+  } else {
+    struct Decompressor {
+      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+      ~Decompressor() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Decompressor decompressor;
+    content.resize(member.size);
+    std::size_t used = 0;
+    std::size_t produced = 0;
+    if (decompressor.d == nullptr ||
+        libdeflate_zlib_decompress_ex(decompressor.d, stored.data(), stored.size(), content.data(), content.size(),
+                                      &used, &produced) != LIBDEFLATE_SUCCESS ||
+        used != stored.size() || produced != content.size()) {
+      Raise(msg::kFileIsCorrupt);
+    }
+  }
+  if (Crc32(content) != member.crc) Raise(msg::kFailedCrcCheck, member.index);
   return content;
 }
 

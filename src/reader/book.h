@@ -116,6 +116,11 @@ class MemberStore {
   // The whole content, checked against its CRC ("File is corrupt",
   // "File (%d) failed CRC check").
   std::shared_ptr<const Bytes> Content(const Member& member);
+  // Content for reading every page once on many threads: the stored block is
+  // read without the store's lock (where the archive reads at offsets),
+  // inflated and checked outside it, and not kept in the cache. The same
+  // errors as Content.
+  Bytes ContentOnce(const Member& member);
   // The content of a missing member is empty; no error.
   Bytes ContentOrEmpty(std::string_view name);
   // count bytes of the content from first. Large raw members are checked

@@ -1,8 +1,17 @@
 #include "reader/search_index.h"
 
-#include <algorithm>
-#include <cmath>
+#include <libdeflate.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "reader/book.h"
@@ -85,10 +94,40 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
   return out;
 }
 
+// Page texts are kept as raw deflate at libdeflate's fastest level: text
+// shrinks to about a third and comes back in microseconds.
+std::string DeflateText(std::string_view text) {
+  struct Compressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    ~Compressor() { libdeflate_free_compressor(c); }
+  };
+  thread_local Compressor compressor;
+  if (compressor.c == nullptr) throw std::bad_alloc();
+  std::string out(libdeflate_deflate_compress_bound(compressor.c, text.size()), '\0');
+  out.resize(libdeflate_deflate_compress(compressor.c, text.data(), text.size(), out.data(), out.size()));
+  out.shrink_to_fit();
+  return out;
+}
+
+std::string InflateText(const std::string& deflated, std::size_t size) {
+  struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+  };
+  thread_local Decompressor decompressor;
+  std::string out(size, '\0');
+  if (decompressor.d == nullptr ||
+      libdeflate_deflate_decompress(decompressor.d, deflated.data(), deflated.size(), out.data(), size, nullptr) !=
+          LIBDEFLATE_SUCCESS) {
+    return {};
+  }
+  return out;
+}
+
 }  // namespace
 
-void SearchIndex::Add(const IndexedPage& page) {
-  const auto document = static_cast<std::uint32_t>(documents_.size());
+void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
+  const auto document = static_cast<std::uint32_t>(part.documents.size());
   std::unordered_map<std::string, std::pair<std::uint32_t, std::uint8_t>> terms;
   std::uint32_t length = 0;
   for (Token& token : Tokenize(page.body)) {
@@ -98,18 +137,45 @@ void SearchIndex::Add(const IndexedPage& page) {
   for (Token& token : Tokenize(page.title)) terms[std::move(token.text)].second |= 1;
   for (Token& token : Tokenize(page.caption)) terms[std::move(token.text)].second |= 2;
   for (auto& [term, value] : terms)
-    postings_[term].push_back({document, static_cast<std::uint16_t>(std::min<std::uint32_t>(value.first, 0xFFFF)),
-                               value.second});
+    part.postings[term].push_back({document, static_cast<std::uint16_t>(std::min<std::uint32_t>(value.first, 0xFFFF)),
+                                   value.second});
   Document doc;
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
   doc.length = length;
-  documents_.push_back(std::move(doc));
-  total_length_ += length;
+  doc.body_size = static_cast<std::uint32_t>(std::min<std::size_t>(page.body.size(), UINT32_MAX));
+  doc.body = DeflateText(std::string_view(page.body).substr(0, doc.body_size));
+  part.documents.push_back(std::move(doc));
+  part.total_length += length;
 }
 
-void SearchIndex::Finish(TextSource source) {
-  text_source_ = std::move(source);
+void SearchIndex::Merge(Part&& part) {
+  // Everything is copied rather than moved: a part may have been built on
+  // another thread, and what the index keeps is better allocated apart from
+  // the part's scratch, which can then be given back whole.
+  const auto first = static_cast<std::uint32_t>(documents_.size());
+  for (const auto& [term, list] : part.postings) {
+    std::vector<Posting>& into = postings_[term];
+    into.reserve(into.size() + list.size());
+    for (Posting posting : list) {
+      posting.document += first;
+      into.push_back(posting);
+    }
+  }
+  for (const Document& doc : part.documents) documents_.push_back(doc);
+  total_length_ += part.total_length;
+}
+
+void SearchIndex::Add(const IndexedPage& page) {
+  Part part;
+  AddTo(part, page);
+  Merge(std::move(part));
+}
+
+void SearchIndex::Finish() {
+  // Lists grew by doubling; what is left over is given back.
+  for (auto& [term, list] : postings_) list.shrink_to_fit();
+  documents_.shrink_to_fit();
   {
     std::lock_guard lock(ready_mutex_);
     ready_.store(true);
@@ -129,29 +195,46 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
                             const std::atomic<bool>* cancel) {
   std::vector<const Member*> indexed;
   for (const Member& member : store.Members()) {
-    if (cancel != nullptr && cancel->load()) break;
     if (!IsHtmlName(member.name) && !IsTextName(member.name)) continue;
     if (UpperName(member.name.substr(0, kAboutFolder.size())) == UpperName(kAboutFolder)) continue;
     // The first member of a name is the one the reader serves.
     if (store.Find(member.name) != &member) continue;
-    try {
-      const auto content = store.Content(member);
-      IndexedPage page = PageTextFor(
-          member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
-          fallback_codepage);
-      page.caption = caption_of(member.name);
-      Add(page);
-      indexed.push_back(&member);
-    } catch (const std::exception&) {
-      // A damaged page is left out of the index; opening it reports the damage.
-    }
+    indexed.push_back(&member);
   }
-  Finish([&store, indexed, fallback_codepage](std::size_t document) {
-    const Member& member = *indexed.at(document);
-    const auto content = store.Content(member);
-    return PageTextFor(member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
-                       fallback_codepage);
+  // Runs of pages are read and indexed on all cores, each into a part of its
+  // own; the parts are joined in order, so documents keep the archive's order.
+  // A few parts per core even out the work without many small term maps.
+  const unsigned cores = UsableCores();
+  const std::size_t parts_count = std::min<std::size_t>(indexed.size(), std::size_t{cores} * 2);
+  std::vector<Part> parts(parts_count);
+  ParallelFor(parts_count, cores, [&](std::size_t p) {
+    const std::size_t begin = indexed.size() * p / parts_count;
+    const std::size_t end = indexed.size() * (p + 1) / parts_count;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (cancel != nullptr && cancel->load()) return;
+      const Member& member = *indexed[i];
+      try {
+        const Bytes content = store.ContentOnce(member);
+        IndexedPage page = PageTextFor(
+            member.name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
+            fallback_codepage);
+        page.caption = caption_of(member.name);
+        AddTo(parts[p], page);
+      } catch (const std::exception&) {
+        // A damaged page is left out of the index; opening it reports the damage.
+      }
+    }
   });
+  for (Part& part : parts) {
+    Merge(std::move(part));
+    part = Part();
+  }
+  Finish();
+#ifdef __GLIBC__
+  // The parts were built in the arenas of many threads; what they held is
+  // free now and goes back to the system rather than stay with the reader.
+  malloc_trim(0);
+#endif
 }
 
 SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) const {
@@ -213,20 +296,15 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
     hit.page = doc.page;
     hit.caption = doc.caption;
     hit.score = scored[i].first;
-    if (text_source_) {
-      try {
-        hit.snippet = Snippet(text_source_(scored[i].second), result.marks);
-      } catch (const std::exception&) {
-        // No snippet for a page that cannot be read again.
-      }
-    }
+    hit.snippet = Snippet(doc, result.marks);
     result.hits.push_back(std::move(hit));
   }
   return result;
 }
 
-std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks) const {
-  const FoldedText body = Fold(text.body);
+std::vector<SnippetPart> SearchIndex::Snippet(const Document& document, const std::vector<std::string>& marks) const {
+  const std::string text = InflateText(document.body, document.body_size);
+  const FoldedText body = Fold(text);
   std::vector<std::vector<char32_t>> folded_marks;
   for (const std::string& mark : marks) folded_marks.push_back(FoldedCodePoints(mark));
   const std::size_t n = body.folded.size();
@@ -254,7 +332,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
   }
   const std::vector<Occurrence> found = FindMarks(body.folded, folded_marks, start, end, 64);
   auto bytes = [&](std::size_t from, std::size_t to) {
-    return text.body.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
+    return text.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
   };
   std::vector<SnippetPart> parts;
   std::string lead = start > 0 ? "\xE2\x80\xA6" : "";

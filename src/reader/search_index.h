@@ -1,9 +1,11 @@
 #pragma once
 // Full-text search over the book's HTML and text pages. The index is built
-// once, in the background, from the pages as the archive holds them (each
-// decoded by its own charset); a query returns the pages that hold every
-// term, ranked by BM25 with extra weight for words of the page's title and
-// contents caption, each with a snippet around the first word found.
+// once, in the background and on all cores, from the pages as the archive
+// holds them (each decoded by its own charset); a query returns the pages
+// that hold every term, ranked by BM25 with extra weight for words of the
+// page's title and contents caption, each with a snippet around the first
+// word found. The index keeps each page's text deflated for the snippets, so
+// a query reads nothing from the archive.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,12 +52,9 @@ struct IndexedPage {
 
 class SearchIndex {
  public:
-  // Reads the text of a page again for its snippet.
-  using TextSource = std::function<IndexedPage(std::size_t document)>;
-
   // Adds pages one by one (any thread but one at a time), then Finish().
   void Add(const IndexedPage& page);
-  void Finish(TextSource source);
+  void Finish();
   // Builds from every HTML and text page of store, outside "BookAbout\";
   // fallback_codepage decodes pages that declare no charset and are not
   // UTF-8; caption_of gives a page's contents caption.
@@ -81,15 +80,25 @@ class SearchIndex {
   struct Document {
     std::string page;
     std::string caption;
-    std::uint32_t length = 0;  // tokens
+    std::uint32_t length = 0;     // tokens
+    std::uint32_t body_size = 0;  // bytes of the text
+    std::string body;             // the text, raw deflate
+  };
+  // The pages of a run of documents, indexed apart from the others.
+  struct Part {
+    std::unordered_map<std::string, std::vector<Posting>> postings;
+    std::vector<Document> documents;
+    std::uint64_t total_length = 0;
   };
 
-  std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks) const;
+  static void AddTo(Part& part, const IndexedPage& page);
+  // Appends part's documents after the ones already indexed.
+  void Merge(Part&& part);
+  std::vector<SnippetPart> Snippet(const Document& document, const std::vector<std::string>& marks) const;
 
   std::unordered_map<std::string, std::vector<Posting>> postings_;
   std::vector<Document> documents_;
   std::uint64_t total_length_ = 0;
-  TextSource text_source_;
   std::atomic<bool> ready_{false};
   mutable std::mutex ready_mutex_;
   mutable std::condition_variable ready_changed_;

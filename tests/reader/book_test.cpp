@@ -127,9 +127,39 @@ TEST(member_store, a_member_that_fails_its_crc_is_reported) {
   const Member* page = book.Pages().Find("page.htm");
   ASSERT_NE(page, nullptr);
   EXPECT_ERROR_MSG(book.Pages().Content(*page), "File (1) failed CRC check");
+  EXPECT_ERROR_MSG(book.Pages().ContentOnce(*page), "File (1) failed CRC check");
   std::ostringstream out, err;
   EXPECT_EQ(RunReader({"--check", "--book", book.Path()}, out, err), 1);
   EXPECT_EQ(err.str(), "bookloom-reader: File (1) failed CRC check\n");
+}
+
+// Reading a page once for the index gives what Content gives, deflated or
+// raw, and refuses a deflated block that does not inflate to the member.
+TEST(member_store, reads_members_once_as_content_does) {
+  TempDir dir;
+  std::string page;
+  for (int i = 0; i < 3000; ++i) page += "<p>line " + std::to_string(i) + "</p>";
+  const Bytes bytes = BuildBook({}, {{"page.htm", page}, {"tiny.txt", "t"}, {"empty.htm", ""}});
+  Book book(WriteBook(dir, bytes));
+  for (const char* name : {"page.htm", "tiny.txt", "empty.htm"}) {
+    const Member* member = book.Pages().Find(name);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(book.Pages().ContentOnce(*member), *book.Pages().Content(*member)) << name;
+  }
+  ASSERT_TRUE(book.Pages().Find("page.htm")->deflated);
+
+  // The first byte of the deflate body after the zlib header, changed, with
+  // a fresh trailer CRC: only inflating can tell.
+  Bytes damaged = bytes;
+  const std::size_t block = book.Pages().Find("page.htm")->data_offset + 2;
+  damaged[block] ^= 0xFF;
+  const std::uint32_t crc =
+      static_cast<std::uint32_t>(crc32(0, damaged.data(), static_cast<uInt>(damaged.size() - 36)));
+  for (int i = 0; i < 4; ++i) damaged[damaged.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  Book broken(WriteBook(dir, damaged, "broken"));
+  const Member* member = broken.Pages().Find("page.htm");
+  ASSERT_NE(member, nullptr);
+  EXPECT_THROW(broken.Pages().ContentOnce(*member), Error);
 }
 
 TEST(member_store, hands_out_the_stored_zlib_stream_of_a_deflated_member) {
