@@ -143,6 +143,11 @@ PackedUnit PackUnit(const Unit& unit, const PageJob& job) {
   return done;
 }
 
+// Units started ahead of the one being appended, per thread: enough that a
+// slow page at the head (a large one at Best) does not leave the other
+// threads idle; their bytes are bounded by the window.
+constexpr std::size_t kUnitsAheadPerThread = 64;
+
 // Packs pages on several threads while the caller appends them strictly in
 // order. Units are started in order and at most a ring's worth ahead of the
 // one being appended; the bytes they hold are bounded by the window (the
@@ -156,7 +161,7 @@ class ParallelPacker {
       : jobs_(jobs),
         plans_(PlanPages(jobs, threads)),
         window_bytes_(window_bytes),
-        ring_(std::max<std::size_t>(4, std::size_t{threads} * 4)) {
+        ring_(std::max<std::size_t>(4, std::size_t{threads} * kUnitsAheadPerThread)) {
     const unsigned count = threads <= 1 ? 0u : threads;
     workers_.reserve(count);
     try {

@@ -82,10 +82,9 @@ struct PendingCaption {
   std::string path;
 };
 
-bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options,
-           std::vector<FolderId>& inside, std::vector<PendingCaption>& captions) {
-  FolderId id;
-  if (!FolderIdOf(dir, id)) return false;
+// Fills parent from dir, whose identity on disk is id.
+bool Build(ContentsTree& tree, const std::string& dir, const FolderId& id, ContentsNode* parent,
+           const BuildOptions& options, std::vector<FolderId>& inside, std::vector<PendingCaption>& captions) {
   if (std::find(inside.begin(), inside.end(), id) != inside.end()) return false;
   inside.push_back(id);
 
@@ -97,17 +96,20 @@ bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, con
     // A name with a line break cannot be written as one line of the
     // contents record (as caption or in a link), so it is passed over.
     if (HasLineBreak(rec.name)) continue;
+    // The reader looked the entry up following links, as FileExists and
+    // DirectoryExists would: its attributes tell a regular file (archive
+    // bit) and a folder, and its device and inode are the folder's identity.
     const std::string full = dir + separator + rec.name;
-    if (QualifiesAsPage(rec.name, options.filter) && FileExists(full)) {
+    if (QualifiesAsPage(rec.name, options.filter) && (rec.attr & kFaArchive) != 0) {
       std::string link = RelativeDir(options.source_folder, full);
       if (HasLineBreak(link)) continue;
       ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, NameWithoutExt(full), link);
       page->SetImage(kPageImage);
       if (options.caption == CaptionChoice::kReadHtmlTitle) captions.push_back({page, full});
       added = true;
-    } else if (rec.name != "." && rec.name != ".." && DirectoryExists(full)) {
+    } else if (rec.name != "." && rec.name != ".." && rec.IsDirectory()) {
       ContentsNode* folder = tree.Add(parent, AttachMode::kAddChild, rec.name);
-      if (Build(tree, full, folder, options, inside, captions)) {
+      if (Build(tree, full, FolderId{rec.device, rec.inode}, folder, options, inside, captions)) {
         folder->SetImage(kFolderImage);
         added = true;
       } else {
@@ -141,7 +143,9 @@ std::string PageCaption(const std::string& path, CaptionChoice choice) {
 bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options) {
   std::vector<FolderId> inside;
   std::vector<PendingCaption> captions;
-  const bool added = Build(tree, dir, parent, options, inside, captions);
+  FolderId id;
+  if (!FolderIdOf(dir, id)) return false;
+  const bool added = Build(tree, dir, id, parent, options, inside, captions);
   // Page nodes are never removed again once added, so every pending node is
   // still in the tree: the titles are read on all cores, each into its node.
   ParallelFor(captions.size(), UsableCores(), [&](std::size_t i) {

@@ -35,11 +35,13 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   ScanTotals totals;
   result.folder_path = WithTrailingBackslash(folder);
   finder_.SetRoot(*result.folder_path);
-  // Files are listed in the order found; whether each is a regular file and
-  // its size are looked up afterwards on all cores.
+  // Files are listed in the order found; their sizes are looked up
+  // afterwards on all cores.
   std::vector<std::string> paths;
   std::vector<FileEntry> found;
   finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool&) {
+    // Looked up following links: the archive bit marks a regular file.
+    if ((rec.attr & kFaArchive) == 0) return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
     // A row is one line of the stored list; a line break cannot be kept.
     if (HasLineBreak(row.RelativePath())) return;
@@ -57,13 +59,10 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
-  // Per file: -2 when it is not a regular file, else its size as
-  // FileSize64Of gives it (-1 when it cannot be opened).
+  // Per file its size as FileSize64Of gives it (-1 when it cannot be opened).
   std::vector<std::int64_t> sizes(paths.size());
-  ParallelFor(paths.size(), UsableCores(),
-              [&](std::size_t i) { sizes[i] = FileExists(paths[i]) ? FileSize64Of(paths[i]) : -2; });
+  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) { sizes[i] = FileSize64Of(paths[i]); });
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (sizes[i] == -2) continue;
     result.rows.push_back(std::move(found[i]));
     ++totals.file_count;
     totals.byte_total += sizes[i];

@@ -259,15 +259,15 @@ TEST(LumZipLayout, MembersRegistryAndTrailerAreByteExact) {
   EXPECT_EQ(Slice(trailer, kTrReserved, 7), Bytes(7, 0));
 }
 
-// Each level deflates exactly as libdeflate's one-shot zlib compress does at
-// the mapped level, whether the content comes from memory or from another
-// stream.
+// Each level deflates a member up to the pieced threshold exactly as
+// libdeflate's one-shot zlib compress does at the mapped level, whether the
+// content comes from memory or from another stream.
 TEST(LumZipLayout, LevelsDeflateLikeLibdeflateCompress) {
   const struct {
     Level level;
     int zlib;
   } cases[] = {{Level::fcNone, 0}, {Level::fcFastest, 1}, {Level::fcDefault, -1}, {Level::fcMaximum, 9}};
-  const Bytes content = TextLike(700 * 1024, 4);
+  const Bytes content = TextLike(static_cast<std::size_t>(kPiecedDeflateThreshold), 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.level));
     EXPECT_EQ(ZlibLevel(c.level), c.zlib);
