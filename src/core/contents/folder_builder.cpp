@@ -206,6 +206,9 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
   text.resize(close);
   text = TitleInRecordEncoding(reader.Head(), text);
   DecodeEntities(text);
+  // text grew to hold the rest of the line the title starts on (a whole page
+  // when it is one line); thousands of captions would keep that much each.
+  text.shrink_to_fit();
   title = std::move(text);
   return true;
 }
