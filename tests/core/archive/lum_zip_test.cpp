@@ -294,6 +294,56 @@ TEST(LumZipLayout, LevelsDeflateLikeLibdeflateCompress) {
 
 // ---- Round trips --------------------------------------------------------------
 
+// An archive as earlier versions wrote it, every block and the registry
+// deflated whole by zlib, laid out byte by byte: it opens and every member
+// comes back checked, also after members of this version were added to it.
+TEST(LumZipRoundTrip, ArchivesEarlierVersionsWroteStillOpen) {
+  const Bytes prefix = ToBytes("MZ-old-runtime");
+  const std::vector<Member> old_members{{"index.htm", TextLike(30000, 40), Level::fcMaximum},
+                                        {"big.js", TextLike(2 << 20, 41), Level::fcDefault},
+                                        {"fast.htm", TextLike(9000, 42), Level::fcFastest},
+                                        {"pic.jpg", RandomBytes(700, 43), Level::fcNone}};
+  Bytes archive = prefix;
+  Bytes records;
+  for (const Member& m : old_members) {
+    const bool raw = m.level == Level::fcNone;
+    const Bytes block = raw ? m.content : ZCompress(m.content, ZlibLevel(m.level));
+    const Bytes record = ExpectedRecord(m.name, static_cast<std::uint32_t>(archive.size()),
+                                        static_cast<std::uint32_t>(m.content.size()),
+                                        static_cast<std::uint32_t>(block.size()), raw,
+                                        raw ? 0 : static_cast<std::uint8_t>(m.level), ZCrc(m.content));
+    archive.insert(archive.end(), block.begin(), block.end());
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  Parts parts;
+  parts.head = archive;
+  parts.records = records;
+  parts.trailer = Bytes(kArchiveTrailerSize, 0);
+  SetLe32(parts.trailer, kTrCount, static_cast<std::uint32_t>(old_members.size()));
+  SetLe32(parts.trailer, kTrFormat, 130);
+  parts.trailer[kTrFlag] = 1;
+  std::memcpy(parts.trailer.data() + kTrSignature, "LUMEBOOK", 8);
+  MemoryStream stream(Join(parts, ZCompress(records, 9)));
+
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  ASSERT_EQ(zip.GetFileCount(), 4);
+  for (std::size_t i = 0; i < old_members.size(); ++i) EXPECT_EQ(Extract(zip, static_cast<int>(i)), old_members[i].content);
+
+  // Appended to by this version: new members in pieces and whole, a new
+  // registry, the old members untouched.
+  const Bytes added = TextLike(kPiecedDeflateThreshold * 3, 44);
+  MemoryStream source(added);
+  zip.SetCompressionLevel(Level::fcMaximum);
+  zip.AddStream(source, "new.js");
+  ASSERT_TRUE(zip.FlushArchive());
+  ASSERT_EQ(zip.GetFileCount(), 5);
+  EXPECT_EQ(Slice(stream.Data(), 0, archive.size()), archive);
+  for (std::size_t i = 0; i < old_members.size(); ++i) EXPECT_EQ(Extract(zip, static_cast<int>(i)), old_members[i].content);
+  EXPECT_EQ(Extract(zip, 4), added);
+}
+
 TEST(LumZipRoundTrip, MembersOfManySizesAndLevelsBehindPrefixes) {
   const Level levels[] = {Level::fcNone, Level::fcFastest, Level::fcDefault, Level::fcMaximum};
   std::vector<Member> members;
