@@ -543,13 +543,19 @@ TPackedMember TLumZip::PackMember(std::span<const std::uint8_t> content, TFileCo
   return PackSpan(content, level, nullptr, threads);
 }
 
+namespace {
+// "Unable to add NAME to the archive: REASON", made only when raised.
+[[noreturn]] void RaiseCannotAdd(std::string_view name, std::string_view reason) {
+  throw Error(FormatMessage(msg::kUnableToAddMember, name) + ": " + std::string(reason));
+}
+}  // namespace
+
 void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::string_view name) {
   BeginMember(name);
   Stream& stream = *stream_;
-  const std::string prefix = FormatMessage(msg::kUnableToAddMember, name) + ": ";
   const std::uint64_t stored = packed.stored_raw ? packed.size : packed.block.size();
-  if (stored > kMaxArchivePosition - member_offset_) throw Error(prefix + "the archive would reach past 4 GiB");
-  if (packed.stored_raw && source.Size() != packed.size) throw Error(prefix + "its content changed after packing");
+  if (stored > kMaxArchivePosition - member_offset_) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  if (packed.stored_raw && source.Size() != packed.size) RaiseCannotAdd(name, "its content changed after packing");
   if (!packed.stored_raw) {
     stream.WriteBuffer(packed.block.data(), packed.block.size());
   } else if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
@@ -563,10 +569,9 @@ void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::str
 
 void TLumZip::BeginMember(std::string_view name) {
   RequireStream();
-  const std::string prefix = FormatMessage(msg::kUnableToAddMember, name) + ": ";
   const std::uint64_t offset = stream_->Size();
-  if (offset > kMaxArchivePosition) throw Error(prefix + "the archive would reach past 4 GiB");
-  if (entries_.size() >= static_cast<std::size_t>(INT_MAX)) throw Error(prefix + "the archive holds too many members");
+  if (offset > kMaxArchivePosition) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  if (entries_.size() >= static_cast<std::size_t>(INT_MAX)) RaiseCannotAdd(name, "the archive holds too many members");
   member_offset_ = offset;
   stream_->Seek(offset);
 }
@@ -574,9 +579,7 @@ void TLumZip::BeginMember(std::string_view name) {
 void TLumZip::EndMember(const TPackedMember& packed, std::uint64_t stored_size, std::string_view name) {
   RequireStream();
   const std::uint64_t offset = member_offset_;
-  if (stored_size > kMaxArchivePosition - offset) {
-    throw Error(FormatMessage(msg::kUnableToAddMember, name) + ": the archive would reach past 4 GiB");
-  }
+  if (stored_size > kMaxArchivePosition - offset) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
   TArchiveEntry entry;
   entry.name = CutName(name);
   entry.data_offset = static_cast<std::uint32_t>(offset);
