@@ -17,11 +17,14 @@ namespace bookloom {
 
 inline constexpr std::size_t kDeflatePieceSize = std::size_t{128} << 10;
 inline constexpr std::size_t kDeflateDictionarySize = std::size_t{32} << 10;
-// Most pages stay below it and get libdeflate's smaller output; a contents
-// record or a page index of a large book lies above it and spreads over the
-// cores (libdeflate's level 9 took 63 ms on one core for the 970 KB record
-// of 20,000 pages, the pieces 10 ms).
-inline constexpr std::uint64_t kPiecedDeflateThreshold = std::uint64_t{256} << 10;
+// Pages up to 1 MiB get libdeflate's smaller, faster output on one core
+// each; larger ones spread over the cores.
+inline constexpr std::uint64_t kPiecedDeflateThreshold = std::uint64_t{1} << 20;
+// Records of a large book (the archive's registry, the contents record) are
+// deflated in pieces from a lower size: each is one member that everything
+// else waits for (libdeflate's level 9 took 63 ms on one core for the 970 KB
+// contents record of 20,000 pages, the pieces 10 ms on all cores).
+inline constexpr std::uint64_t kPiecedRecordThreshold = std::uint64_t{256} << 10;
 
 // The number of pieces content of size bytes is deflated in (0 for none).
 inline std::uint64_t DeflatePieceCount(std::uint64_t size) {

@@ -236,7 +236,7 @@ Bytes DeflateRegistry(std::span<const std::uint8_t> input, int zlib_level, unsig
     throw Error(std::string(msg::kUnableToFinishArchive) + ": the registry would reach past 4 GiB");
   }
   if (zlib_level != 0) {
-    if (input.size() > kPiecedDeflateThreshold) {
+    if (input.size() > kPiecedRecordThreshold) {
       std::uint32_t crc = 0;
       return DeflateInPieces(input, zlib_level, threads, crc);
     }

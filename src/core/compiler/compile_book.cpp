@@ -416,6 +416,27 @@ void AddFile(TLumZip& zip, MemoryStream& work, const std::string& path, std::str
   zip.AddStream(work, name);
 }
 
+// Appends a record made in work, in pieces on all cores once it is larger
+// than the records' threshold (below the members' one).
+void AddRecord(TLumZip& zip, MemoryStream& work, std::string_view name, unsigned threads) {
+  const TFileCompressionLevel level = zip.CompressionLevel();
+  if (work.Size() <= kPiecedRecordThreshold || work.Size() > kMaxArchivePosition ||
+      level == TFileCompressionLevel::fcNone) {
+    zip.AddStream(work, name);
+    return;
+  }
+  TPackedMember packed;
+  packed.size = static_cast<std::uint32_t>(work.Size());
+  packed.block = DeflateInPieces(work.Data(), ZlibLevel(level), threads, packed.crc);
+  if (packed.block.size() < packed.size) {
+    packed.stored_raw = false;
+    packed.level = static_cast<std::uint8_t>(level);
+  } else {
+    Bytes().swap(packed.block);
+  }
+  zip.AppendMember(packed, work, name);
+}
+
 // A picture as a bitmap file: bitmaps as they are, anything else converted.
 Bytes BitmapFileOf(const Picture& picture) {
   if (picture.Kind() == PictureKind::kBitmap) return picture.Data();
@@ -474,7 +495,7 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
 
   work.Clear();
   SaveTree(project.contents, work);
-  zip.AddStream(work, kTreeMember);
+  AddRecord(zip, work, kTreeMember, threads);
 
   AddBytes(zip, work, PictureOr(pictures.logo, builtin.logo, "logo").Data(), logo_name);
 

@@ -58,7 +58,7 @@ struct CompileOptions {
   unsigned threads = 0;
   // Bound on the bytes held by pages and pieces of pages read or deflated
   // ahead of the one being appended, every buffer counted (the unit appended
-  // next is always let through; none holds more than about 600 KiB).
+  // next is always let through; none holds more than about 2 MiB).
   std::size_t window_bytes = std::size_t{64} << 20;
 };
 

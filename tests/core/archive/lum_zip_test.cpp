@@ -1111,7 +1111,7 @@ TEST(LumZipPieces, LargeMembersAndRegistriesRoundTripOnThreads) {
       zip.AddStream(source, m.name);
     }
     ASSERT_TRUE(zip.FlushArchive());
-    ASSERT_GT(std::uint64_t{zip.Trailer().count} * kArchiveEntrySize, kPiecedDeflateThreshold);
+    ASSERT_GT(std::uint64_t{zip.Trailer().count} * kArchiveEntrySize, kPiecedRecordThreshold);
     EXPECT_EQ(Extract(zip, 0), members[0].content);
     EXPECT_EQ(Extract(zip, 4000), members[4000].content);
     archives.push_back(stream.Data());

@@ -467,6 +467,40 @@ TEST_F(CompileBookTest, an_existing_output_file_is_replaced) {
   EXPECT_EQ(book.Names().size(), 4u);
 }
 
+// The contents record of a large book is deflated in pieces on all cores:
+// it reads back as SaveTree wrote it, and the book is the same bytes on one
+// thread and on several.
+TEST_F(CompileBookTest, a_large_contents_record_is_deflated_the_same_on_any_threads) {
+  for (int i = 0; i < 6000; ++i) {
+    project_.contents.Add(nullptr, AttachMode::kAdd, "Chapter " + std::to_string(i) + " of the handbook",
+                          "pages\\chapter" + std::to_string(i) + ".htm");
+  }
+  MemoryStream tree;
+  SaveTree(project_.contents, tree);
+  ASSERT_GT(tree.Size(), kPiecedRecordThreshold);
+  std::vector<Bytes> books;
+  for (unsigned threads : {1u, 6u}) {
+    options_.threads = threads;
+    project_.settings.OutFile = dir_.Path() + "out/book" + std::to_string(threads);
+    CompileBook(project_, options_);
+    books.push_back(ReadFileBytes(project_.settings.OutFile));
+    const Ebook book(project_.settings.OutFile);
+    EXPECT_EQ(book.SettingsMember("tree.dat"), tree.Data());
+    const auto entry = std::find_if(book.settings_members.begin(), book.settings_members.end(),
+                                    [](const TArchiveEntry& e) { return e.name == "tree.dat"; });
+    ASSERT_NE(entry, book.settings_members.end());
+    EXPECT_FALSE(entry->stored_raw);
+    // Each piece but the last ends in a sync flush, an empty stored block.
+    const Bytes& settings = book.Member("ebookInfo.dat");
+    const std::string block = Text(Bytes(settings.begin() + entry->data_offset,
+                                         settings.begin() + entry->data_offset + entry->stored_size));
+    std::size_t flushes = 0;
+    for (std::size_t at = 0; (at = block.find(std::string("\0\0\xFF\xFF", 4), at)) != std::string::npos; ++at) ++flushes;
+    EXPECT_GE(flushes, DeflatePieceCount(tree.Size()) - 1);
+  }
+  EXPECT_TRUE(books[0] == books[1]);
+}
+
 // Many pages of every kind: compressible, incompressible, empty, missing,
 // a few large, and some larger than the pieced threshold (text deflated in
 // pieces, noise that ends up raw, one just at the threshold). Compiled on one
