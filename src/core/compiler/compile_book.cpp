@@ -198,13 +198,15 @@ class ParallelPacker {
       in_flight_bytes_ -= slot.reserved;
       slot.reserved = 0;
       taken_ = index + 1;
-      const bool blocked_on_bytes = blocked_on_bytes_;
+      // Workers waiting for room are woken together once a quarter of the
+      // ring is free, rather than one for every slot: each wake-up costs the
+      // appending thread a system call. Workers waiting for bytes are woken
+      // at once.
+      const bool wake = blocked_on_bytes_ ||
+                        (waiting_for_room_ > 0 && taken_ + ring_.size() - next_unit_ >= ring_.size() / 4);
       blocked_on_bytes_ = false;
       lock.unlock();
-      // One ring slot came free: one more unit may start, or more when
-      // workers wait for bytes.
-      if (blocked_on_bytes) room_.notify_all();
-      else room_.notify_one();
+      if (wake) room_.notify_all();
     }
     if (done.error) std::rethrow_exception(done.error);
     return done;
@@ -254,7 +256,9 @@ class ParallelPacker {
       std::size_t reserved = 0;
       {
         std::unique_lock lock(mutex_);
+        ++waiting_for_room_;
         room_.wait(lock, [&] { return stop_ || (next_piece_ == planned_.pieces && next_job_ >= jobs_.size()) || MayStart(); });
+        --waiting_for_room_;
         if (stop_ || !Claim(index, unit)) return;
         reserved = UnitBytes(unit);
         in_flight_bytes_ += reserved;
@@ -307,6 +311,7 @@ class ParallelPacker {
   std::size_t taken_ = 0;         // units handed to the caller
   std::size_t in_flight_bytes_ = 0;
   bool blocked_on_bytes_ = false;  // a worker waits for bytes to come free
+  std::size_t waiting_for_room_ = 0;  // workers in room_.wait
   bool stop_ = false;
 };
 
