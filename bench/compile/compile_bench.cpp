@@ -194,8 +194,10 @@ void Bench(const std::string& tool, const std::string& folder, const fs::path& w
   const std::string book = (work / "book").string();
   const std::string book_one = (work / "book-one-core").string();
   const std::string zip_out = (work / "book.zip").string();
+  // Both sides start from no output file, so neither pays for replacing one.
   const auto build = [&](const std::string& out, const char* level) {
-    return std::vector<std::string>{tool, "build", folder, "-o", out, "--compression", level};
+    return std::vector<std::string>{
+        "sh", "-c", "rm -f '" + out + "' && exec '" + tool + "' build '" + folder + "' -o '" + out + "' --compression " + level};
   };
   const auto zip = [&](const char* level) {
     return std::vector<std::string>{"sh", "-c", "rm -f '" + zip_out + "' && zip " + level + " -r -q '" + zip_out + "' ."};
