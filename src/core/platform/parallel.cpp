@@ -1,6 +1,8 @@
 #include "core/platform/parallel.h"
 
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <cerrno>
 
@@ -14,6 +16,7 @@
 namespace bookloom {
 
 unsigned UsableCores() {
+#ifdef __linux__
   // The mask may be larger than the default cpu_set_t on machines with many
   // CPUs; grow it until the call accepts it.
   for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
@@ -29,6 +32,7 @@ unsigned UsableCores() {
     CPU_FREE(set);
     if (errno != EINVAL) break;
   }
+#endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
