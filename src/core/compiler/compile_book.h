@@ -58,7 +58,8 @@ struct CompileOptions {
   unsigned threads = 0;
   // Bound on the bytes held by pages and pieces of pages read or deflated
   // ahead of the one being appended, every buffer counted (the unit appended
-  // next is always let through; none holds more than about 2 MiB).
+  // next is always let through; none holds more than about 2 MiB). Each
+  // thread also keeps its own scratch buffers of at most about 3 MiB.
   std::size_t window_bytes = std::size_t{64} << 20;
 };
 
