@@ -315,6 +315,67 @@ class ParallelPacker {
   bool stop_ = false;
 };
 
+// Gathers what is appended at the end of a stream and writes it in large
+// blocks: a book of many small pages would otherwise cost a write for every
+// page on the appending thread. Reads and writes anywhere else first write
+// out what is gathered, so the stream reads as if written at once.
+class AppendBuffer final : public Stream {
+ public:
+  explicit AppendBuffer(Stream& out) : out_(out), written_(out.Size()), position_(written_) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    Flush();
+    out_.Seek(position_);
+    const std::size_t n = out_.Read(buffer, count);
+    position_ += n;
+    return n;
+  }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    if (position_ != Size()) {
+      Flush();
+      out_.Seek(position_);
+      out_.WriteBuffer(buffer, count);
+      position_ += count;
+      written_ = out_.Size();
+      return count;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    position_ += count;
+    if (pending_.size() >= kBlock) Flush();
+    return count;
+  }
+  std::uint64_t Size() const override { return written_ + pending_.size(); }
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override { position_ = position; }
+  void SetSize(std::uint64_t size) override {
+    Flush();
+    out_.SetSize(size);
+    written_ = size;
+    position_ = std::min(position_, size);
+  }
+  // Reads at offsets only once everything is written out.
+  bool CanReadAt() const override { return pending_.empty() && out_.CanReadAt(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
+    return out_.ReadAt(offset, buffer, count);
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    out_.Seek(written_);
+    out_.WriteBuffer(pending_.data(), pending_.size());
+    written_ += pending_.size();
+    pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  Stream& out_;
+  std::uint64_t written_;  // bytes of out_
+  std::uint64_t position_;
+  Bytes pending_;          // to be written at written_
+};
+
 // Copies the page at job.path raw into the archive stream at its position,
 // summing it; size is the length it had when planned.
 std::uint32_t CopyRaw(Stream& out, const PageJob& job, std::uint64_t size) {
@@ -596,12 +657,13 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
   TLumZip book;
   book.SetThreads(threads);
-  book.SetArchiveStream(&output.stream());
+  AppendBuffer archive(output.stream());
+  book.SetArchiveStream(&archive);
   book.OpenArchive();
   book.SetCompressionLevel(TFileCompressionLevel::fcNone);
 
   const Bytes runtime = RuntimeWithIcon(options.runtime, project.pictures.icon);
-  output.stream().WriteBuffer(runtime.data(), runtime.size());
+  archive.WriteBuffer(runtime.data(), runtime.size());
   progress.Step();
 
   const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
@@ -627,6 +689,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   book.SetCompressionLevel(page_level);
   book.FlushArchive();
   book.CloseArchive();
+  archive.Flush();
   output.Commit();
   MakeExecutable(output_path);
 
