@@ -20,11 +20,12 @@ for dir in "$BUILD_DIR"/bookloom/Themes/*/; do
   break
 done
 
-"$tool" build examples/sample-book -o out/sample-book \
-  --title "The Weaver's Handbook" --caption title \
-  --about-dir examples/sample-about --show-contents "${skin[@]}" \
-  --save-project out/sample-book.ebj
+book=(examples/sample-book --title "The Weaver's Handbook" --caption title
+  --about-dir examples/sample-about --show-contents "${skin[@]}")
+"$tool" build "${book[@]}" -o out/sample-book --save-project out/sample-book.ebj
 out/sample-book --check
+# The same book for Windows: out/sample-book.exe.
+"$tool" build "${book[@]}" -o out/sample-book.exe --target windows
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Opening out/sample-book ..."
@@ -44,5 +45,6 @@ There is no display here to open the book in. To read it, run
 
 which prints the book's address on its first line and serves it until you
 press Ctrl-C; open that address in a browser on this machine. The project
-is saved as out/sample-book.ebj (open it with "bookloom project show").
+is saved as out/sample-book.ebj (open it with "bookloom project show"), and
+out/sample-book.exe is the same book for Windows.
 EOF

@@ -11,7 +11,11 @@ packages=(
   # The studio: Qt 6 Widgets, WebEngine for the page preview, Qt Test.
   qt6-base-dev qt6-webengine-dev qt6-tools-dev libgl-dev
   # The studio's tests and screenshots run on a virtual display.
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-wqy-microhei
+  # The reader runtime for 32-bit Windows: the MinGW-w64 cross compiler and
+  # zlib for it; its tests run it under Wine and sign a book.
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev
+  wine wine32 wine64 osslsigncode openssl
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -26,5 +30,9 @@ echo "Installing: ${missing[*]}" >&2
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is a package of the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

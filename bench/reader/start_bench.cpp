@@ -5,16 +5,10 @@
 // should be close.
 //
 //   bookloom_reader_start_bench READER [SIZE_MB]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -24,8 +18,7 @@
 #include "core/archive/lum_zip.h"
 #include "core/platform/parallel.h"
 #include "core/platform/stream.h"
-
-extern char** environ;
+#include "reader_process.h"
 
 namespace {
 
@@ -76,29 +69,13 @@ void MakeBook(const std::string& runtime, const std::string& path, int size_mb) 
   outer.CloseArchive();
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int stdout_fd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&files, stdout_fd, 1);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&files);
-  return pid;
-}
-
 // cat writes into a pipe that this process drains: with /dev/null as its
 // output cat may skip the copying altogether.
 double TimeCat(const std::string& path) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) std::exit(1);
   const auto start = Clock::now();
-  const pid_t pid = Spawn({"/bin/cat", path}, pipe_fds[1]);
+  const pid_t pid = bench::Spawn({"/bin/cat", path}, pipe_fds[1]);
   ::close(pipe_fds[1]);
   static char buffer[1 << 17];
   while (::read(pipe_fds[0], buffer, sizeof buffer) > 0) {
@@ -109,53 +86,17 @@ double TimeCat(const std::string& path) {
   return Seconds(Clock::now() - start);
 }
 
-// One HTTP/1.1 request on a fresh connection; returns the whole response.
-std::string Request(int port, const std::string& text) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::perror("connect");
-    std::exit(1);
-  }
-  ::send(fd, text.data(), text.size(), 0);
-  std::string response;
-  char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return response;
-}
-
 double TimeReader(const std::string& reader, const std::string& path) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) std::exit(1);
   const auto start = Clock::now();
-  const pid_t pid = Spawn({reader, "--no-browser", "--port", "0", "--book", path}, pipe_fds[1]);
-  ::close(pipe_fds[1]);
-  std::string line;
-  char c = 0;
-  while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') line += c;
-  // http://127.0.0.1:PORT/?t=TOKEN
-  const auto colon = line.rfind(':');
-  const int port = std::atoi(line.c_str() + colon + 1);
-  const std::string token = line.substr(line.find("t=") + 2);
-  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-  const std::string entry = Request(port, "GET /?t=" + token + " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
-  const auto cookie_at = entry.find("Set-Cookie: ");
-  const std::string cookie = entry.substr(cookie_at + 12, entry.find(';', cookie_at) - cookie_at - 12);
-  const std::string page =
-      Request(port, "GET /book/start.htm HTTP/1.1\r\n" + host + "Cookie: " + cookie + "\r\nConnection: close\r\n\r\n");
+  bench::ReaderProcess served(reader, path);
+  const std::string page = bench::Request(
+      served.Port(), "GET /book/start.htm HTTP/1.1\r\n" + served.HostLine() + "Cookie: " + served.Cookie() +
+                         "\r\nConnection: close\r\n\r\n");
   const double elapsed = Seconds(Clock::now() - start);
   if (page.rfind("HTTP/1.1 200", 0) != 0) {
     std::fprintf(stderr, "the first page was not served:\n%s\n", page.substr(0, 200).c_str());
     std::exit(1);
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(pipe_fds[0]);
   return elapsed;
 }
 

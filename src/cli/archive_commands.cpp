@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "core/archive/lum_zip.h"
@@ -163,7 +164,7 @@ int ListMembers(TLumZip& zip, Stream& stream, std::string_view what, Io& io) {
 }  // namespace
 
 int InspectCommand(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseOptions(args, {"--nested"});
+  const Options options = ParseCommand(*FindCommand("inspect"), args);
   if (options.positional.size() != 1) throw UsageError("inspect needs one FILE");
   const std::string& path = options.positional[0];
 
@@ -195,7 +196,7 @@ int InspectCommand(const std::vector<std::string>& args, Io& io) {
 }
 
 int ExtractCommand(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseOptions(args, {"-o"});
+  const Options options = ParseCommand(*FindCommand("extract"), args);
   if (options.positional.size() != 2) throw UsageError("extract needs FILE and MEMBER");
   const std::string& path = options.positional[0];
   const std::string& name = options.positional[1];

@@ -27,7 +27,16 @@ int BuildCommand(const std::vector<std::string>& args, Io& io);
 
 // Makes project a new project of source_dir as "project new" does: reset
 // from the saved defaults, the source folder (and --about-dir) scanned, the
-// contents built from the folders (--caption, --filter), --title applied.
+// contents built from the folders (--caption, --filter), --title applied,
+// --home as the home page; files and folders left out are warned of.
 void NewProjectFromFolder(const std::string& source_dir, const Options& options, Io& io, Project& project);
+
+// OpenProject, where a file that is no project says so: "X is not a
+// Bookloom project (Unable To Read Stream)".
+void OpenProjectFile(Project& project, const std::string& path);
+
+// Replaces project's contents by the outline file at outline_path; every
+// line that cannot be taken is reported in one Error, as "FILE:LINE: text".
+void ImportOutline(Project& project, const std::string& outline_path);
 
 }  // namespace bookloom::cli

@@ -1,18 +1,21 @@
 // "bookloom compile" (a saved project into an eBook) and "bookloom build"
 // (a folder of pages straight into an eBook).
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/progress_bar.h"
 #include "core/appearance/theme.h"
 #include "core/compiler/compile_book.h"
 #include "core/compiler/runtime_resource.h"
-#include "core/language/interface_texts.h"
+#include "core/contents/folder_builder.h"
 #include "core/language/language_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
@@ -21,39 +24,12 @@
 #include "core/platform/tool_folder.h"
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
+#include "core/shell/settings_keys.h"
 #include "core/sources/file_helpers.h"
 
 namespace bookloom::cli {
 
 namespace {
-
-// Draws the compile's progress as a bar on one line of standard error.
-class ProgressBar {
- public:
-  explicit ProgressBar(Io& io) : io_(io) {}
-  ~ProgressBar() { Erase(); }
-  ProgressBar(const ProgressBar&) = delete;
-  ProgressBar& operator=(const ProgressBar&) = delete;
-
-  void Show(int position, int maximum) {
-    if (!io_.progress || maximum <= 0) return;
-    constexpr int kWidth = 30;
-    const int filled = std::clamp(position * kWidth / maximum, 0, kWidth);
-    io_.err << "\r\x1b[2KCompiling [" << std::string(static_cast<std::size_t>(filled), '#')
-            << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << position << "/" << maximum
-            << std::flush;
-    drawn_ = true;
-  }
-
-  void Erase() {
-    if (drawn_) io_.err << "\r\x1b[2K" << std::flush;
-    drawn_ = false;
-  }
-
- private:
-  Io& io_;
-  bool drawn_ = false;
-};
 
 PageCompression ParseCompression(const std::string& text) {
   if (text == "none") return PageCompression::kNone;
@@ -89,73 +65,134 @@ std::vector<std::string> ThemePaths(const std::vector<ThemeListEntry>& themes) {
 struct CompileSettings {
   std::optional<PageCompression> compression;
   std::string language_file;
+  bool windows = false;  // --target windows; else the runtime of this machine
+  std::vector<std::pair<std::string, std::string>> pictures;  // slot, full path
 };
 
 CompileSettings ReadCompileSettings(const Options& options) {
   CompileSettings settings;
   if (const auto c = options.Get("--compression")) settings.compression = ParseCompression(*c);
   if (const auto l = options.Get("--language")) settings.language_file = FindLanguage(*l);
+  if (const auto t = options.Get("--target")) {
+    if (*t != "linux" && *t != "windows") throw UsageError("--target must be linux or windows");
+    settings.windows = *t == "windows";
+  }
+  for (const std::string& picture : options.GetAll("--picture")) {
+    const std::size_t eq = picture.find('=');
+    if (eq == std::string::npos || eq + 1 == picture.size() || !IsPictureSlot(picture.substr(0, eq)))
+      throw UsageError("--picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button");
+    settings.pictures.emplace_back(picture.substr(0, eq), AbsolutePath(picture.substr(eq + 1)));
+  }
   return settings;
 }
 
-// Compiles project into its OutFile and reports the result.
+// The output path as given; a Windows eBook without an extension takes
+// ".exe", as the compile page's save dialog gives it.
+std::string OutputPath(const std::string& given, const CompileSettings& settings) {
+  std::string path = AbsolutePath(given);
+  if (settings.windows && ExtensionOf(LocalFileNamePart(path)).empty()) path += ".exe";
+  return path;
+}
+
+// The bytes of each step of CompileBook, in its order: the runtime, the
+// settings archive, the about pages (of an HTML about dialog) and the
+// source files.
+std::vector<std::uint64_t> StepBytes(const Project& project, std::size_t runtime_size) {
+  const TProjectSettings& s = project.settings;
+  const auto size_of = [](const std::string& path) {
+    const std::int64_t size = FileSize64Of(path);
+    return size > 0 ? static_cast<std::uint64_t>(size) : std::uint64_t{0};
+  };
+  std::vector<std::uint64_t> steps{runtime_size, 0};
+  if (s.AboutKind == AboutDialogKind::kHtmlDialog)
+    for (const FileEntry& row : project.about_files) steps.push_back(size_of(FullPath(s.AboutPath, row)));
+  for (const FileEntry& row : project.source_files) steps.push_back(size_of(FullPath(s.FilePath, row)));
+  return steps;
+}
+
+// What an eBook holds, counted from its own registry.
+struct PackedCounts {
+  int pages = 0;
+  int other_files = 0;
+  int about_pages = 0;
+};
+
+PackedCounts CountPacked(const std::string& path) {
+  FileStream file(path, FileStream::Mode::kOpenRead);
+  TLumZip zip;
+  zip.SetArchiveStream(&file);
+  zip.OpenArchive();
+  PackedCounts counts;
+  for (int i = 0; i < zip.GetFileCount(); ++i) {
+    TArchiveEntry entry;
+    zip.GetFileInfo(i, entry);
+    if (SameText(entry.name, kSettingsArchiveMember)) continue;
+    const std::string_view prefix = std::string_view(entry.name).substr(0, kAboutPagesPrefix.size());
+    if (entry.name.size() > kAboutPagesPrefix.size() && SameText(prefix, kAboutPagesPrefix))
+      ++counts.about_pages;
+    else if (QualifiesAsPage(entry.name, kDefaultPageFilter))
+      ++counts.pages;
+    else
+      ++counts.other_files;
+  }
+  return counts;
+}
+
+std::string Counted(int count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Compiles project into its OutFile and reports the result. The command
+// line speaks English whatever language the book's reader is given.
 int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) {
   if (settings.compression) project.settings.Compression = *settings.compression;
-
-  // The messages in the language the book's reader speaks, when one was
-  // chosen and its texts can be written in the encoding of paths.
-  InterfaceTexts texts = InterfaceTexts::English();
-  std::string run_text{msg::kRunEbook};
-  if (!settings.language_file.empty()) {
-    ApplyLanguage(settings.language_file, texts);
-    try {
-      run_text = Utf8ToRecord(texts.run);
-    } catch (const Error&) {
-      texts = InterfaceTexts::English();
-    }
-  }
+  for (const auto& [slot, path] : settings.pictures) SetPicture(project, slot, path);
 
   CompileOptions options;
   MemoryStream runtime;
-  LoadExeResource(kReaderRuntimeResource, runtime);
+  const std::string_view resource = settings.windows ? kWindowsRuntimeResource : kReaderRuntimeResource;
+  LoadExeResource(resource, runtime);
   options.runtime.image = std::move(runtime.Data());
-  options.runtime.icon_offset = IconImageOffset();
+  options.runtime.icon_offset = IconImageOffset(resource);
+  if (settings.windows) options.runtime.max_book_size = kWindowsMaxBookSize;
   options.language_file = settings.language_file;
   options.theme_paths = ThemePaths(ListThemes(ToolFolder()));
-  options.cannot_create_output_text = texts.cannot_create_output;
-  options.run_text = run_text;
 
-  ProgressBar bar(io);
+  ProgressBar bar(io.err, io.progress, StepBytes(project, options.runtime.image.size()));
   options.progress = [&bar](int position, int maximum) { bar.Show(position, maximum); };
   const CompileResult result = CompileBook(project, options);
   bar.Erase();
 
-  io.out << "Compiled " << RecordToUtf8(result.output_path) << ": " << project.source_files.size() << " pages, "
-         << SizeText(FileSize64Of(result.output_path)) << "\n"
+  const PackedCounts packed = CountPacked(result.output_path);
+  io.out << "Compiled " << RecordToUtf8(result.output_path) << ": " << Counted(packed.pages, "page", "pages") << ", "
+         << Counted(packed.other_files, "other file", "other files");
+  if (packed.about_pages > 0) io.out << ", " << Counted(packed.about_pages, "about page", "about pages");
+  io.out << ", " << SizeText(FileSize64Of(result.output_path)) << "\n"
          << RecordToUtf8(result.run_text) << "\n";
   return 0;
 }
 
 int CompileProject(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseOptions(args, {"-o", "--compression", "--language"});
+  const Options options = ParseCommand(*FindCommand("compile"), args);
   if (options.positional.size() != 1) throw UsageError("compile needs one PROJECT.ebj");
   const CompileSettings settings = ReadCompileSettings(options);
 
   Project project;
-  OpenProject(project, AbsolutePath(options.positional[0]));
+  OpenProjectFile(project, AbsolutePath(options.positional[0]));
   if (const auto out = options.Get("-o")) {
     if (out->empty()) throw UsageError("-o needs a file name");
-    project.settings.OutFile = AbsolutePath(*out);
+    project.settings.OutFile = OutputPath(*out, settings);
   }
   if (project.settings.OutFile.empty())
     throw UsageError("the project names no output file; give one with -o OUT");
+  // A book of pictures alone is possible, but rarely meant.
+  if (project.contents.Empty())
+    io.err << "warning: the contents of " << options.positional[0] << " are empty; the book has no contents to show\n";
   return CompileAndReport(project, settings, io);
 }
 
 int BuildFolder(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseOptions(args, {"-o", "--about-dir", "--title", "--caption", "--filter",
-                                              "--compression", "--save-project", "--skin", "--language"},
-                                       {"--show-contents"});
+  const Options options = ParseCommand(*FindCommand("build"), args);
   if (options.positional.size() != 1) throw UsageError("build needs one SOURCE_DIR");
   const auto output = options.Get("-o");
   if (!output || output->empty()) throw UsageError("build needs -o OUT");
@@ -183,9 +220,18 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   Project project;
   NewProjectFromFolder(options.positional[0], options, io, project);
   TProjectSettings& s = project.settings;
-  s.OutFile = AbsolutePath(*output);
-  // A book built from a folder opens at its index page, which is also Home.
-  if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;
+  s.OutFile = OutputPath(*output, settings);
+  if (const auto outline = options.Get("--contents")) {
+    ImportOutline(project, *outline);
+    if (project.contents.Empty()) throw Error("No pages to build: the outline " + *outline + " is empty");
+  } else if (project.contents.Empty()) {
+    throw Error("No pages to build in " + RecordToUtf8(s.FilePath) + ": no file matches the filter " +
+                options.Get("--filter").value_or(std::string(kDefaultPageFilter)));
+  } else {
+    // The book opens at its home page; it leads the contents too.
+    PutHomePageFirst(project);
+  }
+  if (!options.Get("--title")) s.Title = TitleFromFolder(project);
   if (options.Get("--about-dir")) {
     s.AboutKind = AboutDialogKind::kHtmlDialog;
     if (const auto start = AboutStartPage(project)) s.AboutURL = *start;

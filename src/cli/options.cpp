@@ -8,6 +8,13 @@ std::optional<std::string> Options::Get(const std::string& name) const {
   return it->second;
 }
 
+std::vector<std::string> Options::GetAll(const std::string& name) const {
+  std::vector<std::string> all;
+  for (const auto& [option, value] : given)
+    if (option == name) all.push_back(value);
+  return all;
+}
+
 Options ParseOptions(const std::vector<std::string>& args, const std::set<std::string>& value_options,
                      const std::set<std::string>& flag_options) {
   Options out;
@@ -27,6 +34,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::set<std::s
           value = args[++i];
         }
         out.values[name] = value;
+        out.given.emplace_back(name, value);
       } else if (flag_options.count(name) && !inline_value) {
         out.flags.insert(name);
       } else {

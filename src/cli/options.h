@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bookloom::cli {
@@ -18,9 +19,12 @@ struct Options {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;  // "--name value" and "-o value"
   std::set<std::string> flags;                // "--name" without value
+  // Every "--name value" in the order given, for options that may repeat.
+  std::vector<std::pair<std::string, std::string>> given;
 
   std::optional<std::string> Get(const std::string& name) const;
   bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+  std::vector<std::string> GetAll(const std::string& name) const;
 };
 
 // value_options: options that take a value ("--nested", "-o", ...);

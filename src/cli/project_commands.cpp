@@ -1,20 +1,27 @@
-// "bookloom project new" and "bookloom project show".
+// "bookloom project": new, show, set and contents.
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "core/appearance/toolbar_commands.h"
+#include "core/appearance/theme.h"
 #include "core/contents/folder_builder.h"
+#include "core/contents/outline.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/tool_folder.h"
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
+#include "core/shell/settings_keys.h"
 
 namespace bookloom::cli {
 
@@ -25,6 +32,18 @@ std::string FolderText(const std::string& path) {
   std::string text = AbsolutePath(path);
   while (text.size() > 1 && text.back() == kNativeSeparator) text.pop_back();
   return text;
+}
+
+// A path with its line breaks shown as "\n" and "\r", so that a warning
+// stays on one line.
+std::string Printable(std::string_view path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
 }
 
 // Draws the folder being scanned on one line of standard error.
@@ -67,15 +86,48 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
   folder.source_folder = FolderText(source_dir);
   if (const auto about = options.Get("--about-dir")) folder.about_folder = FolderText(*about);
 
-  std::vector<std::string> unreadable;
+  FolderProjectReport report;
   {
     ScanProgress progress(io);
     folder.on_progress = progress.Callback();
-    NewProjectFromFolder(project, folder, ToolFolder(), &unreadable);
+    NewProjectFromFolder(project, folder, ToolFolder(), &report);
   }
   // The book goes on without them, but the author should know what is missing.
-  for (const std::string& path : unreadable)
+  for (const std::string& path : report.unreadable_folders)
     io.err << "warning: cannot read folder " << path << "; its files are left out\n";
+  for (const std::string& path : report.left_out_files)
+    io.err << "warning: left out " << Printable(path) << ": a name with a line break or a backslash cannot be stored\n";
+
+  if (const auto home = options.Get("--home")) {
+    const auto page = SourcePage(project, Utf8ToRecord(*home));
+    if (!page) throw UsageError("--home: no file " + *home + " in " + RecordToUtf8(project.settings.FilePath));
+    project.settings.Homepage = project.settings.Default = *page;
+  }
+}
+
+void OpenProjectFile(Project& project, const std::string& path) {
+  try {
+    OpenProject(project, path);
+  } catch (const Error& e) {
+    // A file that is there but cannot be read as a project says so.
+    if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError ||
+        e.pattern() == kNotAProject)
+      throw;
+    throw Error(path + " is not a Bookloom project (" + e.what() + ")");
+  }
+}
+
+void ImportOutline(Project& project, const std::string& outline_path) {
+  const Bytes bytes = ReadFileBytes(outline_path);
+  const std::string text(bytes.begin(), bytes.end());
+  const auto problems = OutlineToContents(text, project.contents, [&project](const std::string& link) {
+    return SourcePage(project, link).has_value();
+  });
+  if (problems.empty()) return;
+  std::string message;
+  for (const OutlineProblem& p : problems)
+    message += (message.empty() ? "" : "\n") + outline_path + ":" + std::to_string(p.line) + ": " + p.message;
+  throw Error(message);
 }
 
 namespace {
@@ -91,7 +143,11 @@ int ProjectNew(const Options& options, Io& io) {
   const std::string path = AbsolutePath(*output);
   SaveProject(project, path);
 
-  io.out << "Saved " << path << ": " << s.FilesCount << " files, " << s.FilesSize;
+  std::size_t pages = 0;
+  for (const FileEntry& row : project.source_files) pages += QualifiesAsPage(row.name, kDefaultPageFilter) ? 1 : 0;
+  const std::size_t others = project.source_files.size() - pages;
+  io.out << "Saved " << path << ": " << pages << (pages == 1 ? " page, " : " pages, ") << others
+         << (others == 1 ? " other file, " : " other files, ") << s.FilesSize;
   if (options.Get("--about-dir")) io.out << ", " << s.AboutCount << " about files";
   io.out << ", " << project.contents.Count() << " contents nodes\n";
   return 0;
@@ -99,90 +155,56 @@ int ProjectNew(const Options& options, Io& io) {
 
 // ---- show ---------------------------------------------------------------
 
-class Printer {
- public:
-  explicit Printer(std::ostream& out) : out_(out) {}
-
-  void Heading(std::string_view text) { out_ << text << "\n"; }
-  void Group(std::string_view text) { out_ << "  " << text << "\n"; }
-  // One setting: its label padded to a column, then the value.
-  void Row(std::string_view label, std::string_view value) {
-    std::string line = "    ";
-    line += label;
-    line += ':';
-    if (line.size() < kValueColumn) line.resize(kValueColumn, ' ');
-    else line += ' ';
-    out_ << line << value << "\n";
-  }
-  void Text(std::string_view label, std::string_view record_text) { Row(label, RecordToUtf8(record_text)); }
-  void YesNo(std::string_view label, bool value) { Row(label, value ? "yes" : "no"); }
-  void Number(std::string_view label, int value) { Row(label, std::to_string(value)); }
-  void Size(std::string_view label, int width, int height) {
-    Row(label, std::to_string(width) + " x " + std::to_string(height));
-  }
-
- private:
-  static constexpr std::size_t kValueColumn = 32;
-  std::ostream& out_;
-};
-
-constexpr std::string_view kOtherCaptions[kOtherFlagCount] = {
-    "Enable Context Menu", "Enable Copy",       "Enable Flat Scroll", "Enable HotTrack",
-    "Show [+][-]",         "Show Contents at startup", "Show Selection",     "Auto sync"};
-
-void PrintSettings(const TProjectSettings& s, Printer& p) {
-  p.Heading("Settings");
-  p.Group("Book");
-  p.Text("Title", s.Title);
-  p.Text("Home page", s.Homepage);
-  p.Text("Default page", s.Default);
-  p.Text("Output file", s.OutFile);
-
-  p.Group("Reader window");
-  p.Size("Size", s.FormWidth.Position(), s.FormHeight.Position());
-  p.YesNo("Run maximized", s.MaxShow);
-  p.Number("Contents width", s.ContentsWidth.Position());
-  p.YesNo("Skin enabled", s.EnableSkin);
-  p.Row("Skin index", s.SkinIndex < 0 ? "none" : std::to_string(s.SkinIndex));
-
-  p.Group("Reader options");
-  for (std::size_t i = 0; i < kOtherFlagCount; ++i) p.YesNo(kOtherCaptions[i], s.other[i]);
-
-  p.Group("Toolbar");
-  p.YesNo("Enabled", s.Labels[kToolbarEnabled]);
-  p.YesNo("Show button labels", s.Labels[kShowButtonLabels]);
-  for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
-    p.Row(kToolbarCommands[i].label,
-          std::string(s.Coolbar[i] ? "shown   " : "hidden  ") + "\"" + RecordToUtf8(s.ToolbarLabels[i]) + "\"");
-  }
-
-  p.Group("Splash");
-  p.YesNo("Show at startup", s.Labels[kShowSplash]);
-  p.Text("Picture", s.SplashName);
-  p.Row("Time", std::to_string(s.SplashTime.Position()) + " s");
-
-  p.Group("Logo and background");
-  p.YesNo("Logo visible", s.Labels[kLogoVisible]);
-  p.Size("Logo size", s.logowidth.Position(), s.logoheight.Position());
-  p.YesNo("Background visible", s.Labels[kBackgroundVisible]);
-
-  p.Group("Status bar");
-  p.YesNo("Visible", s.Labels[kStatusBarVisible]);
-  p.Text("Text 1", s.Product);
-  p.Text("Text 2", s.Copyright);
-
-  p.Group("About dialog");
-  p.Text("Start page", s.AboutURL);
-  p.Size("Size", s.AboutWidth.Position(), s.AboutHeight.Position());
-
-  p.Group("Folders");
-  p.Text("Source folder", s.FilePath);
-  p.Text("About folder", s.AboutPath);
+// One setting as "project show" prints it: flags as yes and no, the rest as
+// the project file holds it.
+std::string ShownValue(const Project& project, const SettingKey& key) {
+  const std::string value = SettingValue(project, key);
+  if (key.kind == SettingKind::kFlag) return value == "1" ? "yes" : "no";
+  std::string text = RecordToUtf8(value);
+  if (key.kind == SettingKind::kNumber)
+    text += "   (" + std::to_string(key.minimum) + " to " + std::to_string(key.maximum) + ")";
+  return text;
 }
 
-void PrintNode(const ContentsNode& node, std::ostream& out) {
-  out << std::string(2 * static_cast<std::size_t>(node.Level() + 1), ' ') << "[" << node.ImageIndex() << "] "
-      << RecordToUtf8(node.Caption());
+void PrintRow(std::ostream& out, std::string_view label, std::string_view value) {
+  constexpr std::size_t kValueColumn = 32;
+  std::string line = "    ";
+  line += label;
+  line += ':';
+  if (line.size() < kValueColumn) line.resize(kValueColumn, ' ');
+  else line += ' ';
+  out << line << value << "\n";
+}
+
+void PrintSettings(const Project& project, std::ostream& out) {
+  out << "Settings (keys as project set takes them)\n";
+  // The groups in the order of the studio's pages.
+  constexpr std::string_view kGroups[] = {"Book",       "Reader window", "Reader options", "Toolbar",
+                                          "Toolbar labels", "Visibility", "Splash",        "Logo",
+                                          "Status bar", "About dialog",  "Folders"};
+  for (std::string_view group : kGroups) {
+    out << "  " << group << "\n";
+    for (const SettingKey& k : SettingKeys()) {
+      if (k.group != group) continue;
+      PrintRow(out, k.key, ShownValue(project, k));
+      if (k.kind != SettingKind::kFlags) continue;
+      const std::string flags = SettingValue(project, k);
+      for (std::size_t i = 0; i < k.flag_count; ++i) {
+        PrintRow(out, std::string(k.key) + "[" + std::to_string(i + 1) + "]",
+                 std::string(flags[i] == '1' ? "yes" : "no ") + "  " + std::string(FlagCaption(k, i)));
+      }
+    }
+  }
+}
+
+// Nodes are indented by their level up to this one; deeper lines stay there
+// and name their level.
+constexpr std::size_t kMaxIndentedLevel = 32;
+
+void PrintNode(const ContentsNode& node, std::size_t level, std::ostream& out) {
+  out << std::string(2 * (std::min(level, kMaxIndentedLevel) + 1), ' ');
+  if (level > kMaxIndentedLevel) out << "(level " << level << ") ";
+  out << "[" << node.ImageIndex() << "] " << RecordToUtf8(node.Caption());
   if (!node.Link().empty()) out << " -> " << RecordToUtf8(node.Link());
   out << "\n";
 }
@@ -194,19 +216,78 @@ void PrintList(std::string_view heading, const FileList& list, std::string_view 
   for (const FileEntry& entry : list) out << "  " << RecordToUtf8(entry.RelativePath()) << "\n";
 }
 
+nlohmann::json JsonSetting(const Project& project, const SettingKey& key) {
+  const std::string value = SettingValue(project, key);
+  switch (key.kind) {
+    case SettingKind::kFlag: return value == "1";
+    case SettingKind::kNumber:
+    case SettingKind::kSkin: return std::stoi(value);
+    default: return RecordToUtf8(value);
+  }
+}
+
+nlohmann::json JsonNode(const ContentsNode& node) {
+  nlohmann::json children = nlohmann::json::array();
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) children.push_back(JsonNode(*node.Child(i)));
+  return {{"caption", RecordToUtf8(node.Caption())},
+          {"link", RecordToUtf8(node.Link())},
+          {"image", node.ImageIndex()},
+          {"children", std::move(children)}};
+}
+
+nlohmann::json JsonList(const FileList& list) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (const FileEntry& entry : list) rows.push_back(RecordToUtf8(entry.RelativePath()));
+  return rows;
+}
+
+void PrintJson(const Project& project, const std::string& path, std::ostream& out) {
+  const TProjectSettings& s = project.settings;
+  nlohmann::json settings = nlohmann::json::object();
+  for (const SettingKey& k : SettingKeys()) settings[std::string(k.key)] = JsonSetting(project, k);
+  nlohmann::json contents = nlohmann::json::array();
+  for (std::size_t i = 0; i < project.contents.TopLevelCount(); ++i)
+    contents.push_back(JsonNode(*project.contents.TopLevel(i)));
+  const nlohmann::json document = {
+      {"project", path},
+      {"settings", std::move(settings)},
+      {"contents", std::move(contents)},
+      {"source_files", JsonList(project.source_files)},
+      {"about_files", JsonList(project.about_files)},
+      {"totals",
+       {{"FilesCount", RecordToUtf8(s.FilesCount)},
+        {"FilesSize", RecordToUtf8(s.FilesSize)},
+        {"AboutCount", RecordToUtf8(s.AboutCount)},
+        {"AboutSize", RecordToUtf8(s.AboutSize)}}},
+  };
+  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
 int ProjectShow(const Options& options, Io& io) {
   if (options.positional.size() != 2) throw UsageError("project show needs one PROJECT.ebj");
   Project project;
   const std::string path = AbsolutePath(options.positional[1]);
-  OpenProject(project, path);
+  OpenProjectFile(project, path);
+  if (options.Has("--json")) {
+    PrintJson(project, path, io.out);
+    return 0;
+  }
 
   std::ostream& out = io.out;
   out << "Project " << path << "\n\n";
-  Printer printer(out);
-  PrintSettings(project.settings, printer);
+  PrintSettings(project, out);
 
   out << "\nContents (" << project.contents.Count() << " nodes)\n";
-  for (const ContentsNode* node : project.contents.InTreeOrder()) PrintNode(*node, out);
+  // One walk in tree order that carries the level along: asking each node
+  // for its level would climb to the top every time.
+  std::vector<std::pair<const ContentsNode*, std::size_t>> pending;
+  for (std::size_t i = project.contents.TopLevelCount(); i-- > 0;) pending.emplace_back(project.contents.TopLevel(i), 0);
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    for (std::size_t i = node->ChildCount(); i-- > 0;) pending.emplace_back(node->Child(i), level + 1);
+    PrintNode(*node, level, out);
+  }
 
   const TProjectSettings& s = project.settings;
   out << "\n";
@@ -216,18 +297,72 @@ int ProjectShow(const Options& options, Io& io) {
   return 0;
 }
 
+// ---- set ------------------------------------------------------------------
+
+int ProjectSet(const Options& options, Io& io) {
+  if (options.positional.size() < 3) throw UsageError("project set needs PROJECT.ebj and at least one KEY=VALUE");
+  Project project;
+  const std::string path = AbsolutePath(options.positional[1]);
+  OpenProjectFile(project, path);
+  const int theme_count = static_cast<int>(ListThemes(ToolFolder()).size());
+  for (std::size_t i = 2; i < options.positional.size(); ++i) {
+    const std::string& assignment = options.positional[i];
+    const std::size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError("'" + assignment + "' is not KEY=VALUE");
+    const std::string key = assignment.substr(0, eq);
+    try {
+      SetSetting(project, key, Utf8ToRecord(assignment.substr(eq + 1)), theme_count);
+    } catch (const Error& e) {
+      throw UsageError(MessageWithReason(e));
+    }
+  }
+  SaveProject(project, path);
+  const std::size_t changed = options.positional.size() - 2;
+  io.out << "Saved " << path << ": " << changed << (changed == 1 ? " setting" : " settings") << " set\n";
+  return 0;
+}
+
+// ---- contents -------------------------------------------------------------
+
+int ProjectContents(const Options& options, Io& io) {
+  if (options.positional.size() != 2) throw UsageError("project contents needs one PROJECT.ebj");
+  const auto export_path = options.Get("--export");
+  const auto import_path = options.Get("--import");
+  if (export_path.has_value() == import_path.has_value())
+    throw UsageError("project contents needs one of --export OUTLINE.md and --import OUTLINE.md");
+  Project project;
+  const std::string path = AbsolutePath(options.positional[1]);
+  OpenProjectFile(project, path);
+  if (export_path) {
+    const std::string outline = ContentsToOutline(project.contents);
+    if (*export_path == "-") {
+      io.out << outline;
+    } else {
+      WriteFileBytes(AbsolutePath(*export_path), outline);
+      io.out << "Wrote " << AbsolutePath(*export_path) << ": " << project.contents.Count() << " contents nodes\n";
+    }
+    return 0;
+  }
+  ImportOutline(project, *import_path);
+  SaveProject(project, path);
+  io.out << "Saved " << path << ": " << project.contents.Count() << " contents nodes\n";
+  return 0;
+}
+
 }  // namespace
 
 int ProjectCommand(const std::vector<std::string>& args, Io& io) {
-  const Options options = ParseOptions(args, {"-o", "--about-dir", "--title", "--caption", "--filter"});
-  if (options.positional.empty()) throw UsageError("project needs a subcommand: new or show");
-  const std::string& sub = options.positional[0];
-  if (sub == "new") return ProjectNew(options, io);
-  if (sub == "show") {
-    if (!options.values.empty()) throw UsageError("project show takes no options");
-    return ProjectShow(options, io);
+  if (args.empty() || !FindCommand("project " + args[0])) {
+    if (args.empty() || args[0].rfind("-", 0) == 0)
+      throw UsageError("project needs a subcommand: new, show, set or contents (see bookloom project --help)");
+    throw UsageError("unknown project subcommand '" + args[0] + "' (see bookloom project --help)");
   }
-  throw UsageError("unknown project subcommand '" + sub + "'");
+  const std::string& sub = args[0];
+  const Options options = ParseCommand(*FindCommand("project " + sub), args);
+  if (sub == "new") return ProjectNew(options, io);
+  if (sub == "show") return ProjectShow(options, io);
+  if (sub == "set") return ProjectSet(options, io);
+  return ProjectContents(options, io);
 }
 
 }  // namespace bookloom::cli

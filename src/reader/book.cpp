@@ -1,23 +1,21 @@
 #include "reader/book.h"
 
-#include <fcntl.h>
-#include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/archive/crc32.h"
+#include "core/archive/deflate.h"
 #include "core/contents/contents_tree.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"
 #include "core/platform/text.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
+#include "reader/pe_image.h"
 #include "reader/program_name.h"
 
 namespace bookloom::reader {
@@ -34,28 +32,24 @@ std::string NameKey(std::string_view name) {
 
 // ---- ReadOnlyFile -----------------------------------------------------------
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd_);
-    fd_ = -1;
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  if (size_) {
+    if (offset >= *size_) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *size_ - offset));
   }
-  if (fd_ < 0) Raise(msg::kCannotOpenFile, path);
+  const std::size_t n = ReadFromFile(offset, buffer, count);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  for (const FileRange& range : zeroed_) {
+    const std::uint64_t begin = std::max(range.begin, offset);
+    const std::uint64_t end = std::min(range.end, offset + n);
+    if (begin < end) std::fill(out + (begin - offset), out + (end - offset), std::uint8_t{0});
+  }
+  return n;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
-
-std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
-  std::size_t done = 0;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+void ReadOnlyFile::Restrict(std::uint64_t size, std::vector<FileRange> zeroed) {
+  size_ = size;
+  zeroed_ = std::move(zeroed);
 }
 
 std::size_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
@@ -66,34 +60,132 @@ std::size_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
 
 std::size_t ReadOnlyFile::Write(const void*, std::size_t) { Raise(msg::kStreamWriteError); }
 
-std::uint64_t ReadOnlyFile::Size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Raise(msg::kStreamReadError);
-  return static_cast<std::uint64_t>(st.st_size);
-}
+std::uint64_t ReadOnlyFile::Size() const { return size_ ? *size_ : FileSize(); }
 
 void ReadOnlyFile::SetSize(std::uint64_t) { Raise(msg::kStreamWriteError); }
 
 // ---- MemberPieces -----------------------------------------------------------
 
-MemberPieces::MemberPieces(MemberStore& store, const Member& member)
-    : store_(store), member_(member), check_(!store.IsVerified(member)) {}
+namespace {
 
-std::uint64_t MemberPieces::Size() const { return member_.size; }
+constexpr std::size_t kInflateInput = 64u << 10;
 
-std::uint64_t MemberPieces::Left() const { return member_.size - done_; }
+}  // namespace
+
+struct MemberPieces::Inflater {
+  Inflater() {
+    if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&z); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  z_stream z{};
+  bool ended = false;
+  Bytes input = Bytes(kInflateInput);
+  Bytes scratch;  // content inflated only to be checked
+};
+
+MemberPieces::MemberPieces(MemberStore& store, const Member& member, Form form)
+    : store_(store),
+      member_(member),
+      stored_form_(!member.deflated || form == Form::kStoredBlock),
+      check_(!store.IsVerified(member)) {
+  if (member.deflated && (!stored_form_ || check_)) inflater_ = std::make_unique<Inflater>();
+}
+
+MemberPieces::~MemberPieces() = default;
+
+std::uint64_t MemberPieces::Size() const { return stored_form_ ? member_.stored_size : member_.size; }
+
+std::uint64_t MemberPieces::Left() const { return Size() - done_; }
+
+std::size_t MemberPieces::Inflate(std::uint8_t* out, std::size_t capacity, bool fetch) {
+  z_stream& z = inflater_->z;
+  std::size_t have = 0;
+  while (have < capacity && !inflater_->ended) {
+    if (z.avail_in == 0 && fetch && read_ < member_.stored_size) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(member_.stored_size - read_, kInflateInput));
+      store_.ReadRaw(member_, read_, inflater_->input.data(), n);
+      read_ += n;
+      z.next_in = inflater_->input.data();
+      z.avail_in = static_cast<uInt>(n);
+    }
+    z.next_out = out + have;
+    z.avail_out = static_cast<uInt>(capacity - have);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    have = capacity - z.avail_out;
+    if (rc == Z_STREAM_END) {
+      if (z.avail_in != 0 || read_ != member_.stored_size) Raise(msg::kFileIsCorrupt);
+      inflater_->ended = true;
+    } else if (rc == Z_BUF_ERROR) {
+      // No input left: the stored bytes end inside the zlib stream, or the
+      // caller has not handed over the next ones yet.
+      if (fetch) Raise(msg::kFileIsCorrupt);
+      break;
+    } else if (rc != Z_OK) {
+      Raise(msg::kFileIsCorrupt);
+    }
+  }
+  if (have > member_.size - produced_) Raise(msg::kFileIsCorrupt);
+  produced_ += have;
+  return have;
+}
+
+void MemberPieces::InflateToEnd() {
+  std::uint8_t extra = 0;
+  if (Inflate(&extra, 1, true) != 0 || !inflater_->ended) Raise(msg::kFileIsCorrupt);
+}
+
+void MemberPieces::Check(const std::uint8_t* content, std::size_t n) {
+  if (check_) crc_ = Crc32Update(crc_, content, n);
+}
+
+void MemberPieces::CheckEnd() {
+  if (!check_) return;
+  if (crc_ != member_.crc) Raise(msg::kFailedCrcCheck, member_.index);
+  store_.MarkVerified(member_);
+}
 
 std::size_t MemberPieces::Next(std::uint8_t* buffer, std::size_t capacity) {
   const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Left(), capacity));
   if (n == 0) return 0;
+  if (!stored_form_) {
+    const std::size_t have = Inflate(buffer, n, true);
+    if (have != n) Raise(msg::kFileIsCorrupt);  // the stream ended early
+    Check(buffer, n);
+    done_ += n;
+    if (done_ == member_.size) {
+      InflateToEnd();
+      CheckEnd();
+    }
+    return n;
+  }
   store_.ReadRaw(member_, done_, buffer, n);
   done_ += n;
-  if (check_) {
-    crc_ = Crc32Update(crc_, buffer, n);
-    if (done_ == member_.size) {
-      if (crc_ != member_.crc) Raise(msg::kFailedCrcCheck, member_.index);
-      store_.MarkVerified(member_);
-    }
+  if (!check_) return n;
+  if (!member_.deflated) {
+    Check(buffer, n);
+    if (done_ == member_.size) CheckEnd();
+    return n;
+  }
+  // The stored bytes go out as they are; their content is inflated beside
+  // them only to be checked.
+  Bytes& scratch = inflater_->scratch;
+  if (scratch.empty()) scratch.resize(kInflateInput);
+  z_stream& z = inflater_->z;
+  z.next_in = buffer;
+  z.avail_in = static_cast<uInt>(n);
+  read_ += n;
+  for (;;) {
+    const std::size_t have = Inflate(scratch.data(), scratch.size(), false);
+    Check(scratch.data(), have);
+    if (have < scratch.size()) break;
+  }
+  if (z.avail_in > 0) Raise(msg::kFileIsCorrupt);
+  if (done_ == member_.stored_size) {
+    if (!inflater_->ended || produced_ != member_.size) Raise(msg::kFileIsCorrupt);
+    CheckEnd();
   }
   return n;
 }
@@ -160,20 +252,8 @@ Bytes MemberStore::ContentOnce(const Member& member) {
     if (member.stored_size != member.size) Raise(msg::kFileIsCorrupt);
     content = std::move(stored);
   } else {
-    struct Decompressor {
-      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-      ~Decompressor() { libdeflate_free_decompressor(d); }
-    };
-    thread_local Decompressor decompressor;
     content.resize(member.size);
-    std::size_t used = 0;
-    std::size_t produced = 0;
-    if (decompressor.d == nullptr ||
-        libdeflate_zlib_decompress_ex(decompressor.d, stored.data(), stored.size(), content.data(), content.size(),
-                                      &used, &produced) != LIBDEFLATE_SUCCESS ||
-        used != stored.size() || produced != content.size()) {
-      Raise(msg::kFileIsCorrupt);
-    }
+    if (!InflateWhole(stored, content)) Raise(msg::kFileIsCorrupt);
   }
   if (Crc32(content) != member.crc) Raise(msg::kFailedCrcCheck, member.index);
   return content;
@@ -231,10 +311,18 @@ void MemberStore::VerifyInPlace(const Member& member) {
 
 Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::uint64_t count) {
   if (first > member.size || count > member.size - first) Raise(msg::kStreamReadError);
-  if (!member.deflated && member.size > kDirectReadSize) {
+  if (member.size > kDirectReadSize) {
     VerifyInPlace(member);
     Bytes out(static_cast<std::size_t>(count));
-    ReadRaw(member, first, out.data(), out.size());
+    if (!member.deflated) {
+      ReadRaw(member, first, out.data(), out.size());
+      return out;
+    }
+    MemberPieces pieces(*this, member);
+    Bytes skipped(static_cast<std::size_t>(std::min<std::uint64_t>(first, kPieceSize)));
+    for (std::uint64_t left = first; left > 0;)
+      left -= pieces.Next(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, skipped.size())));
+    for (std::size_t at = 0; at < out.size();) at += pieces.Next(out.data() + at, out.size() - at);
     return out;
   }
   const auto content = Content(member);
@@ -243,7 +331,7 @@ Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::
 }
 
 void MemberStore::Verify(const Member& member) {
-  if (!member.deflated && member.size > kDirectReadSize) {
+  if (member.size > kDirectReadSize) {
     VerifyInPlace(member);
     return;
   }
@@ -259,7 +347,7 @@ Bytes MemberStore::StoredBlock(const Member& member) {
     std::lock_guard lock(mutex_);
     verified = verified_.count(member.index) != 0;
   }
-  if (!verified) Content(member);
+  if (!verified) Verify(member);
   std::lock_guard lock(mutex_);
   MemoryStream dest;
   zip_.ExtractStoredBlock(dest, member.index);
@@ -269,7 +357,10 @@ Bytes MemberStore::StoredBlock(const Member& member) {
 // ---- Book -------------------------------------------------------------------
 
 Book::Book(const std::string& path) : path_(path) {
-  pages_ = std::make_unique<MemberStore>(std::make_unique<ReadOnlyFile>(path));
+  auto file = std::make_unique<ReadOnlyFile>(path);
+  if (const auto signed_layout = FindSignedLayout(*file))
+    file->Restrict(signed_layout->archive_end, signed_layout->zeroed);
+  pages_ = std::make_unique<MemberStore>(std::move(file));
   const Member* settings = pages_->Find(kSettingsMember);
   if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsMember) + ")");
   settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));

@@ -36,9 +36,16 @@ struct Member {
   bool deflated = false;
 };
 
-// A file opened for reading at given offsets. pread keeps no position, so
-// ReadAt may run on many threads at once, beside the archive reading the same
-// file through Read and Seek.
+// Bytes [begin, end) of a file.
+struct FileRange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// A file opened for reading at given offsets. A read at an offset keeps no
+// position, so ReadAt may run on many threads at once, beside the archive
+// reading the same file through Read and Seek. Opening and reading are the
+// platform's (platform_posix.cpp, platform_win32.cpp).
 class ReadOnlyFile final : public Stream {
  public:
   explicit ReadOnlyFile(const std::string& path);  // "Cannot open file %s"
@@ -49,6 +56,9 @@ class ReadOnlyFile final : public Stream {
   // Up to count bytes from offset; fewer only at the end of the file.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
   bool CanReadAt() const override { return true; }
+  // From now on the file looks size bytes long, and the bytes of every range
+  // read as zeros (a signed eBook as it was before signing, pe_image.h).
+  void Restrict(std::uint64_t size, std::vector<FileRange> zeroed);
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;  // "Stream write error"
@@ -58,22 +68,37 @@ class ReadOnlyFile final : public Stream {
   void SetSize(std::uint64_t size) override;  // "Stream write error"
 
  private:
+  // The file as it is on disk.
+  std::size_t ReadFromFile(std::uint64_t offset, void* buffer, std::size_t count) const;
+  std::uint64_t FileSize() const;
+
   int fd_ = -1;
   std::uint64_t position_ = 0;
+  std::optional<std::uint64_t> size_;  // set by Restrict
+  std::vector<FileRange> zeroed_;
 };
 
 class MemberStore;
 
-// The content of a raw member, read piece by piece in order straight from
-// the archive, without holding the store's lock between pieces (nor, when
-// the archive is a ReadOnlyFile, during them). Unless the member was checked
-// before in this run, its CRC is computed on the way and the last piece is
-// handed out only when it matches: Next raises "File (%d) failed CRC check"
-// instead, so a reader of the pieces never gets the whole of a damaged member.
+// A member read piece by piece in order straight from the archive, without
+// holding the store's lock between pieces (nor, when the archive is a
+// ReadOnlyFile, during them): its content (a deflated member inflated on the
+// way), or the stored zlib stream of a deflated member, which is HTTP's
+// "deflate" coding. Memory stays at a few buffers however large the member.
+// Unless the member was checked before in this run, it is checked on the way
+// and the last piece is handed out only when it is sound: Next raises "File
+// is corrupt" or "File (%d) failed CRC check" instead, so a reader of the
+// pieces never gets the whole of a damaged member.
 class MemberPieces {
  public:
-  MemberPieces(MemberStore& store, const Member& member);
+  enum class Form { kContent, kStoredBlock };
 
+  MemberPieces(MemberStore& store, const Member& member, Form form = Form::kContent);
+  ~MemberPieces();
+  MemberPieces(const MemberPieces&) = delete;
+  MemberPieces& operator=(const MemberPieces&) = delete;
+
+  // Bytes handed out in all: the content's size, or the stored size.
   std::uint64_t Size() const;
   std::uint64_t Left() const;
   // Fills buffer with the next piece, at most capacity bytes; 0 once all was
@@ -81,18 +106,34 @@ class MemberPieces {
   std::size_t Next(std::uint8_t* buffer, std::size_t capacity);
 
  private:
+  struct Inflater;
+
+  // Inflates into out, at most capacity bytes, from the stored bytes handed
+  // over; with fetch, reads the next ones from the archive when those run out.
+  std::size_t Inflate(std::uint8_t* out, std::size_t capacity, bool fetch);
+  // Inflates to the end of the zlib stream, which must give nothing more.
+  void InflateToEnd();
+  void Check(const std::uint8_t* content, std::size_t n);
+  // Called with the last piece in hand: raises unless the member is sound.
+  void CheckEnd();
+
   MemberStore& store_;
   const Member& member_;
-  std::uint64_t done_ = 0;
+  bool stored_form_ = true;  // pieces are the stored bytes
+  std::uint64_t done_ = 0;   // bytes handed out
+  std::uint64_t read_ = 0;   // stored bytes read
+  std::uint64_t produced_ = 0;  // content bytes seen
   std::uint32_t crc_ = 0;
   bool check_ = true;
+  std::unique_ptr<Inflater> inflater_;  // for a deflated member's content, or its check
 };
 
 // The members of one archive, readable from many threads at once.
 class MemberStore {
  public:
-  // Raw members larger than this are read piece by piece straight from the
-  // archive's stream instead of whole into memory.
+  // Members larger than this are read piece by piece straight from the
+  // archive's stream (deflated ones inflated on the way) instead of whole
+  // into memory.
   static constexpr std::uint32_t kDirectReadSize = 4u << 20;
   // The piece read at once from a large raw member.
   static constexpr std::size_t kPieceSize = 256u << 10;
@@ -123,16 +164,17 @@ class MemberStore {
   Bytes ContentOnce(const Member& member);
   // The content of a missing member is empty; no error.
   Bytes ContentOrEmpty(std::string_view name);
-  // count bytes of the content from first. Large raw members are checked
-  // against their CRC once, on their first read, and then read in place.
+  // count bytes of the content from first. Large members are checked against
+  // their CRC once, on their first read, and then read in place (a deflated
+  // one inflated from its start each time, in pieces).
   Bytes ContentRange(const Member& member, std::uint64_t first, std::uint64_t count);
   // Checks the member against its CRC without keeping its content.
   void Verify(const Member& member);
   // The stored zlib stream of a deflated member, handed out only after its
-  // content was checked once.
+  // content was checked once (a large one is checked in pieces).
   Bytes StoredBlock(const Member& member);
 
-  // count bytes of a raw member's data from first, as they are in the
+  // count bytes of a member's stored data from first, as they are in the
   // archive, unchecked ("Stream read error").
   void ReadRaw(const Member& member, std::uint64_t first, void* buffer, std::size_t count);
   bool IsVerified(const Member& member);

@@ -2,8 +2,12 @@
 // Opening the book's window: a Chromium-family browser in app mode when one
 // is on PATH (or named by BOOKLOOM_BROWSER), with a profile folder of its
 // own so that the end of its process is the end of the window; otherwise the
-// desktop's default browser through xdg-open, started detached.
+// desktop's default browser through xdg-open, started detached. On Windows
+// (browser_win32.cpp) the app-mode browser is Edge or Chrome where they are
+// installed, and the default browser is opened through the shell.
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <atomic>
 #include <functional>
@@ -19,11 +23,14 @@ inline constexpr const char* kChromiumNames[] = {"chromium",       "chromium-bro
                                                  "google-chrome-stable", "microsoft-edge", "brave-browser"};
 
 // An executable file: name itself when it holds a "/", else the first
-// match on path (a PATH value).
+// match on path (a PATH value). On Windows a name with "\", "/" or ":" is
+// taken as it is, and PATH's folders (";" between them) are tried for name
+// and name + ".exe".
 std::optional<std::string> FindExecutable(const std::string& name, const std::string& path);
 
 // The browser to run in app mode: BOOKLOOM_BROWSER when it names one, else
-// the first of kChromiumNames on PATH.
+// the first of kChromiumNames on PATH (on Windows: Edge, else Chrome, where
+// the shell's App Paths or the usual install folders have them).
 std::optional<std::string> FindAppBrowser();
 
 struct AppWindow {
@@ -56,7 +63,12 @@ class BrowserProcess {
   void Terminate();
 
  private:
+#ifdef _WIN32
+  void* job_ = nullptr;  // the browser and every process it starts
+  void* process_ = nullptr;
+#else
   pid_t pid_ = -1;
+#endif
   std::atomic<bool> running_{false};
   std::thread watcher_;
 };

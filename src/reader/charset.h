@@ -2,6 +2,9 @@
 // Which code page a text of the book is in. The reader works in UTF-8 from
 // the archive's boundary on: texts of the configuration, member names and
 // pages are decoded here once.
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,9 @@ std::string DecodeBookText(std::string_view bytes, int codepage);
 // an XML declaration); else UTF-8 when the bytes are valid UTF-8; else
 // fallback (the book's code page, or windows-1252).
 int DetectPageCodepage(std::string_view page, bool html, int fallback);
+// The same over a page read in pieces: next fills its buffer with the next
+// piece and gives its length, 0 at the end. Holds one piece at a time.
+int DetectPageCodepage(const std::function<std::size_t(std::span<std::uint8_t>)>& next, bool html, int fallback);
 
 using bookloom::DeclaredCharset;
 

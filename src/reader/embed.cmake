@@ -3,22 +3,37 @@
 # Assembler files are kept in targets of their own so that the C++ warning
 # options never reach them.
 
+# How the object format spells things: ELF marks a read-only section "a"
+# and wants a note that the stack is not executable; PE/COFF marks it "dr",
+# and on 32-bit Windows a C name gets a leading "_".
+if(WIN32)
+  set(BOOKLOOM_ASM_READ_ONLY "dr")
+  set(BOOKLOOM_ASM_TRAILER "")
+else()
+  set(BOOKLOOM_ASM_READ_ONLY "a")
+  set(BOOKLOOM_ASM_TRAILER "  .section .note.GNU-stack,\"\",@progbits\n")
+endif()
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(BOOKLOOM_ASM_PREFIX "_")
+else()
+  set(BOOKLOOM_ASM_PREFIX "")
+endif()
+
 # bookloom_incbin_text(out_var symbol file section align): assembler text
 # that places file's bytes between the symbols symbol and symbol_end.
 function(bookloom_incbin_text out_var symbol file section align)
+  set(name ${BOOKLOOM_ASM_PREFIX}${symbol})
   set(${out_var} "\
-  .section ${section},\"a\"
+  .section ${section},\"${BOOKLOOM_ASM_READ_ONLY}\"
   .balign ${align}
-  .global ${symbol}
-  .global ${symbol}_end
-${symbol}:
+  .global ${name}
+  .global ${name}_end
+${name}:
   .incbin \"${file}\"
-${symbol}_end:
+${name}_end:
   .byte 0
 " PARENT_SCOPE)
 endfunction()
-
-set(BOOKLOOM_ASM_TRAILER "  .section .note.GNU-stack,\"\",@progbits\n")
 
 # bookloom_embed_files(NAME target PREFIX symbol_prefix TABLE_HEADER h
 #   TABLE_TYPE type TABLE_SYMBOL sym TABLE_SOURCE out_var FILES f... KEYS k...)

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cctype>
+#include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "reader/utf8.h"
 
@@ -146,6 +148,66 @@ std::size_t SkipPast(std::string_view text, std::size_t pos, std::string_view na
   return text.size();
 }
 
+// The value of attribute name in tag (the text from "<" to ">"), decoded;
+// nothing when the tag lacks it.
+std::optional<std::string> AttributeValue(std::string_view tag, std::string_view name) {
+  std::size_t i = tag.find_first_of(" \t\r\n\f/");
+  while (i != std::string_view::npos && i < tag.size()) {
+    while (i < tag.size() && (IsBlank(tag[i]) || tag[i] == '/')) ++i;
+    const std::size_t name_start = i;
+    while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/') ++i;
+    const std::string_view attribute = tag.substr(name_start, i - name_start);
+    if (attribute.empty()) break;
+    while (i < tag.size() && IsBlank(tag[i])) ++i;
+    std::string_view value;
+    if (i < tag.size() && tag[i] == '=') {
+      ++i;
+      while (i < tag.size() && IsBlank(tag[i])) ++i;
+      if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+        const char quote = tag[i++];
+        const auto end = tag.find(quote, i);
+        value = tag.substr(i, (end == std::string_view::npos ? tag.size() : end) - i);
+        i = end == std::string_view::npos ? tag.size() : end + 1;
+      } else {
+        const std::size_t start = i;
+        while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != '>') ++i;
+        value = tag.substr(start, i - start);
+      }
+    }
+    bool same = attribute.size() == name.size();
+    for (std::size_t k = 0; same && k < name.size(); ++k)
+      same = std::tolower(static_cast<unsigned char>(attribute[k])) == name[k];
+    if (same) return Decode(value);
+  }
+  return std::nullopt;
+}
+
+void AddKeywords(std::string_view tag, std::vector<std::string>& keywords) {
+  const auto name = AttributeValue(tag, "name");
+  if (!name || name->size() != 8) return;
+  std::string lower(*name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower != "keywords") return;
+  const auto content = AttributeValue(tag, "content");
+  if (!content) return;
+  // Keywords are parted by commas or semicolons, also their fullwidth forms.
+  std::string text = *content;
+  for (const std::string_view wide : {"\xEF\xBC\x8C", "\xEF\xBC\x9B", "\xE3\x80\x81"}) {
+    for (auto at = text.find(wide); at != std::string::npos; at = text.find(wide, at)) text.replace(at, wide.size(), ",");
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find_first_of(",;", start);
+    if (end == std::string::npos) end = text.size();
+    TextSink sink;
+    sink.Append(std::string_view(text).substr(start, end - start));
+    std::string keyword = sink.Take();
+    if (!keyword.empty() && std::find(keywords.begin(), keywords.end(), keyword) == keywords.end())
+      keywords.push_back(std::move(keyword));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 PageText ExtractHtmlText(std::string_view html) {
@@ -199,6 +261,7 @@ PageText ExtractHtmlText(std::string_view html) {
           break;
         }
       }
+      if (StartsWithTag(html, i, "meta")) AddKeywords(html.substr(i, k - i), page.keywords);
       i = k < html.size() ? k + 1 : html.size();
       // Tags separate words (<td>a</td><td>b</td> is "a b"), inline ones too:
       // a blank too many costs nothing in a search.

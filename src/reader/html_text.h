@@ -3,12 +3,16 @@
 // style sheets left out, character references resolved, blanks collapsed.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bookloom::reader {
 
 struct PageText {
   std::string title;  // the <title>, empty when there is none
   std::string body;   // everything readable, the title excluded
+  // Of <meta name="keywords" content="a, b; c">: each keyword, trimmed, in
+  // the page's order, without repeats.
+  std::vector<std::string> keywords;
 };
 
 // html is UTF-8.

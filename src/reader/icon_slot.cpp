@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-// Placed by the generated icon_slot.S right behind the marker.
-extern "C" const unsigned char bookloom_icon_image[];
-
 namespace bookloom::reader {
-
-std::span<const std::uint8_t> IconSlotImage() { return {bookloom_icon_image, kIconImageSize}; }
 
 std::array<std::uint8_t, 22 + kIconImageSize> IconSlotAsIconFile() {
   std::array<std::uint8_t, 22 + kIconImageSize> file{};

@@ -5,7 +5,9 @@
 // 16-byte marker. The build finds the marker in the linked runtime and hands
 // the image's offset to the compiler, which writes a book's own icon there;
 // the running reader serves whatever the slot holds, as it is mapped from the
-// file, as the page icon.
+// file, as the page icon. The Windows runtime has no marker: its slot is its
+// program icon's image (the resource RT_ICON 1), which the build finds in the
+// linked runtime's resources.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,7 @@ inline constexpr std::size_t kIconImageSize = 2216;
 inline constexpr std::array<std::uint8_t, 16> kIconSlotMarker{
     0x8B, 'B', 'L', 'K', 'I', 'C', 'O', 'N', 0x1F, 0xE4, 0x57, 0x02, 0xC9, 0x6D, 0xA0, 0x33};
 
-// The icon image as the running reader's file holds it.
+// The icon image as the running reader's file holds it (platform_*.cpp).
 std::span<const std::uint8_t> IconSlotImage();
 
 // A one-image icon file around the slot's image, for /favicon.ico.

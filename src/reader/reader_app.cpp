@@ -249,6 +249,7 @@ HttpReply ReaderApp::Handle(const HttpRequest& request) {
     if (path == "/api/book") return BookJson();
     if (path == "/api/state") return JsonReply(state_.ToJson());
     if (path == "/api/search") return SearchJson(QueryValue(query, "q").value_or(""));
+    if (path == "/api/index") return IndexJson();
     if (path == "/api/skin") return SkinLayout(query);
     if (path == "/api/live") {
       HttpReply reply;
@@ -268,10 +269,16 @@ std::string ReaderApp::CharsetOf(MemberStore& store, const Member& member) {
     std::lock_guard lock(charset_mutex_);
     if (const auto it = charsets_.find(&member); it != charsets_.end()) return it->second;
   }
-  const auto content = store.Content(member);
-  const int codepage =
-      DetectPageCodepage(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
-                         IsHtmlName(member.name), book_.Codepage());
+  int codepage = 0;
+  if (member.size > MemberStore::kDirectReadSize) {
+    MemberPieces pieces(store, member);
+    codepage = DetectPageCodepage([&](std::span<std::uint8_t> piece) { return pieces.Next(piece.data(), piece.size()); },
+                                  IsHtmlName(member.name), book_.Codepage());
+  } else {
+    const auto content = store.Content(member);
+    codepage = DetectPageCodepage(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
+                                  IsHtmlName(member.name), book_.Codepage());
+  }
   std::string label(CodepageLabel(codepage));
   std::lock_guard lock(charset_mutex_);
   charsets_.emplace(&member, label);
@@ -316,18 +323,26 @@ HttpReply ReaderApp::ServeMember(const HttpRequest& request, MemberStore& store,
       return reply;
     }
   }
+  // A large member goes out piece by piece, as it is read (and inflated), so
+  // that a reply costs a few buffers however large the member is and however
+  // many clients ask for it.
+  const bool large = member.size > MemberStore::kDirectReadSize;
   if (member.deflated && request.range.empty() && AcceptsDeflate(request.accept_encoding)) {
     // HTTP's "deflate" coding is the zlib format, which is exactly the
     // stored block.
-    auto block = std::make_shared<const Bytes>(store.StoredBlock(member));
     reply.Header("Content-Encoding", "deflate");
     reply.Header("Vary", "Accept-Encoding");
+    if (large) {
+      reply.pieces = std::make_shared<MemberPieces>(store, member, MemberPieces::Form::kStoredBlock);
+      return reply;
+    }
+    auto block = std::make_shared<const Bytes>(store.StoredBlock(member));
     reply.body = std::string_view(reinterpret_cast<const char*>(block->data()), block->size());
     reply.owner = block;
     return reply;
   }
   if (member.deflated) reply.Header("Vary", "Accept-Encoding");
-  if (!member.deflated && member.size > MemberStore::kDirectReadSize) {
+  if (large) {
     reply.pieces = std::make_shared<MemberPieces>(store, member);
     return reply;
   }
@@ -358,6 +373,7 @@ HttpReply ReaderApp::BookJson() {
   for (std::size_t i = 0; i < kToolbarCommands.size(); ++i) {
     commands.push_back({{"id", kToolbarCommands[i].command},
                         {"label", c.toolbar_labels[i]},
+                        {"defaultLabel", kToolbarCommands[i].label},
                         {"icon", ResourceUrl(book, std::string(kToolbarCommands[i].packed_name))},
                         {"shown", c.coolbar[i]}});
   }
@@ -433,9 +449,22 @@ HttpReply ReaderApp::SearchJson(std::string_view query) {
   for (const SearchHit& hit : result.hits) {
     Json snippet = Json::array();
     for (const SnippetPart& part : hit.snippet) snippet.push_back({{"text", part.text}, {"mark", part.mark}});
-    hits.push_back({{"page", hit.page}, {"url", MemberUrl(hit.page)}, {"caption", hit.caption}, {"snippet", snippet}});
+    hits.push_back({{"page", hit.page}, {"url", MemberUrl(hit.page)}, {"caption", hit.caption}, {"snippet", snippet},
+                    {"matches", hit.matches}});
   }
   return JsonReply({{"ready", result.ready}, {"total", result.total}, {"hits", hits}, {"marks", result.marks}});
+}
+
+HttpReply ReaderApp::IndexJson() {
+  index_.WaitReady(std::chrono::seconds(1));
+  Json entries = Json::array();
+  for (const KeywordEntry& entry : index_.Keywords()) {
+    Json pages = Json::array();
+    for (std::size_t i = 0; i < entry.pages.size(); ++i)
+      pages.push_back({{"page", entry.pages[i]}, {"url", MemberUrl(entry.pages[i])}, {"caption", entry.captions[i]}});
+    entries.push_back({{"keyword", entry.keyword}, {"pages", pages}});
+  }
+  return JsonReply({{"ready", index_.Ready()}, {"entries", entries}});
 }
 
 HttpReply ReaderApp::SkinLayout(std::string_view query) {
@@ -481,6 +510,11 @@ HttpReply ReaderApp::Command(const HttpRequest& request, std::string_view path) 
     if (body.contains("fontStep") && body["fontStep"].is_number_integer())
       state_.SetFontStep(static_cast<int>(std::clamp<std::int64_t>(body["fontStep"].get<std::int64_t>(),
                                                                    ReaderState::kMinFontStep, ReaderState::kMaxFontStep)));
+    if (const auto view = body.find("view"); view != body.end() && view->is_object()) {
+      for (const auto& [key, value] : view->items())
+        if (value.is_number_integer())
+          state_.SetViewValue(key, static_cast<int>(std::clamp<std::int64_t>(value.get<std::int64_t>(), -1000000000, 1000000000)));
+    }
     return JsonReply(state_.ToJson());
   }
   // /api/bookmarks
@@ -491,6 +525,13 @@ HttpReply ReaderApp::Command(const HttpRequest& request, std::string_view path) 
     if (!state_.AddBookmark({*page, text("title").value_or(*page)})) return TextReply(409, "Too many bookmarks\n");
   } else if (*op == "remove") {
     state_.RemoveBookmark(*page);
+  } else if (*op == "rename") {
+    const auto title = text("title");
+    if (!title) return TextReply(400, "Bad request: title expected\n");
+    state_.RenameBookmark(*page, *title);
+  } else if (*op == "move") {
+    if (!body.contains("index") || !body["index"].is_number_unsigned()) return TextReply(400, "Bad request: index expected\n");
+    state_.MoveBookmark(*page, static_cast<std::size_t>(std::min<std::uint64_t>(body["index"].get<std::uint64_t>(), ReaderState::kMaxBookmarks)));
   } else {
     return TextReply(400, "Bad request: unknown op\n");
   }

@@ -92,6 +92,7 @@ class ReaderApp {
   HttpReply ServeEmbedded(const HttpRequest& request, std::string_view key);
   HttpReply BookJson();
   HttpReply SearchJson(std::string_view query);
+  HttpReply IndexJson();
   HttpReply SkinLayout(std::string_view query);
   HttpReply Command(const HttpRequest& request, std::string_view path);
   // The charset of a text member, worked out from its content once.

@@ -1,10 +1,6 @@
 #include "reader/reader_cli.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -16,6 +12,7 @@
 #include "core/platform/paths.h"
 #include "reader/book.h"
 #include "reader/browser.h"
+#include "reader/platform.h"
 #include "reader/program_name.h"
 #include "reader/reader_app.h"
 #include "reader/reader_state.h"
@@ -43,45 +40,6 @@ std::optional<long> ParseWhole(std::string_view text, long low, long high) {
   return value;
 }
 
-std::string OwnExecutable() {
-  // The kernel's name of our own file, which stays right even when the
-  // program was started through a link or a relative path.
-  return "/proc/self/exe";
-}
-
-// Writes bytes to path below folder without following links that could lead
-// out of it: every folder on the way is created or must be a real folder.
-void WriteInside(const std::string& folder, const std::string& relative, const Bytes& bytes) {
-  std::string path = folder;
-  std::size_t start = 0;
-  while (true) {
-    const auto slash = relative.find('/', start);
-    if (slash == std::string::npos) break;
-    path += "/" + relative.substr(start, slash - start);
-    start = slash + 1;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) throw Error("Cannot create folder " + path);
-    } else if (::mkdir(path.c_str(), 0777) != 0) {
-      throw Error("Cannot create folder " + path);
-    }
-  }
-  path += "/" + relative.substr(start);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) Raise(msg::kCannotCreateFile, path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      Raise(msg::kUnableToWriteTo, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) Raise(msg::kUnableToWriteTo, path);
-}
-
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
 
 // A member name as it may go to a terminal: a control character of a hostile
@@ -102,13 +60,6 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
-// The file's own name for messages (/proc/self/exe says nothing to a user).
-std::string DisplayPath(const std::string& path) {
-  char target[4096];
-  const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : path;
-}
-
 int Check(Book& book, std::ostream& out) {
   for (const Member& member : book.Pages().Members()) book.Pages().Verify(member);
   for (const Member& member : book.Settings().Members()) book.Settings().Verify(member);
@@ -127,7 +78,7 @@ void ListStore(const MemberStore& store, std::ostream& out, std::string_view ind
 }
 
 int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostream& err) {
-  if (!DirectoryExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) throw Error("Cannot create folder " + folder);
+  if (!CreateFolder(folder)) throw Error("Cannot create folder " + folder);
   int refused = 0;
   std::size_t written = 0;
   MemberStore& store = book.Pages();
@@ -152,8 +103,8 @@ int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostre
 int Serve(const ReaderArguments& args, const std::string& path, std::ostream& out, std::ostream& err) {
   Book book(path);
   const std::string data = ReaderDataFolder();
-  const std::string book_folder = data.empty() ? std::string() : data + "/" + book.IdentityText();
-  ReaderState state(book_folder.empty() ? std::string() : book_folder + "/state.json");
+  const std::string book_folder = data.empty() ? std::string() : data + kNativeSeparator + book.IdentityText();
+  ReaderState state(book_folder.empty() ? std::string() : book_folder + kNativeSeparator + "state.json");
   SearchIndex index;
   ReaderServer server;
 
@@ -161,6 +112,9 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   ServerOptions options;
   options.port = args.port;
   options.preferred_port = PreferredPort(book.Identity());
+  // Inflating large pages for many clients at once wants a thread per core,
+  // up to a few.
+  options.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 4, 8);
   if (args.idle_exit_seconds) options.idle_exit = std::chrono::seconds(*args.idle_exit_seconds);
   if (use_browser) options.startup_grace = kStartupGrace;
   const unsigned port = server.Listen(options);
@@ -171,7 +125,7 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   std::atomic<bool> cancel{false};
   std::thread indexer([&] {
     // Searching may wait; pages being read may not.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    LowerThreadPriority();
     index.BuildFrom(book.Pages(), book.Codepage(), [&](std::string_view page) { return book.CaptionOf(page); },
                     &cancel);
   });
@@ -183,11 +137,14 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   } else if (const auto browser = FindAppBrowser()) {
     AppWindow app_window;
     app_window.url = url;
-    app_window.profile_folder = (book_folder.empty() ? "/tmp/bookloom-reader-" + book.IdentityText() : book_folder) + "/browser";
+    app_window.profile_folder =
+        (book_folder.empty() ? TemporaryFolder() + kNativeSeparator + "bookloom-reader-" + book.IdentityText()
+                             : book_folder) +
+        kNativeSeparator + "browser";
     app_window.width = book.Config().form_width;
     app_window.height = book.Config().form_height;
     app_window.maximized = book.Config().max_show;
-    app_window.no_sandbox = ::geteuid() == 0;
+    app_window.no_sandbox = BrowserNeedsNoSandbox();
     const auto started = std::chrono::steady_clock::now();
     try {
       window.Start(AppBrowserArguments(*browser, app_window), [&server, started] {
@@ -293,7 +250,8 @@ std::string ReaderHelpText() {
          "  --idle-exit S    end S seconds after the last page was closed (default 10)\n"
          "\n"
          "Environment: BOOKLOOM_BROWSER names the Chromium-family browser to use;\n"
-         "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader.\n";
+         "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader\n"
+         "(on Windows %APPDATA%\\bookloom-reader).\n";
 }
 
 std::optional<std::string> ExtractionPath(std::string_view member_name) {

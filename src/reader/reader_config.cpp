@@ -7,6 +7,7 @@
 #include "core/platform/ini_text.h"
 #include "core/platform/text.h"
 #include "reader/charset.h"
+#include "reader/codepages.h"
 #include "reader/reader_texts.h"
 
 namespace bookloom::reader {
@@ -72,9 +73,16 @@ ReaderLanguage ParseReaderLanguage(std::string_view bytes) {
   }
   for (const auto& [key, value] : raw)
     if (SameText(key, kCodepageKey)) out.codepage = ParseInteger(value).value_or(0);
+  // The section is a copy of a language file, whose bytes are in the code
+  // page it names: a GBK text can be valid UTF-8 by chance ("目录" is), so
+  // a named code page is taken at its word.
+  const bool named = out.codepage > 0 && out.codepage != kUtf8Codepage && CanDecode(out.codepage);
+  const auto decode = [&](std::string_view text) {
+    return named ? DecodeToUtf8(text, out.codepage) : DecodeBookText(text, out.codepage);
+  };
   for (const auto& [key, value] : raw) {
     if (value.empty() || SameText(key, kCodepageKey)) continue;
-    out.texts.emplace(UpperName(DecodeBookText(key, out.codepage)), DecodeBookText(value, out.codepage));
+    out.texts.emplace(UpperName(decode(key)), decode(value));
   }
   return out;
 }

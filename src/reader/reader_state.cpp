@@ -1,27 +1,20 @@
 #include "reader/reader_state.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "reader/platform.h"
 #include "reader/program_name.h"
 
 namespace bookloom::reader {
 
 namespace {
-
-std::string FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
 
 // Creates folder and its missing parents.
 void CreateFolders(const std::string& folder) {
@@ -34,23 +27,23 @@ void CreateFolders(const std::string& folder) {
 }  // namespace
 
 std::string ReaderDataFolder() {
-#ifdef _WIN32
-  const std::string base = FromEnvironment("APPDATA");
-#else
-  std::string base = FromEnvironment("XDG_DATA_HOME");
-  // A relative XDG_DATA_HOME is invalid and is ignored, as the standard says.
-  if (base.empty() || base[0] != '/') {
-    const std::string home = FromEnvironment("HOME");
-    base = home.empty() ? std::string() : home + "/.local/share";
-  }
-#endif
+  std::string base = UserDataFolder();
   if (base.empty()) return {};
   while (base.size() > 1 && base.back() == kNativeSeparator) base.pop_back();
   return base + kNativeSeparator + "bookloom-reader";
 }
 
 ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
-  if (file_.empty() || !FileExists(file_)) return;
+  std::lock_guard lock(mutex_);
+  ReadFileLocked();
+}
+
+bool ReaderState::ReadFileLocked() {
+  if (file_.empty() || !FileExists(file_)) return false;
+  std::vector<Bookmark> bookmarks;
+  std::string last_page;
+  int font_step = 0;
+  std::map<std::string, int, std::less<>> view;
   try {
     const Bytes bytes = ReadFileBytes(file_);
     const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -66,20 +59,47 @@ ReaderState::ReaderState(std::string file) : file_(std::move(file)) {
         for (const auto& item : *list) {
           if (!item.is_object()) continue;
           auto page = string_at(item, "page");
-          if (!page || page->empty() || bookmarks_.size() >= kMaxBookmarks) continue;
-          bookmarks_.push_back({std::move(*page), string_at(item, "title").value_or(std::string())});
+          if (!page || page->empty() || bookmarks.size() >= kMaxBookmarks) continue;
+          bookmarks.push_back({std::move(*page), string_at(item, "title").value_or(std::string())});
         }
       }
-      if (auto page = string_at(json, "lastPage")) last_page_ = std::move(*page);
+      if (auto page = string_at(json, "lastPage")) last_page = std::move(*page);
+      if (const auto numbers = json.find("view"); numbers != json.end() && numbers->is_object()) {
+        for (const std::string_view key : kViewKeys) {
+          const auto it = numbers->find(key);
+          if (it != numbers->end() && it->is_number_integer())
+            view[std::string(key)] = static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), -1000000000, 1000000000));
+        }
+      }
       if (const auto step = json.find("fontStep"); step != json.end() && step->is_number_integer())
-        font_step_ = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
+        font_step = static_cast<int>(std::clamp<std::int64_t>(step->get<std::int64_t>(), kMinFontStep, kMaxFontStep));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s is damaged and starts afresh (%s)\n", ProgramName().c_str(), file_.c_str(), error.what());
-    bookmarks_.clear();
-    last_page_.clear();
-    font_step_ = 0;
+    return false;
   }
+  bookmarks_ = std::move(bookmarks);
+  last_page_ = std::move(last_page);
+  font_step_ = font_step;
+  view_ = std::move(view);
+  return true;
+}
+
+template <class Change>
+bool ReaderState::Update(Change change) {
+  std::lock_guard lock(mutex_);
+  if (file_.empty()) return change();
+  std::optional<FileLock> file_lock;
+  try {
+    CreateFolders(DirectoryPart(file_));
+    file_lock.emplace(DirectoryPart(file_) + "state.lock");
+  } catch (const std::exception&) {
+    // Saving reports the folder that cannot be made.
+  }
+  ReadFileLocked();
+  const bool changed = change();
+  if (changed) SaveLocked();
+  return changed;
 }
 
 std::vector<Bookmark> ReaderState::Bookmarks() const {
@@ -98,41 +118,74 @@ int ReaderState::FontStep() const {
 }
 
 bool ReaderState::AddBookmark(Bookmark bookmark) {
-  std::lock_guard lock(mutex_);
-  for (Bookmark& existing : bookmarks_) {
-    if (existing.page == bookmark.page) {
-      existing.title = std::move(bookmark.title);
-      SaveLocked();
-      return true;
+  return Update([&] {
+    for (Bookmark& existing : bookmarks_) {
+      if (existing.page == bookmark.page) {
+        existing.title = std::move(bookmark.title);
+        return true;
+      }
     }
-  }
-  if (bookmarks_.size() >= kMaxBookmarks) return false;
-  bookmarks_.push_back(std::move(bookmark));
-  SaveLocked();
-  return true;
+    if (bookmarks_.size() >= kMaxBookmarks) return false;
+    bookmarks_.push_back(std::move(bookmark));
+    return true;
+  });
 }
 
 bool ReaderState::RemoveBookmark(std::string_view page) {
-  std::lock_guard lock(mutex_);
-  const auto before = bookmarks_.size();
-  std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.page == page; });
-  if (bookmarks_.size() == before) return false;
-  SaveLocked();
+  return Update([&] {
+    const auto before = bookmarks_.size();
+    std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.page == page; });
+    return bookmarks_.size() != before;
+  });
+}
+
+bool ReaderState::RenameBookmark(std::string_view page, std::string title) {
+  return Update([&] {
+    for (Bookmark& b : bookmarks_) {
+      if (b.page != page) continue;
+      b.title = std::move(title);
+      return true;
+    }
+    return false;
+  });
+}
+
+bool ReaderState::MoveBookmark(std::string_view page, std::size_t index) {
+  return Update([&] {
+    const auto it = std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const Bookmark& b) { return b.page == page; });
+    if (it == bookmarks_.end()) return false;
+    Bookmark moved = std::move(*it);
+    bookmarks_.erase(it);
+    bookmarks_.insert(bookmarks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, bookmarks_.size())), std::move(moved));
+    return true;
+  });
+}
+
+bool ReaderState::SetViewValue(std::string_view key, int value) {
+  if (std::find(kViewKeys.begin(), kViewKeys.end(), key) == kViewKeys.end()) return false;
+  Update([&] {
+    const auto it = view_.find(key);
+    if (it != view_.end() && it->second == value) return false;
+    view_[std::string(key)] = value;
+    return true;
+  });
   return true;
 }
 
 void ReaderState::SetLastPage(std::string page) {
-  std::lock_guard lock(mutex_);
-  if (page == last_page_) return;
-  last_page_ = std::move(page);
-  SaveLocked();
+  Update([&] {
+    if (page == last_page_) return false;
+    last_page_ = std::move(page);
+    return true;
+  });
 }
 
 void ReaderState::SetFontStep(int step) {
-  std::lock_guard lock(mutex_);
-  if (step == font_step_) return;
-  font_step_ = step;
-  SaveLocked();
+  Update([&] {
+    if (step == font_step_) return false;
+    font_step_ = step;
+    return true;
+  });
 }
 
 nlohmann::json ReaderState::ToJson() const {
@@ -143,7 +196,9 @@ nlohmann::json ReaderState::ToJson() const {
 nlohmann::json ReaderState::JsonLocked() const {
   nlohmann::json bookmarks = nlohmann::json::array();
   for (const Bookmark& b : bookmarks_) bookmarks.push_back({{"page", b.page}, {"title", b.title}});
-  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}};
+  nlohmann::json view = nlohmann::json::object();
+  for (const auto& [key, value] : view_) view[key] = value;
+  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}, {"view", view}};
 }
 
 void ReaderState::SaveLocked() const {

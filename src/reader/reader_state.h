@@ -1,9 +1,14 @@
 #pragma once
 // What the reader remembers of a book between runs: its bookmarks, the last
-// page read and the text size, in state.json in the book's own folder of the
+// page read, the text size and a few numbers of its view, in state.json in the book's own folder of the
 // user's data folder ($XDG_DATA_HOME or ~/.local/share, %APPDATA% on
 // Windows, then bookloom-reader/<book id>/). Written atomically after every
-// change, so that neither a crash nor another port or browser loses it.
+// change, so that neither a crash nor another port or browser loses it. Each
+// change is made to what the file holds at that moment, under a lock on
+// "state.lock" beside it, so that two readers of the same book at once keep
+// each other's changes.
+#include <array>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +39,11 @@ class ReaderState {
   // file starts empty.
   explicit ReaderState(std::string file);
 
+  // Small numbers of the reader's view kept with the book: the scroll
+  // position of the last page read, the contents pane's width, the night
+  // switch. Only these keys are kept.
+  static constexpr std::array<std::string_view, 3> kViewKeys{"lastScroll", "contentsWidth", "night"};
+
   std::vector<Bookmark> Bookmarks() const;
   std::string LastPage() const;
   int FontStep() const;
@@ -43,12 +53,26 @@ class ReaderState {
   bool AddBookmark(Bookmark bookmark);
   // False when there was none for the page.
   bool RemoveBookmark(std::string_view page);
+  bool RenameBookmark(std::string_view page, std::string title);
+  // Moves the bookmark of page to position index (clamped); false when there
+  // is none for the page.
+  bool MoveBookmark(std::string_view page, std::size_t index);
+  // False for a key that is not one of kViewKeys.
+  bool SetViewValue(std::string_view key, int value);
   void SetLastPage(std::string page);
   void SetFontStep(int step);
 
   nlohmann::json ToJson() const;
 
  private:
+  // Replaces the state by the file's; false (and the state kept) when the
+  // file is missing or damaged.
+  bool ReadFileLocked();
+  // Under the file lock: takes up the file's state, applies change (which
+  // says whether it changed anything) and saves when it did. Returns what
+  // change returned.
+  template <class Change>
+  bool Update(Change change);
   nlohmann::json JsonLocked() const;
   void SaveLocked() const;
 
@@ -57,6 +81,7 @@ class ReaderState {
   std::vector<Bookmark> bookmarks_;
   std::string last_page_;
   int font_step_ = 0;
+  std::map<std::string, int, std::less<>> view_;
 };
 
 }  // namespace bookloom::reader

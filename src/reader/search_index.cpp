@@ -1,15 +1,12 @@
 #include "reader/search_index.h"
 
-#include <libdeflate.h>
-#ifdef __GLIBC__
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-#include <algorithm>
-#include <climits>
-#include <cmath>
-#include <cstdint>
-#include <new>
 
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
@@ -19,6 +16,8 @@
 #include "reader/codepages.h"
 #include "reader/html_text.h"
 #include "reader/http_rules.h"
+#include "reader/platform.h"
+#include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 #include "reader/utf8.h"
 
@@ -32,6 +31,18 @@ constexpr double kTitleWeight = 1.5;
 constexpr double kCaptionWeight = 1.5;
 constexpr std::size_t kSnippetBefore = 60;   // code points before the first word found
 constexpr std::size_t kSnippetLength = 220;  // code points in all
+// The window of a kept body read for a snippet, around the first word found:
+// room for kSnippetBefore and kSnippetLength code points of up to four bytes.
+constexpr std::size_t kWindowBefore = 1024;
+constexpr std::size_t kWindowAfter = 4096;
+// A long body is cut into pieces of about this size, at a blank, for the
+// tokenizer, so that its tokens never all exist at once.
+constexpr std::size_t kTokenizePiece = 1u << 20;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The term a token is indexed and looked up by: English words by their stem.
+std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
 
 struct FoldedText {
   std::vector<char32_t> folded;
@@ -64,25 +75,34 @@ struct Occurrence {
   std::size_t end;
 };
 
-// Occurrences of every mark in text, left to right, not overlapping. Marks
-// of words must stand as whole words; runs of unspaced scripts match
-// anywhere.
+// Occurrences of every mark in text, left to right, not overlapping. A mark
+// of a word is a stem: it matches a whole word that begins with it and has
+// it as its stem; runs of unspaced scripts match anywhere.
 std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<std::vector<char32_t>>& marks,
                                   std::size_t from, std::size_t to, std::size_t max_count) {
   std::vector<Occurrence> out;
   for (std::size_t i = from; i < to && out.size() < max_count;) {
     std::size_t best = 0;
     for (const auto& mark : marks) {
-      if (mark.empty() || mark.size() <= best || i + mark.size() > text.size()) continue;
+      if (mark.empty() || i + mark.size() > text.size()) continue;
       if (!std::equal(mark.begin(), mark.end(), text.begin() + static_cast<std::ptrdiff_t>(i))) continue;
+      std::size_t length = mark.size();
       if (!IsUnspacedScript(mark.front())) {
         const bool left_ok = i == 0 || !IsWordCodePoint(text[i - 1]) || IsUnspacedScript(text[i - 1]);
-        const std::size_t after = i + mark.size();
-        const bool right_ok =
-            after >= text.size() || !IsWordCodePoint(text[after]) || IsUnspacedScript(text[after]);
-        if (!left_ok || !right_ok) continue;
+        if (!left_ok) continue;
+        std::size_t after = i + mark.size();
+        while (after < text.size() && IsWordCodePoint(text[after]) && !IsUnspacedScript(text[after])) ++after;
+        if (after > i + mark.size()) {
+          std::string word;
+          for (std::size_t k = i; k < after; ++k) AppendUtf8(word, text[k]);
+          std::string stem;
+          for (const char32_t c : mark) AppendUtf8(stem, c);
+          if (StemWord(word) != stem) continue;
+        }
+        length = after - i;
       }
-      best = mark.size();
+      if (length <= best) continue;
+      best = length;
     }
     if (best > 0) {
       out.push_back({i, i + best});
@@ -94,57 +114,48 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
   return out;
 }
 
-// Page texts are kept as raw deflate at libdeflate's fastest level: text
-// shrinks to about a third and comes back in microseconds.
-std::string DeflateText(std::string_view text) {
-  struct Compressor {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
-    ~Compressor() { libdeflate_free_compressor(c); }
-  };
-  thread_local Compressor compressor;
-  if (compressor.c == nullptr) throw std::bad_alloc();
-  std::string out(libdeflate_deflate_compress_bound(compressor.c, text.size()), '\0');
-  out.resize(libdeflate_deflate_compress(compressor.c, text.data(), text.size(), out.data(), out.size()));
-  out.shrink_to_fit();
-  return out;
-}
-
-std::string InflateText(const std::string& deflated, std::size_t size) {
-  struct Decompressor {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    ~Decompressor() { libdeflate_free_decompressor(d); }
-  };
-  thread_local Decompressor decompressor;
-  std::string out(size, '\0');
-  if (decompressor.d == nullptr ||
-      libdeflate_deflate_decompress(decompressor.d, deflated.data(), deflated.size(), out.data(), size, nullptr) !=
-          LIBDEFLATE_SUCCESS) {
-    return {};
-  }
-  return out;
-}
-
 }  // namespace
+
+SearchIndex::SearchIndex() = default;
+SearchIndex::~SearchIndex() = default;
 
 void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
   const auto document = static_cast<std::uint32_t>(part.documents.size());
-  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint8_t>> terms;
+  struct Term {
+    std::uint32_t count = 0;
+    std::uint8_t fields = 0;
+    std::uint32_t first = kNowhere;
+  };
+  std::unordered_map<std::string, Term> terms;
   std::uint32_t length = 0;
-  for (Token& token : Tokenize(page.body)) {
-    ++terms[std::move(token.text)].first;
-    ++length;
+  const std::string_view body = page.body;
+  for (std::size_t from = 0; from < body.size();) {
+    // A blank ends every word and every run, so no token spans two pieces.
+    std::size_t to = from + kTokenizePiece;
+    to = to >= body.size() ? body.size() : std::min(body.size(), body.find_first_of(" \t\r\n", to));
+    for (const Token& token : Tokenize(body.substr(from, to - from))) {
+      Term& term = terms[IndexTerm(token)];
+      if (term.count++ == 0) term.first = static_cast<std::uint32_t>(std::min<std::size_t>(from + token.offset, kNowhere));
+      ++length;
+    }
+    from = to;
   }
-  for (Token& token : Tokenize(page.title)) terms[std::move(token.text)].second |= 1;
-  for (Token& token : Tokenize(page.caption)) terms[std::move(token.text)].second |= 2;
-  for (auto& [term, value] : terms)
-    part.postings[term].push_back({document, static_cast<std::uint16_t>(std::min<std::uint32_t>(value.first, 0xFFFF)),
-                                   value.second});
+  for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].fields |= 1;
+  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 2;
+  for (auto& [text, term] : terms)
+    part.postings[text].push_back(
+        {document, static_cast<std::uint16_t>(std::min<std::uint32_t>(term.count, 0xFFFF)), term.fields, term.first});
+  for (const std::string& keyword : page.keywords) {
+    const std::vector<char32_t> folded = Fold(keyword).folded;
+    auto& entry = part.keywords[std::u32string(folded.begin(), folded.end())];
+    if (entry.first.empty()) entry.first = keyword;
+    if (entry.second.empty() || entry.second.back() != document) entry.second.push_back(document);
+  }
   Document doc;
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
   doc.length = length;
-  doc.body_size = static_cast<std::uint32_t>(std::min<std::size_t>(page.body.size(), UINT32_MAX));
-  doc.body = DeflateText(std::string_view(page.body).substr(0, doc.body_size));
+  KeepText(doc, body);
   part.documents.push_back(std::move(doc));
   part.total_length += length;
 }
@@ -162,17 +173,39 @@ void SearchIndex::Merge(Part&& part) {
       into.push_back(posting);
     }
   }
+  for (const auto& [folded, entry] : part.keywords) {
+    auto& into = keywords_[folded];
+    if (into.first.empty()) into.first = entry.first;
+    for (const std::uint32_t document : entry.second) into.second.push_back(first + document);
+  }
   for (const Document& doc : part.documents) documents_.push_back(doc);
   total_length_ += part.total_length;
 }
 
 void SearchIndex::Add(const IndexedPage& page) {
+  OpenTextFile();
   Part part;
   AddTo(part, page);
   Merge(std::move(part));
 }
 
-void SearchIndex::Finish() {
+void SearchIndex::OpenTextFile() {
+  if (!text_file_) text_file_ = std::make_unique<ScratchFile>();
+}
+
+void SearchIndex::KeepText(Document& doc, std::string_view body) {
+  if (!text_file_->Valid()) return;
+  // Each body gets room of its own, so bodies can be written from many
+  // threads at once; a failed write leaves its room unused.
+  const std::uint64_t at = text_size_.fetch_add(body.size());
+  if (!text_file_->WriteAt(at, body)) return;
+  doc.kept = true;
+  doc.text_at = at;
+  doc.text_size = body.size();
+}
+
+void SearchIndex::Finish(TextSource source) {
+  text_source_ = std::move(source);
   // Lists grew by doubling; what is left over is given back.
   for (auto& [term, list] : postings_) list.shrink_to_fit();
   documents_.shrink_to_fit();
@@ -188,87 +221,217 @@ bool SearchIndex::WaitReady(std::chrono::milliseconds timeout) const {
   return ready_changed_.wait_for(lock, timeout, [this] { return ready_.load(); });
 }
 
+std::vector<KeywordEntry> SearchIndex::Keywords() const {
+  std::vector<KeywordEntry> out;
+  if (!Ready()) return out;
+  for (const auto& [folded, entry] : keywords_) {
+    KeywordEntry item;
+    item.keyword = entry.first;
+    for (const std::uint32_t document : entry.second) {
+      item.pages.push_back(documents_[document].page);
+      item.captions.push_back(documents_[document].caption);
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
 std::size_t SearchIndex::DocumentCount() const { return Ready() ? documents_.size() : 0; }
 
 void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
                             const std::function<std::string(std::string_view)>& caption_of,
                             const std::atomic<bool>* cancel) {
-  std::vector<const Member*> indexed;
+  std::vector<const Member*> pages;
   for (const Member& member : store.Members()) {
     if (!IsHtmlName(member.name) && !IsTextName(member.name)) continue;
     if (UpperName(member.name.substr(0, kAboutFolder.size())) == UpperName(kAboutFolder)) continue;
     // The first member of a name is the one the reader serves.
     if (store.Find(member.name) != &member) continue;
-    indexed.push_back(&member);
+    pages.push_back(&member);
   }
   // Runs of pages are read and indexed on all cores, each into a part of its
   // own; the parts are joined in order, so documents keep the archive's order.
   // A few parts per core even out the work without many small term maps.
+  OpenTextFile();
   const unsigned cores = UsableCores();
-  const std::size_t parts_count = std::min<std::size_t>(indexed.size(), std::size_t{cores} * 2);
+  const std::size_t parts_count = std::min<std::size_t>(pages.size(), std::size_t{cores} * 2);
   std::vector<Part> parts(parts_count);
+  std::vector<std::vector<const Member*>> indexed(parts_count);  // the pages of each part's documents
+  // A large page is read in pieces into one buffer of its size, not kept by
+  // the store's cache, and one at a time, so that memory stays at one large
+  // page however many threads meet one.
+  std::mutex large_page;
   ParallelFor(parts_count, cores, [&](std::size_t p) {
-    const std::size_t begin = indexed.size() * p / parts_count;
-    const std::size_t end = indexed.size() * (p + 1) / parts_count;
+    const std::size_t begin = pages.size() * p / parts_count;
+    const std::size_t end = pages.size() * (p + 1) / parts_count;
     for (std::size_t i = begin; i < end; ++i) {
       if (cancel != nullptr && cancel->load()) return;
-      const Member& member = *indexed[i];
+      const Member& member = *pages[i];
       try {
-        const Bytes content = store.ContentOnce(member);
+        std::unique_lock<std::mutex> one_large;
+        Bytes content;
+        if (member.size > MemberStore::kDirectReadSize) {
+          one_large = std::unique_lock(large_page);
+          content.resize(member.size);
+          MemberPieces pieces(store, member);
+          for (std::size_t at = 0; at < content.size();) at += pieces.Next(content.data() + at, content.size() - at);
+        } else {
+          content = store.ContentOnce(member);
+        }
         IndexedPage page = PageTextFor(
             member.name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
             fallback_codepage);
+        Bytes().swap(content);
         page.caption = caption_of(member.name);
         AddTo(parts[p], page);
+        indexed[p].push_back(&member);
       } catch (const std::exception&) {
         // A damaged page is left out of the index; opening it reports the damage.
       }
     }
   });
-  for (Part& part : parts) {
-    Merge(std::move(part));
-    part = Part();
+  std::vector<const Member*> documents;
+  for (std::size_t p = 0; p < parts_count; ++p) {
+    Merge(std::move(parts[p]));
+    parts[p] = Part();
+    documents.insert(documents.end(), indexed[p].begin(), indexed[p].end());
   }
-  Finish();
-#ifdef __GLIBC__
-  // The parts were built in the arenas of many threads; what they held is
-  // free now and goes back to the system rather than stay with the reader.
-  malloc_trim(0);
+  Finish([&store, documents = std::move(documents), fallback_codepage](std::size_t document) {
+    const Member& member = *documents.at(document);
+    const auto content = store.Content(member);
+    return PageTextFor(member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
+                       fallback_codepage);
+  });
+#if defined(__GLIBC__)
+  // The pages' texts and the parts were large, short-lived and built in the
+  // arenas of many threads: hand their memory back to the system.
+  ::malloc_trim(0);
 #endif
 }
+
+namespace {
+
+// One thing a query asks for: a word (as its stem), a run of an unspaced
+// script (as its pairs), or a quoted phrase (its words in order).
+struct QueryUnit {
+  std::vector<std::string> terms;
+  bool phrase = false;
+  bool run = false;
+};
+
+// The tokens of text that stand in sequence for phrases: words and pairs.
+std::vector<std::string> SequenceOf(std::string_view text) {
+  std::vector<std::string> out;
+  for (const Token& token : Tokenize(text))
+    if (!token.single) out.push_back(IndexTerm(token));
+  return out;
+}
+
+std::vector<QueryUnit> ParseQuery(std::string_view query) {
+  std::vector<QueryUnit> units;
+  std::size_t segment = 0;
+  for (std::size_t start = 0; start <= query.size(); ++segment) {
+    auto end = query.find('"', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view text = query.substr(start, end - start);
+    start = end + 1;
+    const std::vector<Token> tokens = Tokenize(text);
+    if (segment % 2 == 1) {
+      QueryUnit phrase;
+      phrase.phrase = true;
+      phrase.terms = SequenceOf(text);
+      if (phrase.terms.size() == 1 && !tokens.empty() && !tokens.front().cjk) phrase.phrase = false;
+      if (phrase.terms.empty() && !tokens.empty()) phrase.terms.push_back(tokens.front().text);  // one character
+      if (!phrase.terms.empty()) units.push_back(std::move(phrase));
+      continue;
+    }
+    for (std::size_t i = 0; i < tokens.size();) {
+      QueryUnit unit;
+      if (!tokens[i].cjk) {
+        unit.terms.push_back(IndexTerm(tokens[i++]));
+      } else {
+        // A run: single, pair, single, ... single; the next run starts with
+        // a single right after a single.
+        unit.run = true;
+        std::string only = tokens[i].text;
+        ++i;
+        while (i < tokens.size() && tokens[i].cjk && !tokens[i].single) {
+          unit.terms.push_back(tokens[i].text);
+          ++i;
+          if (i < tokens.size() && tokens[i].single) ++i;
+        }
+        if (unit.terms.empty()) unit.terms.push_back(only);
+      }
+      units.push_back(std::move(unit));
+    }
+  }
+  return units;
+}
+
+// How often sequence holds phrase.
+std::size_t CountPhrase(const std::vector<std::string>& sequence, const std::vector<std::string>& phrase) {
+  if (phrase.empty() || sequence.size() < phrase.size()) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + phrase.size() <= sequence.size(); ++i)
+    if (std::equal(phrase.begin(), phrase.end(), sequence.begin() + static_cast<std::ptrdiff_t>(i))) ++count;
+  return count;
+}
+
+}  // namespace
 
 SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) const {
   SearchResult result;
   if (!Ready()) return result;
   result.ready = true;
-  const std::vector<std::string> terms = QueryTerms(query, &result.marks);
+  std::string unquoted(query);
+  std::replace(unquoted.begin(), unquoted.end(), '"', ' ');
+  // Words are marked in pages by their stems.
+  std::vector<std::string> raw_marks;
+  QueryTerms(unquoted, &raw_marks);
+  for (std::string& mark : raw_marks) {
+    char32_t first = 0;
+    ReadUtf8(mark, 0, first);
+    std::string stem = IsUnspacedScript(first) ? mark : StemWord(mark);
+    if (std::find(result.marks.begin(), result.marks.end(), stem) == result.marks.end()) result.marks.push_back(std::move(stem));
+  }
+  const std::vector<QueryUnit> units = ParseQuery(query);
+  std::vector<std::string> terms;
+  for (const QueryUnit& unit : units)
+    for (const std::string& term : unit.terms)
+      if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
   if (terms.empty() || documents_.empty()) return result;
+  const bool phrases = std::any_of(units.begin(), units.end(), [](const QueryUnit& u) { return u.phrase; });
+  if (phrases && !(text_file_ && text_file_->Valid()) && !text_source_) return result;
 
+  // lists[k] belongs to terms[order[k]]; the shortest list leads.
   std::vector<const std::vector<Posting>*> lists;
   for (const std::string& term : terms) {
     const auto it = postings_.find(term);
     if (it == postings_.end()) return result;
     lists.push_back(&it->second);
   }
-  std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
+  std::vector<std::size_t> order(terms.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a]->size() < lists[b]->size(); });
 
   const double documents = static_cast<double>(documents_.size());
   const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
-  std::vector<double> idf;
-  for (const auto* list : lists) {
-    const auto df = static_cast<double>(list->size());
-    idf.push_back(std::log(1.0 + (documents - df + 0.5) / (df + 0.5)));
-  }
-
-  std::vector<std::pair<double, std::uint32_t>> scored;
-  std::vector<std::size_t> cursor(lists.size(), 0);
-  for (const Posting& first : *lists[0]) {
-    double score = 0;
+  struct Candidate {
+    double score;
+    std::uint32_t document;
+    std::vector<std::uint32_t> counts;  // per term, in the order of terms
+    std::uint32_t first = kNowhere;     // the earliest first occurrence of the terms in the body
+  };
+  std::vector<Candidate> found;
+  std::vector<std::size_t> cursor(terms.size(), 0);
+  for (const Posting& first : *lists[order[0]]) {
+    Candidate candidate{0, first.document, std::vector<std::uint32_t>(terms.size(), 0)};
     bool all = true;
-    for (std::size_t k = 0; k < lists.size() && all; ++k) {
+    for (std::size_t step = 0; step < order.size() && all; ++step) {
+      const std::size_t k = order[step];
       const std::vector<Posting>& list = *lists[k];
       const Posting* posting = &first;
-      if (k > 0) {
+      if (step > 0) {
         auto it = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(cursor[k]), list.end(), first.document,
                                    [](const Posting& p, std::uint32_t d) { return p.document < d; });
         cursor[k] = static_cast<std::size_t>(it - list.begin());
@@ -278,33 +441,116 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
         }
         posting = &*it;
       }
+      candidate.first = std::min(candidate.first, posting->first);
+      const auto df = static_cast<double>(list.size());
+      const double idf = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
       const double tf = posting->count;
       const double length = documents_[posting->document].length;
-      score += idf[k] * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
-      if (posting->fields & 1) score += kTitleWeight * idf[k];
-      if (posting->fields & 2) score += kCaptionWeight * idf[k];
+      candidate.score += idf * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
+      if (posting->fields & 1) candidate.score += kTitleWeight * idf;
+      if (posting->fields & 2) candidate.score += kCaptionWeight * idf;
+      candidate.counts[k] = posting->count;
     }
-    if (all) scored.emplace_back(score, first.document);
+    if (all) found.push_back(std::move(candidate));
+  }
+
+  // The matches of each page: a word's occurrences, a run's rarest pair, a
+  // phrase's occurrences in the page's text (a page without one is dropped).
+  std::vector<std::pair<Candidate, std::size_t>> scored;
+  for (Candidate& candidate : found) {
+    std::vector<std::string> sequence;
+    if (phrases) {
+      const std::optional<std::string> body = BodyOf(candidate.document);
+      if (!body) continue;
+      sequence = SequenceOf(*body);
+    }
+    std::size_t matches = 0;
+    bool kept = true;
+    for (const QueryUnit& unit : units) {
+      std::size_t count = 0;
+      if (unit.phrase) {
+        count = CountPhrase(sequence, unit.terms);
+        if (count == 0) kept = false;
+      } else {
+        count = SIZE_MAX;
+        for (const std::string& term : unit.terms) {
+          const auto k = static_cast<std::size_t>(std::find(terms.begin(), terms.end(), term) - terms.begin());
+          count = std::min<std::size_t>(count, candidate.counts[k]);
+        }
+      }
+      matches += count;
+    }
+    if (kept) scored.emplace_back(std::move(candidate), matches);
   }
   std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
+    return a.first.score != b.first.score ? a.first.score > b.first.score : a.first.document < b.first.document;
   });
   result.total = scored.size();
   for (std::size_t i = 0; i < scored.size() && i < limit; ++i) {
-    const Document& doc = documents_[scored[i].second];
+    const Document& doc = documents_[scored[i].first.document];
     SearchHit hit;
     hit.page = doc.page;
     hit.caption = doc.caption;
-    hit.score = scored[i].first;
-    hit.snippet = Snippet(doc, result.marks);
+    hit.score = scored[i].first.score;
+    hit.matches = scored[i].second;
+    if (doc.kept) {
+      hit.snippet = KeptSnippet(doc, scored[i].first.first, result.marks);
+    } else if (text_source_) {
+      try {
+        hit.snippet = Snippet(text_source_(scored[i].first.document), result.marks);
+      } catch (const std::exception&) {
+        // No snippet for a page that cannot be read again.
+      }
+    }
     result.hits.push_back(std::move(hit));
   }
   return result;
 }
 
-std::vector<SnippetPart> SearchIndex::Snippet(const Document& document, const std::vector<std::string>& marks) const {
-  const std::string text = InflateText(document.body, document.body_size);
-  const FoldedText body = Fold(text);
+std::optional<std::string> SearchIndex::BodyOf(std::uint32_t document) const {
+  const Document& doc = documents_[document];
+  if (doc.kept) {
+    std::string body(static_cast<std::size_t>(doc.text_size), '\0');
+    if (text_file_->ReadAt(doc.text_at, body.data(), body.size())) return body;
+    return std::nullopt;
+  }
+  if (!text_source_) return std::nullopt;
+  try {
+    return text_source_(document).body;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint32_t first,
+                                                  const std::vector<std::string>& marks) const {
+  const std::uint64_t anchor = first == kNowhere ? 0 : std::min<std::uint64_t>(first, doc.text_size);
+  const std::uint64_t from = anchor > kWindowBefore ? anchor - kWindowBefore : 0;
+  const std::uint64_t to = std::min<std::uint64_t>(doc.text_size, anchor + kWindowAfter);
+  std::string window(static_cast<std::size_t>(to - from), '\0');
+  if (!text_file_->ReadAt(doc.text_at + from, window.data(), window.size())) return {};
+  // Begin after a blank, so that the window starts with a whole word, and
+  // end before a code point cut short.
+  std::size_t begin = 0;
+  if (from > 0) {
+    const std::size_t blank = window.find_first_of(" \t\r\n");
+    if (blank != std::string::npos && blank < anchor - from) begin = blank + 1;
+    while (begin < window.size() && IsContinuationByte(window[begin])) ++begin;
+  }
+  std::size_t end = window.size();
+  if (to < doc.text_size) {
+    std::size_t lead = end;
+    while (lead > begin && IsContinuationByte(window[lead - 1])) --lead;
+    if (lead > begin) end = lead - 1;  // drop the last code point whole, it may be cut
+  }
+  IndexedPage text;
+  text.body = window.substr(begin, end - begin);
+  return Snippet(text, marks, from + begin > 0, from + end < doc.text_size);
+}
+
+std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
+                                              bool more_before, bool more_after) const {
+  const FoldedText body = Fold(text.body);
   std::vector<std::vector<char32_t>> folded_marks;
   for (const std::string& mark : marks) folded_marks.push_back(FoldedCodePoints(mark));
   const std::size_t n = body.folded.size();
@@ -332,10 +578,10 @@ std::vector<SnippetPart> SearchIndex::Snippet(const Document& document, const st
   }
   const std::vector<Occurrence> found = FindMarks(body.folded, folded_marks, start, end, 64);
   auto bytes = [&](std::size_t from, std::size_t to) {
-    return text.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
+    return text.body.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
   };
   std::vector<SnippetPart> parts;
-  std::string lead = start > 0 ? "\xE2\x80\xA6" : "";
+  std::string lead = start > 0 || more_before ? "\xE2\x80\xA6" : "";
   std::size_t at = start;
   for (const Occurrence& occurrence : found) {
     if (occurrence.end > end) break;
@@ -345,7 +591,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(const Document& document, const st
     at = occurrence.end;
   }
   std::string tail = bytes(at, end);
-  if (end < n) tail += "\xE2\x80\xA6";
+  if (end < n || more_after) tail += "\xE2\x80\xA6";
   if (!lead.empty() || !tail.empty()) parts.push_back({lead + tail, false});
   return parts;
 }
@@ -354,11 +600,12 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   const bool html = IsHtmlName(name);
   const int codepage = DetectPageCodepage(bytes, html, fallback_codepage);
   const std::string text = DecodeToUtf8(bytes, codepage);
-  const PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
+  PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
   IndexedPage page;
   page.page = std::string(name);
-  page.title = extracted.title;
-  page.body = extracted.body;
+  page.title = std::move(extracted.title);
+  page.body = std::move(extracted.body);
+  page.keywords = std::move(extracted.keywords);
   return page;
 }
 

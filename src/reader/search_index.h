@@ -1,17 +1,19 @@
 #pragma once
 // Full-text search over the book's HTML and text pages. The index is built
 // once, in the background and on all cores, from the pages as the archive
-// holds them (each decoded by its own charset); a query returns the pages
-// that hold every term, ranked by BM25 with extra weight for words of the
-// page's title and contents caption, each with a snippet around the first
-// word found. The index keeps each page's text deflated for the snippets, so
-// a query reads nothing from the archive.
+// holds them (each decoded by its own charset), English words by their stems;
+// a query returns the pages that hold every term and every "quoted phrase",
+// ranked by BM25 with extra weight for words of the page's title and
+// contents caption, each with a snippet around the first word found.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 namespace bookloom::reader {
 
 class MemberStore;
+class ScratchFile;
 struct Member;
 
 struct SnippetPart {
@@ -32,6 +35,7 @@ struct SearchHit {
   std::string caption;  // contents caption, else the page title, else the file name
   std::vector<SnippetPart> snippet;
   double score = 0;
+  std::size_t matches = 0;  // occurrences of what was asked for in the page
 };
 
 struct SearchResult {
@@ -48,14 +52,36 @@ struct IndexedPage {
   std::string caption;
   std::string title;
   std::string body;
+  std::vector<std::string> keywords;  // of its <meta name="keywords">
+};
+
+// One entry of the book's index: a keyword and the pages that carry it.
+struct KeywordEntry {
+  std::string keyword;  // as the first page that has it writes it
+  std::vector<std::string> pages;     // member names, in the order of the book
+  std::vector<std::string> captions;  // of those pages
 };
 
 class SearchIndex {
  public:
+  // Reads the text of a page again for its snippet and for phrases, when the
+  // index could not keep the page's text aside (see Add).
+  using TextSource = std::function<IndexedPage(std::size_t document)>;
+
+  SearchIndex();
+  ~SearchIndex();
+  SearchIndex(const SearchIndex&) = delete;
+  SearchIndex& operator=(const SearchIndex&) = delete;
+
   // Adds pages one by one (any thread but one at a time), then Finish().
+  // The body text goes to a temporary file that nothing else can see and
+  // that goes with the index, so that a snippet is read from there in a small
+  // window around the first word found, never by reading the page again.
   void Add(const IndexedPage& page);
-  void Finish();
-  // Builds from every HTML and text page of store, outside "BookAbout\";
+  void Finish(TextSource source = nullptr);
+  // Builds from every HTML and text page of store, outside "BookAbout\",
+  // reading and indexing runs of pages on all cores; the result is the same
+  // as that of adding the pages one by one in the archive's order.
   // fallback_codepage decodes pages that declare no charset and are not
   // UTF-8; caption_of gives a page's contents caption.
   // A set cancel flag stops the build early; the index is then ready with
@@ -70,35 +96,64 @@ class SearchIndex {
   std::size_t DocumentCount() const;
 
   SearchResult Search(std::string_view query, std::size_t limit) const;
+  // The keywords of every page, in alphabetical order (letter case aside);
+  // empty until the index is ready.
+  std::vector<KeywordEntry> Keywords() const;
 
  private:
+  static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
+
   struct Posting {
     std::uint32_t document;
     std::uint16_t count;   // occurrences in the body
     std::uint8_t fields;   // 1 title, 2 caption
+    std::uint32_t first;   // byte offset of the first occurrence in the body, kNowhere for none
   };
   struct Document {
     std::string page;
     std::string caption;
-    std::uint32_t length = 0;     // tokens
-    std::uint32_t body_size = 0;  // bytes of the text
-    std::string body;             // the text, raw deflate
+    std::uint32_t length = 0;  // tokens
+    bool kept = false;         // the body lies in the text file
+    std::uint64_t text_at = 0;
+    std::uint64_t text_size = 0;
   };
-  // The pages of a run of documents, indexed apart from the others.
+  using KeywordMap = std::map<std::u32string, std::pair<std::string, std::vector<std::uint32_t>>>;
+  // The pages of a run of documents, indexed apart from the others; document
+  // numbers count from the run's first.
   struct Part {
     std::unordered_map<std::string, std::vector<Posting>> postings;
     std::vector<Document> documents;
+    KeywordMap keywords;
     std::uint64_t total_length = 0;
   };
 
-  static void AddTo(Part& part, const IndexedPage& page);
+  // Indexes page into part; may run on many threads at once, each with a
+  // part of its own. The text file must have been opened.
+  void AddTo(Part& part, const IndexedPage& page);
   // Appends part's documents after the ones already indexed.
   void Merge(Part&& part);
-  std::vector<SnippetPart> Snippet(const Document& document, const std::vector<std::string>& marks) const;
+  void OpenTextFile();
+
+  // more_before and more_after: text is a window of a longer body.
+  std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
+                                   bool more_before = false, bool more_after = false) const;
+  // The body text of a document: the kept one, else the text source's;
+  // nothing when neither can give it.
+  std::optional<std::string> BodyOf(std::uint32_t document) const;
+  // The snippet of a kept body around the byte offset first.
+  std::vector<SnippetPart> KeptSnippet(const Document& doc, std::uint32_t first,
+                                       const std::vector<std::string>& marks) const;
+  void KeepText(Document& doc, std::string_view body);
 
   std::unordered_map<std::string, std::vector<Posting>> postings_;
   std::vector<Document> documents_;
+  // Folded keyword -> its entry, documents as indexes into documents_.
+  KeywordMap keywords_;
   std::uint64_t total_length_ = 0;
+  TextSource text_source_;
+  // The kept bodies, each where KeepText reserved room for it.
+  std::unique_ptr<ScratchFile> text_file_;
+  std::atomic<std::uint64_t> text_size_{0};
   std::atomic<bool> ready_{false};
   mutable std::mutex ready_mutex_;
   mutable std::condition_variable ready_changed_;

@@ -71,25 +71,29 @@ char32_t FoldCodePoint(char32_t c) {
 std::vector<Token> Tokenize(std::string_view text) {
   std::vector<Token> out;
   std::string word;
+  std::size_t word_at = 0;
   std::vector<char32_t> run;  // current run of a script without spaces
+  std::vector<std::size_t> run_at;
   auto end_word = [&]() {
-    if (!word.empty()) out.push_back({std::move(word), false, false});
+    if (!word.empty()) out.push_back({std::move(word), false, false, word_at});
     word.clear();
   };
   auto end_run = [&]() {
     for (std::size_t i = 0; i < run.size(); ++i) {
       std::string single;
       AppendUtf8(single, run[i]);
-      out.push_back({single, true, true});
+      out.push_back({single, true, true, run_at[i]});
       if (i + 1 < run.size()) {
         std::string pair = single;
         AppendUtf8(pair, run[i + 1]);
-        out.push_back({std::move(pair), true, false});
+        out.push_back({std::move(pair), true, false, run_at[i]});
       }
     }
     run.clear();
+    run_at.clear();
   };
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
     char32_t c = 0;
     const std::size_t n = ReadUtf8(text, i, c);
     i += n == 0 ? 1 : n;
@@ -98,10 +102,12 @@ std::vector<Token> Tokenize(std::string_view text) {
     if (IsUnspacedScript(c)) {
       end_word();
       run.push_back(c);
+      run_at.push_back(at);
       continue;
     }
     end_run();
     if (IsWordCodePoint(c)) {
+      if (word.empty()) word_at = at;
       if (word.size() < kMaxWordBytes) AppendUtf8(word, c);
     } else {
       end_word();

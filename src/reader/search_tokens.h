@@ -15,6 +15,7 @@ struct Token {
   std::string text;   // folded, UTF-8
   bool cjk = false;   // a character or a pair of a script without spaces
   bool single = false;  // a single character of such a script
+  std::size_t offset = 0;  // of its first byte in the text
 };
 
 // Every token of text, in order; pairs and single characters of one run

@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <cstdio>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,11 +30,16 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr auto kReadTimeout = std::chrono::seconds(30);    // a request's header and body, and keep-alive idling
+// The same for a connection that has not yet shown the token or its cookie:
+// anybody on the machine can open such connections, so they get little time.
+constexpr auto kStrangerReadTimeout = std::chrono::seconds(5);
 constexpr auto kWriteTimeout = std::chrono::seconds(120);  // a reply, or one piece of a streamed one
 constexpr auto kPingInterval = std::chrono::seconds(15);   // keeps an idle event stream alive
 constexpr unsigned kFirstPort = 20000;
 constexpr unsigned kLastPort = 60000;
 constexpr int kPortsTried = 64;
+
+class Session;
 
 }  // namespace
 
@@ -55,6 +61,14 @@ struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
   bool ever_live = false;
   std::atomic<std::size_t> connections{0};
   std::atomic<bool> stopped{false};
+  // Connections that have not shown the token or its cookie, oldest first.
+  // When every slot is taken the oldest of them makes room for a new one, so
+  // idle strangers can never keep the book's own pages out.
+  std::mutex strangers_mutex;
+  std::list<std::weak_ptr<Session>> strangers;
+
+  // Closes the oldest stranger; false when there is none.
+  bool EvictStranger();
 
   void Accept();
   void LiveOpened() {
@@ -107,18 +121,48 @@ HttpRequest ToRequest(const http::request_parser<http::empty_body>& parser) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<Core> core) : stream_(std::move(socket)), core_(std::move(core)) {}
-  ~Session() { --core_->connections; }
+  ~Session() {
+    Trust();
+    --core_->connections;
+  }
 
-  void Start() { ReadHeader(); }
+  void Start() {
+    {
+      std::lock_guard lock(core_->strangers_mutex);
+      core_->strangers.push_back(weak_from_this());
+      stranger_ = std::prev(core_->strangers.end());
+      listed_ = true;
+    }
+    ReadHeader();
+  }
+
+  // Closes the connection from any thread, unless it has shown the token or
+  // the cookie by the time the close runs.
+  void Evict() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->trusted_) self->Close();
+    });
+  }
 
  private:
+  friend struct ReaderServer::Core;
+
+  // Takes the connection off the list of strangers: it showed the token or
+  // the cookie, or it is gone.
+  void Trust() {
+    std::lock_guard lock(core_->strangers_mutex);
+    if (!listed_) return;
+    core_->strangers.erase(stranger_);
+    listed_ = false;
+  }
+
   void ReadHeader() {
     header_parser_.emplace();
     header_parser_->header_limit(ReaderServer::kHeaderLimit);
     // The body's size is judged by ReaderApp::Screen once the header is in,
     // after the Host; the limit applies when the body is read.
     header_parser_->body_limit((std::numeric_limits<std::uint64_t>::max)());
-    stream_.expires_after(kReadTimeout);
+    stream_.expires_after(trusted_ ? std::chrono::steady_clock::duration(kReadTimeout) : kStrangerReadTimeout);
     http::async_read_header(stream_, buffer_, *header_parser_,
                             [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
   }
@@ -136,6 +180,10 @@ class Session : public std::enable_shared_from_this<Session> {
     keep_alive_ = header_parser_->get().keep_alive();
     head_ = request_.method == "HEAD";
     if (auto refusal = core_->app->Screen(request_)) return Send(std::move(*refusal));
+    if (!trusted_) {
+      trusted_ = true;
+      Trust();
+    }
     if (header_parser_->is_done()) return Dispatch();
     body_parser_.emplace(std::move(*header_parser_));
     body_parser_->body_limit(ReaderApp::kMaxPostBody);
@@ -308,17 +356,43 @@ class Session : public std::enable_shared_from_this<Session> {
   bool head_ = false;
   bool live_ = false;
   bool closed_ = false;
+  bool trusted_ = false;  // a request passed the token or cookie check
+  // The place on the core's list of strangers while listed_ (both guarded by
+  // its mutex).
+  std::list<std::weak_ptr<Session>>::iterator stranger_;
+  bool listed_ = false;
   net::steady_timer timer_{stream_.get_executor()};
   std::array<char, 256> sink_{};
 };
 
 }  // namespace
 
+bool ReaderServer::Core::EvictStranger() {
+  std::shared_ptr<Session> oldest;
+  {
+    std::lock_guard lock(strangers_mutex);
+    // One that cannot be locked is being destroyed and takes itself off.
+    for (auto it = strangers.begin(); it != strangers.end(); ++it) {
+      oldest = it->lock();
+      if (!oldest) continue;
+      oldest->listed_ = false;
+      strangers.erase(it);
+      break;
+    }
+  }
+  if (!oldest) return false;
+  oldest->Evict();
+  return true;
+}
+
 void ReaderServer::Core::Accept() {
   acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](error_code ec, tcp::socket socket) {
+    // Evicted connections are counted until their close has run; the bound
+    // of twice the cap holds however fast strangers arrive.
+    const std::size_t open = self->connections.load();
     if (ec) {
       if (ec == net::error::operation_aborted || !self->acceptor.is_open()) return;
-    } else if (self->connections.load() >= kMaxConnections) {
+    } else if (open >= 2 * kMaxConnections || (open >= kMaxConnections && !self->EvictStranger())) {
       error_code ignored;
       socket.close(ignored);
     } else {
@@ -344,9 +418,16 @@ unsigned ReaderServer::Listen(const ServerOptions& options) {
     if (acceptor.is_open()) acceptor.close(ec);
     acceptor.open(tcp::v4(), ec);
     if (ec) return false;
+#ifdef _WIN32
+    // Windows lets anyone bind a port marked for reuse, even one somebody
+    // listens on; exclusive use keeps the port ours (and a port whose old
+    // connections linger is free there anyway).
+    acceptor.set_option(net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
+#else
     // Lets a restarted reader take its port back while old connections of
     // the last run linger; a port somebody listens on stays refused.
     acceptor.set_option(net::socket_base::reuse_address(true), ec);
+#endif
     acceptor.bind(tcp::endpoint(loopback, static_cast<unsigned short>(port)), ec);
     if (ec) return false;
     acceptor.listen(net::socket_base::max_listen_connections, ec);

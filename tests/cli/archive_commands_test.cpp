@@ -186,10 +186,11 @@ TEST_F(ArchiveCommandTest, FilesThatAreNoArchiveAndBadUsageFail) {
   } cases[] = {
       {{"inspect", text}, 1, "Unable To Read Stream\n"},
       {{"extract", text, "a"}, 1, "Unable To Read Stream\n"},
-      {{"inspect", dir_.Path() + "missing.exe"}, 1, "Cannot open file " + dir_.Path() + "missing.exe\n"},
+      {{"inspect", dir_.Path() + "missing.exe"}, 1,
+       "Cannot open file " + dir_.Path() + "missing.exe: No such file or directory\n"},
       {{"inspect"}, 2, "bookloom inspect: inspect needs one FILE\n"},
       {{"extract", book_}, 2, "bookloom extract: extract needs FILE and MEMBER\n"},
-      {{"extract", book_, "a", "--nested", "x"}, 2, "bookloom extract: unknown option --nested\n"},
+      {{"extract", book_, "a", "--nested", "x"}, 2, "bookloom extract: unknown option --nested (see bookloom extract --help)\n"},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.args);

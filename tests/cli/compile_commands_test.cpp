@@ -3,23 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "cli/cli.h"
+#include "cli/progress_bar.h"
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
 #include "core/appearance/toolbar_commands.h"
 #include "core/compiler/compile_book.h"
 #include "core/compiler/reader_config.h"
 #include "core/compiler/runtime_resource.h"
+#include "core/platform/paths.h"
 #include "core/platform/profile_ini.h"
 #include "core/platform/text.h"
 #include "core/shell/project_file.h"
+#include "core/sources/file_helpers.h"
 #include "support/cli_run.h"
 #include "support/test_support.h"
 
@@ -127,7 +135,8 @@ TEST_F(CompileCommandTest, build_turns_a_folder_into_an_ebook) {
                           "ocean", "--show-contents"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find(':')), "Compiled " + out);
-  EXPECT_NE(run.out.find(": 4 pages, "), std::string::npos) << run.out;
+  // What was packed, pages apart from the picture and the about page.
+  EXPECT_NE(run.out.find(": 3 pages, 1 other file, 1 about page, "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nRun " + out + "\n"), std::string::npos) << run.out;
 
   Ebook book(out);
@@ -174,7 +183,8 @@ TEST_F(CompileCommandTest, a_saved_project_compiles_again_with_other_options) {
   const std::string second = out_.Path() + "second";
   run = Cli({"compile", project, "-o", second, "--compression", "none", "--language", "german"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\n" + second + " starten\n"), std::string::npos) << run.out;
+  // The reader speaks German; the command line stays English.
+  EXPECT_NE(run.out.find("\nRun " + second + "\n"), std::string::npos) << run.out;
   Ebook book(second);
   EXPECT_TRUE(book.StoredRaw("index.htm"));
   EXPECT_EQ(book.SettingsText("language.ini"), "[language]\r\nCodepage=1252\r\nClose=Schlie\xDF" "en\r\n");
@@ -196,6 +206,7 @@ TEST_F(CompileCommandTest, usage_errors) {
        "no skin 'Desert' in the tool's Themes folder (there are: Ocean)"},
       {{"build", book_, "-o", out_.Path() + "x", "--language", "Klingon"},
        "no language 'Klingon' in the tool's language folder (there are: German)"},
+      {{"build", book_, "-o", out_.Path() + "x", "--target", "macos"}, "--target must be linux or windows"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
@@ -210,13 +221,251 @@ TEST_F(CompileCommandTest, a_failed_compile_leaves_no_output) {
   const std::string out = out_.Path() + "book";
   const CliRun run = Cli({"build", book_, "-o", out, "--skin", "Ocean"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Cannot open file " + tool_.Path() + "Themes/Ocean/capbutton.bmp\n");
+  EXPECT_EQ(run.err, "Cannot open file " + tool_.Path() + "Themes/Ocean/capbutton.bmp: No such file or directory\n");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
 
   const CliRun missing = Cli({"build", out_.Path() + "nowhere", "-o", out});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Source folder does not exist: " + out_.Path() + "nowhere\n");
+}
+
+TEST_F(CompileCommandTest, target_windows_starts_the_book_with_the_windows_runtime) {
+  // A name without extension takes ".exe"; one with an extension keeps it.
+  const CliRun run = Cli({"build", book_, "-o", out_.Path() + "book", "--target", "windows"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string out = out_.Path() + "book.exe";
+  EXPECT_EQ(run.out.substr(0, run.out.find(':')), "Compiled " + out);
+  Ebook book(out);
+  MemoryStream resource;
+  LoadExeResource(kWindowsRuntimeResource, resource);
+  Bytes runtime = resource.Data();
+  ASSERT_EQ(std::string(runtime.begin(), runtime.begin() + 2), "MZ");
+  std::copy(icon_.begin() + kOneImageIconDataOffset, icon_.end(),
+            runtime.begin() + static_cast<std::ptrdiff_t>(IconImageOffset(kWindowsRuntimeResource)));
+  ASSERT_GT(book.file.size(), runtime.size());
+  EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), book.file.begin()));
+  EXPECT_TRUE(book.Has("index.htm"));
+
+  ASSERT_EQ(Cli({"build", book_, "-o", out_.Path() + "book.ebook", "--target", "windows"}).status, 0);
+  EXPECT_TRUE(fs::exists(out_.Path() + "book.ebook"));
+  ASSERT_EQ(Cli({"build", book_, "-o", out_.Path() + "native", "--target", "linux"}).status, 0);
+  EXPECT_EQ(Ebook(out_.Path() + "native").file[0], 0x7F);  // ELF
+}
+
+TEST_F(CompileCommandTest, a_windows_book_of_4_gib_is_refused_before_anything_is_written) {
+  TempDir source;
+  source.Write("index.htm", "<title>Big</title>");
+  // A sparse file: 4 GiB long, nothing on the disk, never read.
+  const std::string big = source.Path() + "film.bin";
+  source.Write("film.bin", "");
+  fs::resize_file(big, std::uintmax_t{4} << 30);
+  const std::string out = out_.Path() + "big.exe";
+  const CliRun run = Cli({"build", source.Path(), "-o", out, "--target", "windows", "--compression", "none"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot create " + out + ": an eBook for Windows must be smaller than 4 GiB\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
+}
+
+TEST_F(CompileCommandTest, an_output_that_is_no_file_is_refused_and_a_link_is_followed) {
+  const std::string fifo = out_.Path() + "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A device node of our own where we may make one, else the null device.
+  std::string device = out_.Path() + "full";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) device = "/dev/null";
+  for (const std::string& target : {fifo, device, out_.Path()}) {
+    const CliRun run = Cli({"build", book_, "-o", target});
+    EXPECT_EQ(run.status, 1) << target;
+    std::string shown = target;
+    if (shown.back() == '/') shown.pop_back();
+    EXPECT_EQ(run.err.rfind("Cannot create file " + AbsolutePath(target), 0), 0u) << run.err;
+    EXPECT_TRUE(run.err.find(": Not a regular file\n") != std::string::npos ||
+                run.err.find(": Is a directory\n") != std::string::npos)
+        << run.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_character_file(device));
+
+  // A link: the book goes where it points, the link stays; so for a project.
+  fs::create_directory(out_.Path() + "real");
+  const std::string link = out_.Path() + "book";
+  fs::create_symlink("real/book.bin", link);
+  const std::string project_link = out_.Path() + "book.ebj";
+  fs::create_symlink("real/book.ebj", project_link);
+  const CliRun run = Cli({"build", book_, "-o", link, "--save-project", project_link});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(project_link));
+  EXPECT_TRUE(Ebook(out_.Path() + "real/book.bin").Has("index.htm"));
+  Project saved;
+  OpenProject(saved, out_.Path() + "real/book.ebj", tool_.Path());
+  EXPECT_EQ(saved.source_files.size(), 4u);
+}
+
+TEST_F(CompileCommandTest, names_with_a_backslash_are_left_out_with_a_warning_and_counts_are_what_was_packed) {
+  TempDir book;
+  book.Write("index.htm", "<title>Start</title>");
+  book.Write("style.css", "p{}");
+  book.Write("images/a.png", "png");
+  book.Write("odd\\name.htm", "<title>Odd</title>");
+  book.Write("we\\ird/page.htm", "<title>Weird</title>");
+  const std::string out = out_.Path() + "book";
+  const CliRun run = Cli({"build", book.Path(), "-o", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string name : {"odd\\name.htm", "we\\ird/page.htm"})
+    EXPECT_NE(run.err.find("warning: left out " + book.Path() + name + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find(": 1 page, 2 other files, "), std::string::npos) << run.out;
+  Ebook ebook(out);
+  EXPECT_EQ(ebook.names.size(), 4u);  // the settings and the three files
+  EXPECT_EQ(ebook.SettingsText("tree.dat"), "0\r\nStart\r\n4\r\nindex.htm\r\n");
+}
+
+TEST_F(CompileCommandTest, a_folder_without_pages_is_refused_by_build_and_warned_of_by_compile) {
+  TempDir empty;
+  TempDir pictures;
+  pictures.Write("cover.gif", "gif");
+  for (const std::string& folder : {empty.Path(), pictures.Path()}) {
+    const CliRun run = Cli({"build", folder, "-o", out_.Path() + "book"});
+    EXPECT_EQ(run.status, 1) << folder;
+    EXPECT_EQ(run.err, "No pages to build in " + folder + ": no file matches the filter *.html;*.htm;*.mht;*.txt\n");
+  }
+  EXPECT_FALSE(fs::exists(out_.Path() + "book"));
+
+  const std::string project = out_.Path() + "pictures.ebj";
+  ASSERT_EQ(Cli({"project", "new", pictures.Path(), "-o", project}).status, 0);
+  const CliRun run = Cli({"compile", project, "-o", out_.Path() + "book"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "warning: the contents of " + project + " are empty; the book has no contents to show\n");
+  EXPECT_TRUE(Ebook(out_.Path() + "book").Has("cover.gif"));
+}
+
+TEST_F(CompileCommandTest, the_home_page_and_title_follow_one_rule_for_project_new_and_build) {
+  TempDir book;
+  book.Write("10 Finishing.htm", "<title>Finishing</title>");
+  book.Write("2 Weaving.htm", "<title>Weaving</title>");
+  book.Write("index.htm", "<title>A &amp; B   <i>Guide</i></title>");
+  book.Write("notes.txt", "notes");
+
+  // build: the index page is home, leads the contents and titles the book.
+  const std::string out = out_.Path() + "book";
+  ASSERT_EQ(Cli({"build", book.Path(), "-o", out}).status, 0);
+  Ebook built(out);
+  EXPECT_EQ(built.ConfigLine("Title"), "Title=A & B Guide");
+  EXPECT_EQ(built.ConfigLine("Homepage"), "Homepage=index.htm");
+  EXPECT_EQ(built.SettingsText("tree.dat"),
+            "0\r\nA & B Guide\r\n4\r\nindex.htm\r\n0\r\nWeaving\r\n4\r\n2 Weaving.htm\r\n"
+            "0\r\nFinishing\r\n4\r\n10 Finishing.htm\r\n0\r\nnotes\r\n4\r\nnotes.txt\r\n");
+
+  // project new, then compile: the same home page.
+  const std::string project = out_.Path() + "book.ebj";
+  ASSERT_EQ(Cli({"project", "new", book.Path(), "-o", project}).status, 0);
+  ASSERT_EQ(Cli({"compile", project, "-o", out}).status, 0);
+  EXPECT_EQ(Ebook(out).ConfigLine("default"), "default=index.htm");
+
+  // --home chooses another page on both; without an index page the first
+  // page of the contents is home, and the folder's name is the title.
+  ASSERT_EQ(Cli({"project", "new", book.Path(), "-o", project, "--home", "notes.txt"}).status, 0);
+  Project p;
+  OpenProject(p, project, tool_.Path());
+  EXPECT_EQ(p.settings.Homepage, book.Path() + "notes.txt");
+  const CliRun wrong = Cli({"build", book.Path(), "-o", out, "--home", "missing.htm"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "bookloom build: --home: no file missing.htm in " + book.Path() + "\n");
+
+  TempDir plain;
+  const std::string folder = plain.MakeDir("Loom Notes");
+  plain.Write("Loom Notes/b.htm", "<title> </title>");
+  plain.Write("Loom Notes/a.htm", "<p>no title</p>");
+  ASSERT_EQ(Cli({"build", folder, "-o", out}).status, 0);
+  Ebook untitled(out);
+  EXPECT_EQ(untitled.ConfigLine("Title"), "Title=Loom Notes");
+  EXPECT_EQ(untitled.ConfigLine("Homepage"), "Homepage=a.htm");
+}
+
+TEST_F(CompileCommandTest, pictures_are_given_to_a_compile_with_the_pickers_checks) {
+  const std::string logo = out_.Path() + "logo.bmp";
+  Picture::FromImage(RgbaImage(60, 20, {9, 9, 9, 255})).SaveToFile(logo);
+  const std::string back = out_.Path() + "back.bmp";
+  Picture::FromImage(RgbaImage(24, 24, {250, 0, 0, 255})).SaveToFile(back);
+  Bytes icon = BuildEbookIconFile(RgbaImage(32, 32, {7, 7, 200, 255}));
+  const std::string good_icon = out_.Path() + "good.ico";
+  WriteFileBytes(good_icon, std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()));
+  // The same icon whose one image claims another size: not a 32 x 32 one.
+  icon[kIconHeaderSize + 8] = 0x10;
+  const std::string small_icon = out_.Path() + "small.ico";
+  WriteFileBytes(small_icon, std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()));
+  const std::string broken_icon = out_.Write("broken.ico", "not an icon");
+  const std::string text = out_.Write("logo.txt", "text");
+
+  const std::string out = out_.Path() + "book";
+  const CliRun run = Cli({"build", book_, "-o", out, "--picture", "logo=" + logo, "--picture", "back=" + back,
+                          "--picture", "icon=" + good_icon});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Ebook book(out);
+  EXPECT_EQ(book.SettingsText("logo.bmp"), testing::ReadText(logo));
+  EXPECT_EQ(book.SettingsText("back.bmp"), testing::ReadText(back));
+  const Bytes good = ReadFileBytes(good_icon);
+  EXPECT_TRUE(std::equal(good.begin() + kOneImageIconDataOffset, good.end(),
+                         book.file.begin() + static_cast<std::ptrdiff_t>(IconImageOffset())));
+
+  struct Case {
+    std::string picture;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"icon=" + broken_icon, 1, "icon: Error Loading Ico"},
+      {"icon=" + small_icon, 1, "icon: Icon must be 32x32 pixels and 256 colors"},
+      {"logo=" + text, 1, "logo must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)"},
+      {"background=" + text, 1, "background: "},
+      {"cover=" + logo, 2, "bookloom build: --picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button"},
+  };
+  for (const Case& c : cases) {
+    const CliRun refused = Cli({"build", book_, "-o", out_.Path() + "other", "--picture", c.picture});
+    EXPECT_EQ(refused.status, c.status) << c.picture;
+    EXPECT_EQ(refused.err.rfind(c.message, 0), 0u) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(out_.Path() + "other"));
+
+  // The project file keeps no pictures; project set says where they go.
+  const std::string project = out_.Path() + "book.ebj";
+  ASSERT_EQ(Cli({"project", "new", book_, "-o", project}).status, 0);
+  const CliRun set = Cli({"project", "set", project, "logo=" + logo});
+  EXPECT_EQ(set.status, 2);
+  EXPECT_EQ(set.err, "bookloom project set: logo is a picture, which the project file does not keep: give it to "
+                     "compile or build as --picture logo=FILE\n");
+}
+
+TEST(CompileProgressBar, moves_by_bytes_and_ends_full) {
+  std::ostringstream err;
+  {
+    cli::ProgressBar bar(err, true, {1000, 0, 10, 8990});
+    // As the compile reports: 0, one step each, one step that has no bytes
+    // of its own, then 0 again at its end.
+    for (const int position : {0, 1, 2, 3, 4, 5, 0}) bar.Show(position, 6);
+    EXPECT_EQ(bar.Percent(1), 10);
+    EXPECT_EQ(bar.Percent(3), 10);
+    EXPECT_EQ(bar.Percent(4), 100);
+  }
+  std::vector<int> percents;
+  const std::string text = err.str();
+  for (std::size_t at = text.find("] "); at != std::string::npos; at = text.find("] ", at + 1))
+    percents.push_back(std::stoi(text.substr(at + 2)));
+  EXPECT_EQ(percents, (std::vector<int>{0, 10, 10, 10, 100, 100, 100}));
+  EXPECT_NE(text.find("100% " + SizeText(10000) + " of " + SizeText(10000)), std::string::npos) << text;
+  // The line is wiped at the end.
+  EXPECT_EQ(text.substr(text.size() - 5), "\r\x1b[2K");
+}
+
+TEST_F(CompileCommandTest, a_full_disk_names_the_file_and_the_reason_and_leaves_nothing) {
+  const std::string out = out_.Path() + "book";
+  CliRun run;
+  {
+    const testing::FileSizeLimit limit(64 * 1024);  // less than the reader runtime
+    run = Cli({"build", book_, "-o", out});
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Stream write error: " + out + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
 }
 
 }  // namespace

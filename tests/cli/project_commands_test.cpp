@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/archive/lum_zip.h"
 #include "core/platform/profile_ini.h"
 #include "core/shell/project_file.h"
 #include "support/cli_run.h"
@@ -55,7 +56,7 @@ TEST_F(ProjectCommandTest, NewScansBuildsContentsAndSaves) {
   const CliRun run = Cli({"project", "new", book_, "-o", path, "--title", "Fixture Book"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "Saved " + path + ": 4 files, 213 B, 4 contents nodes\n");
+  EXPECT_EQ(run.out, "Saved " + path + ": 3 pages, 1 other file, 213 B, 4 contents nodes\n");
 
   Project p;
   Open(p, path);
@@ -129,15 +130,48 @@ TEST_F(ProjectCommandTest, ShowPrintsSettingsContentsAndLists) {
   const std::string& out = run.out;
   for (const std::string& expected :
        {"Project " + path + "\n", std::string("    Title:                      Fixture Book\n"),
-        std::string("    Size:                       640 x 480\n"),
-        std::string("    Fullscreen:                 shown   \"FullScreen\"\n"),
-        "    Source folder:              " + book_ + "/\n", std::string("Contents (4 nodes)\n"),
+        std::string("    FormWidth:                  640   (0 to 1500)\n"),
+        std::string("    Coolbar[12]:                yes  Full\n"),
+        std::string("    other[6]:                   no   Show Contents at startup\n"),
+        std::string("    fullscreen:                 FullScreen\n"),
+        "    FilePath:                   " + book_ + "/\n", std::string("Contents (4 nodes)\n"),
         std::string("  [4] Home -> index.htm\n"), std::string("  [0] chapter\n"),
         std::string("    [4] First <Chapter> -> chapter\\one.htm\n"),
         std::string("Source files (4 rows; totals 4 files, 213 B)\n"), std::string("  chapter\\dot.gif\n"),
         std::string("About files (1 rows; totals 1 files, 77 B)\n  about.htm\n")}) {
     EXPECT_NE(out.find(expected), std::string::npos) << "missing: " << expected << "\nin:\n" << out;
   }
+}
+
+TEST_F(ProjectCommandTest, ShowOfADeepTreeIsLinearAndItsIndentationStopsGrowing) {
+  // Every node the only child of the one before.
+  constexpr int kDepth = 5000;
+  std::string record;
+  for (int level = 0; level < kDepth; ++level)
+    record += std::to_string(level) + "\r\nLevel " + std::to_string(level) + "\r\n0\r\n\r\n";
+  MemoryStream archive;
+  {
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    zip.OpenArchive();
+    MemoryStream tree(record);
+    zip.AddStream(tree, "tree.dat");
+    zip.FlushArchive();
+    zip.CloseArchive();
+  }
+  const std::string path = out_.Path() + "deep.ebj";
+  archive.SaveToFile(path);
+
+  const CliRun run = Cli({"project", "show", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Contents (5000 nodes)\n"), std::string::npos);
+  EXPECT_LT(run.out.size(), std::size_t{kDepth} * 120) << "the output grows faster than the tree";
+  const auto last = run.out.find("Level 4999\n");
+  ASSERT_NE(last, std::string::npos);
+  const auto line = run.out.rfind('\n', last) + 1;
+  EXPECT_LT(last - line, 200u);
+  // A line past the indentation's end still tells its level.
+  EXPECT_NE(run.out.substr(line, last - line).find("4999"), std::string::npos);
 }
 
 TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
@@ -147,13 +181,18 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
     std::string message;
   };
   const std::string not_archive = out_.Write("text.ebj", "plain text, no archive");
+  const std::string empty = out_.Write("empty.ebj", "");
   const std::vector<Case> cases{
       {{"project", "new", missing, "-o", out_.Path() + "a.ebj"}, "Source folder does not exist: " + missing},
       {{"project", "new", book_, "-o", out_.Path() + "a.ebj", "--about-dir", missing},
        "About folder does not exist: " + missing},
-      {{"project", "new", book_, "-o", missing + "/a.ebj"}, "Cannot create file " + missing + "/a.ebj"},
-      {{"project", "show", missing + ".ebj"}, "Cannot open file " + missing + ".ebj"},
-      {{"project", "show", not_archive}, "Unable To Read Stream"},
+      {{"project", "new", book_, "-o", missing + "/a.ebj"},
+       "Cannot create file " + missing + "/a.ebj: No such file or directory"},
+      {{"project", "new", book_, "-o", out_.Path()}, "Cannot create file " + out_.Path() + ": Is a directory"},
+      {{"project", "show", missing + ".ebj"}, "Cannot open file " + missing + ".ebj: No such file or directory"},
+      {{"project", "show", not_archive}, not_archive + " is not a Bookloom project (Unable To Read Stream)"},
+      {{"project", "show", empty}, empty + " is not a Bookloom project"},
+      {{"compile", empty, "-o", out_.Path() + "a"}, empty + " is not a Bookloom project"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -163,6 +202,7 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(out_.Path() + "a.ebj"));
+  EXPECT_FALSE(std::filesystem::exists(out_.Path() + "a"));
 }
 
 TEST_F(ProjectCommandTest, BadUsageExitsTwo) {

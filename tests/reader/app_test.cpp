@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "book_builder.h"
 #include "reader/book.h"
@@ -185,6 +187,26 @@ TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
   EXPECT_EQ(Serve(add).status, 400u);
   add.body = "not json";
   EXPECT_EQ(Serve(add).status, 400u);
+  // Renaming and moving: a title and an index are needed.
+  add.body = R"({"op":"add","page":"b.htm","title":"B"})";
+  Serve(add);
+  add.body = R"({"op":"rename","page":"b.htm","title":"Bee"})";
+  EXPECT_EQ(Serve(add).status, 200u);
+  add.body = R"({"op":"move","page":"b.htm","index":0})";
+  const nlohmann::json moved = nlohmann::json::parse(Serve(add).body);
+  EXPECT_EQ(moved["bookmarks"][0], (nlohmann::json{{"page", "b.htm"}, {"title", "Bee"}}));
+  for (const char* bad : {R"({"op":"rename","page":"b.htm"})", R"({"op":"move","page":"b.htm","index":-1})",
+                          R"({"op":"move","page":"b.htm"})"}) {
+    add.body = bad;
+    EXPECT_EQ(Serve(add).status, 400u) << bad;
+  }
+  add.body = R"({"op":"remove","page":"b.htm"})";
+  Serve(add);
+  // The view's numbers: known keys only, integers only.
+  HttpRequest view = Request("/api/state", "POST");
+  view.origin = add.origin;
+  view.body = R"({"view":{"contentsWidth":312,"lastScroll":"far","other":5}})";
+  EXPECT_EQ(nlohmann::json::parse(Serve(view).body)["view"], (nlohmann::json{{"contentsWidth", 312}}));
 
   // Written to disk at once: a new state over the same file has it.
   ReaderState reread(dir_.Path() + "state/state.json");
@@ -238,6 +260,29 @@ TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_t
   EXPECT_EQ(reread.LastPage(), "a.htm");
 }
 
+TEST(reader_state, renames_and_reorders_bookmarks_and_keeps_view_values_across_a_restart) {
+  bookloom::testing::TempDir dir;
+  const std::string file = dir.Path() + "state.json";
+  {
+    ReaderState state(file);
+    for (const char* page : {"a.htm", "b.htm", "c.htm"}) state.AddBookmark({page, page});
+    EXPECT_TRUE(state.RenameBookmark("b.htm", "Bee"));
+    EXPECT_FALSE(state.RenameBookmark("z.htm", "none"));
+    EXPECT_TRUE(state.MoveBookmark("c.htm", 0));
+    EXPECT_TRUE(state.MoveBookmark("a.htm", 99));  // past the end: last
+    EXPECT_FALSE(state.MoveBookmark("z.htm", 0));
+    EXPECT_TRUE(state.SetViewValue("contentsWidth", 311));
+    EXPECT_TRUE(state.SetViewValue("lastScroll", 1200));
+    EXPECT_FALSE(state.SetViewValue("anything", 1));
+  }
+  ReaderState reread(file);
+  std::vector<std::string> order;
+  for (const Bookmark& b : reread.Bookmarks()) order.push_back(b.page + "=" + b.title);
+  EXPECT_EQ(order, (std::vector<std::string>{"c.htm=c.htm", "b.htm=Bee", "a.htm=a.htm"}));
+  const nlohmann::json json = reread.ToJson();
+  EXPECT_EQ(json["view"], (nlohmann::json{{"contentsWidth", 311}, {"lastScroll", 1200}}));
+}
+
 TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_kind) {
   struct Case {
     const char* json;
@@ -262,6 +307,43 @@ TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_k
     EXPECT_EQ(state.FontStep(), c.font_step);
     EXPECT_EQ(state.LastPage(), "");
   }
+}
+
+TEST(reader_state, two_copies_of_a_book_at_once_lose_none_of_each_others_changes) {
+  bookloom::testing::TempDir dir;
+  const std::string file = dir.Path() + "book/state.json";
+  ReaderState first(file);
+  ReaderState second(file);  // read before the first one saved anything
+  EXPECT_TRUE(first.AddBookmark({"a.htm", "A"}));
+  EXPECT_TRUE(second.AddBookmark({"b.htm", "B"}));
+  second.SetFontStep(3);
+  first.SetLastPage("a.htm");
+  EXPECT_TRUE(first.RemoveBookmark("b.htm"));  // made by the other copy
+  EXPECT_TRUE(second.AddBookmark({"c.htm", "C"}));
+
+  // Both at once, each from its own thread.
+  constexpr int kEach = 25;
+  std::thread other([&] {
+    for (int i = 0; i < kEach; ++i) second.AddBookmark({"second" + std::to_string(i) + ".htm", ""});
+  });
+  for (int i = 0; i < kEach; ++i) first.AddBookmark({"first" + std::to_string(i) + ".htm", ""});
+  other.join();
+
+  ReaderState reread(file);
+  std::vector<std::string> pages;
+  for (const Bookmark& bookmark : reread.Bookmarks()) pages.push_back(bookmark.page);
+  ASSERT_EQ(pages.size(), 2u + 2 * kEach);
+  EXPECT_EQ(pages[0], "a.htm");
+  EXPECT_EQ(pages[1], "c.htm");
+  for (int i = 0; i < kEach; ++i) {
+    EXPECT_NE(std::find(pages.begin(), pages.end(), "first" + std::to_string(i) + ".htm"), pages.end());
+    EXPECT_NE(std::find(pages.begin(), pages.end(), "second" + std::to_string(i) + ".htm"), pages.end());
+  }
+  EXPECT_EQ(reread.LastPage(), "a.htm");
+  EXPECT_EQ(reread.FontStep(), 3);
+  // A copy shows what it merged with at its last change.
+  first.SetLastPage("c.htm");
+  EXPECT_EQ(first.Bookmarks().size(), pages.size());
 }
 
 TEST(reader_data_folder, follows_xdg_data_home_then_home) {

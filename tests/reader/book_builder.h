@@ -2,6 +2,7 @@
 // Builds small eBooks in the layout the compiler writes, for the reader's
 // unit tests: a prefix, "ebookInfo.dat" with the given settings members, then
 // the pages.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,22 @@ inline Bytes BuildBook(const Members& settings, const Members& pages, const std:
   Members outer{{"ebookInfo.dat", AsText(BuildArchive("", settings))}};
   outer.insert(outer.end(), pages.begin(), pages.end());
   return BuildArchive(prefix, outer, level);
+}
+
+// Text of about size bytes made of a few words in a fixed pseudo-random
+// order: it deflates to roughly a third, as prose does.
+inline std::string Prose(std::size_t size) {
+  static const char* const kWords[] = {"loom", "warp", "weft", "shuttle", "heddle", "beam", "reed", "treadle",
+                                       "bobbin", "selvedge", "twill", "tabby", "pick", "shed", "cloth", "yarn"};
+  std::string text;
+  text.reserve(size + 16);
+  for (std::uint32_t seed = 12345; text.size() < size;) {
+    seed = seed * 1103515245u + 12345u;
+    text += kWords[(seed >> 16) % 16];
+    text += (seed >> 8) % 11 == 0 ? ".\n" : " ";
+  }
+  text.resize(size);
+  return text;
 }
 
 inline const char* kTree =

@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 
 #include "book_builder.h"
@@ -192,6 +194,84 @@ TEST(member_store, reads_members_once_as_content_does) {
   EXPECT_EQ(Text(earlier.Pages().ContentOnce(*old_page)), page);
 }
 
+// A copy of bytes with one byte of member name's stored data inverted and
+// the trailer CRC made right again, so that only the member can tell.
+Bytes DamagedInMember(Bytes bytes, const std::string& path_for_sound, const std::string& name) {
+  std::uint32_t at = 0;
+  {
+    Book sound(path_for_sound);
+    const Member* member = sound.Pages().Find(name);
+    at = member->data_offset + member->stored_size / 2;
+  }
+  bytes[at] ^= 0xFF;
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size() - 36)));
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  return bytes;
+}
+
+// Reads every piece; the bytes handed out, or what was handed out before an
+// error and the error's text.
+struct PiecesRead {
+  std::string bytes;
+  std::string error;
+};
+PiecesRead ReadPieces(MemberPieces& pieces) {
+  PiecesRead read;
+  Bytes piece(100000);  // not a divisor of anything the archive uses
+  try {
+    for (std::size_t n; (n = pieces.Next(piece.data(), piece.size())) > 0;)
+      read.bytes.append(reinterpret_cast<const char*>(piece.data()), n);
+  } catch (const Error& error) {
+    read.error = error.what();
+  }
+  return read;
+}
+
+TEST(member_store, streams_a_large_deflated_member_as_content_or_stored_block_and_never_a_damaged_one_whole) {
+  TempDir dir;
+  const std::string page = testing::Prose(MemberStore::kDirectReadSize + (1u << 20));
+  const Bytes bytes = BuildBook({}, {{"long.txt", page}}, "", TFileCompressionLevel::fcFastest);
+  const std::string sound_path = WriteBook(dir, bytes, "sound");
+  const std::string damaged_path = WriteBook(dir, DamagedInMember(bytes, sound_path, "long.txt"), "damaged");
+
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    Book book(damaged ? damaged_path : sound_path);
+    MemberStore& store = book.Pages();
+    const Member& member = *store.Find("long.txt");
+    ASSERT_TRUE(member.deflated);
+    for (const auto form : {MemberPieces::Form::kContent, MemberPieces::Form::kStoredBlock}) {
+      const bool stored = form == MemberPieces::Form::kStoredBlock;
+      SCOPED_TRACE(stored ? "stored block" : "content");
+      for (int round = 0; round < 2; ++round) {  // checked on the way, then known to be sound (or not)
+        MemberPieces pieces(store, member, form);
+        EXPECT_EQ(pieces.Size(), stored ? member.stored_size : member.size);
+        const PiecesRead read = ReadPieces(pieces);
+        if (damaged) {
+          EXPECT_LT(read.bytes.size(), pieces.Size());
+          EXPECT_TRUE(read.error == "File is corrupt" || read.error == "File (1) failed CRC check") << read.error;
+        } else if (stored) {
+          EXPECT_EQ(read.error, "");
+          std::string inflated(page.size(), '\0');
+          uLongf size = static_cast<uLongf>(inflated.size());
+          ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                               reinterpret_cast<const Bytef*>(read.bytes.data()), static_cast<uLong>(read.bytes.size())),
+                    Z_OK);
+          EXPECT_TRUE(inflated == page);
+        } else {
+          EXPECT_EQ(read.error, "");
+          EXPECT_TRUE(read.bytes == page) << read.bytes.size() << " bytes";
+        }
+      }
+    }
+    if (damaged) {
+      EXPECT_ANY_THROW(store.ContentRange(member, 10, 10));
+    } else {
+      EXPECT_EQ(Text(store.ContentRange(member, page.size() - 700000, 12)), page.substr(page.size() - 700000, 12));
+    }
+  }
+}
+
 TEST(member_store, hands_out_the_stored_zlib_stream_of_a_deflated_member) {
   TempDir dir;
   const std::string page(3000, 'a');
@@ -270,6 +350,23 @@ TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder)
   EXPECT_FALSE(FileExists(dir.Path() + "out/evil.htm"));
   EXPECT_NE(x_err.str().find("refused to extract ..\\evil.htm"), std::string::npos);
   EXPECT_NE(x_err.str().find("skipped a second member named A\\B.HTM"), std::string::npos);
+}
+
+TEST(reader_cli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
+  TempDir dir;
+  const std::string path = WriteBook(dir, BuildBook({}, {{"small.htm", "s"}, {"big.bin", std::string(256 * 1024, 'b')}},
+                                                    "", TFileCompressionLevel::fcNone));
+  const std::string target = dir.MakeDir("out");
+  std::ostringstream out, err;
+  int status = 0;
+  {
+    const bookloom::testing::FileSizeLimit limit(64 * 1024);
+    status = RunReader({"--extract", target, "--book", path}, out, err);
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.str().find("Unable to write to " + target + "/big.bin: " + std::strerror(EFBIG)), std::string::npos)
+      << err.str();
+  EXPECT_FALSE(FileExists(target + "/big.bin"));
 }
 
 TEST(reader_cli, extraction_follows_no_link_out_of_the_folder_and_prints_no_control_characters) {

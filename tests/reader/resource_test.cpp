@@ -7,10 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "core/appearance/toolbar_commands.h"
 #include "core/compiler/runtime_resource.h"
+#include "core/platform/text.h"
 #include "core/platform/stream.h"
 #include "reader/embedded_files.h"
 #include "reader/icon_slot.h"
+#include "reader/reader_config.h"
 #include "reader/reader_texts.h"
 #include "support/test_support.h"
 
@@ -64,8 +67,13 @@ TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
   const std::regex call(R"(\bt\('([^']+)')");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
     used.insert((*it)[1].str());
-  // The tab captions are looked up through a table.
-  for (const char* key : {"Contents", "Search", "Bookmarks"}) used.insert(key);
+  // The tab captions, the commands' tooltips and their default labels are
+  // looked up through tables.
+  for (const char* key : {"Contents", "Search", "Bookmarks", "Index"}) used.insert(key);
+  const std::regex tip(R"(\b[a-z]+: \['([^']+)')");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), tip); it != std::sregex_iterator(); ++it)
+    used.insert((*it)[1].str());
+  for (const ToolbarCommand& command : kToolbarCommands) used.insert(std::string(command.label));
   EXPECT_GT(used.size(), 15u);
   for (const std::string& key : used) EXPECT_TRUE(keys.count(key)) << key << " is not in kReaderTextKeys";
   for (const std::string_view key : keys) EXPECT_TRUE(used.count(std::string(key))) << key << " is never shown";
@@ -74,6 +82,17 @@ TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
   EXPECT_NE(FindEmbedded("index.html"), nullptr);
   EXPECT_NE(FindEmbedded("nodes/node7.bmp"), nullptr);
   EXPECT_EQ(FindEmbedded("../reader.js"), nullptr);
+}
+
+TEST(reader_texts, every_shipped_language_translates_every_text_of_the_reader) {
+  for (const char* name : {"German.ini", "Chinese.ini"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = ReadFileBytes(std::string(BOOKLOOM_SOURCE_DIR) + "/resources/language/" + name);
+    const ReaderLanguage language = ParseReaderLanguage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    EXPECT_GT(language.codepage, 0);
+    for (const std::string_view key : kReaderTextKeys)
+      EXPECT_TRUE(language.texts.count(UpperName(key))) << key << " is not translated";
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "book_builder.h"
 #include "core/archive/crc32.h"
 #include "reader/book.h"
 #include "reader/html_text.h"
 #include "reader/search_index.h"
+#include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 #include "support/test_support.h"
 
@@ -25,6 +27,38 @@ TEST(extract_html_text, keeps_what_a_reader_sees) {
   EXPECT_EQ(ExtractHtmlText("<p>no title").title, "");
   EXPECT_EQ(ExtractHtmlText("<script>never closed").body, "");
   EXPECT_EQ(ExtractPlainText("  a\r\n\tb  ").body, "a b");
+}
+
+TEST(extract_html_text, reads_the_keywords_of_a_page) {
+  const struct {
+    const char* html;
+    std::vector<std::string> keywords;
+  } cases[] = {
+      {R"(<meta name="keywords" content="warp, weft ;  heddle,,warp">)", {"warp", "weft", "heddle"}},
+      {R"(<META CONTENT='Loom &amp; frame' NAME=Keywords />)", {"Loom & frame"}},
+      {"<meta name=\"keywords\" content=\"\xE7\xBB\x87\xE5\xB8\x83\xEF\xBC\x8C\xE7\xBB\x87\xE6\x9C\xBA\">",
+       {"\xE7\xBB\x87\xE5\xB8\x83", "\xE7\xBB\x87\xE6\x9C\xBA"}},  // 织布，织机
+      {R"(<meta name="description" content="not keywords"><p>keywords</p>)", {}},
+      {R"(<meta name="keywords">)", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractHtmlText(c.html).keywords, c.keywords) << c.html;
+}
+
+TEST(search_index, lists_keywords_alphabetically_with_their_pages) {
+  SearchIndex index;
+  index.Add({"a.htm", "Alpha", "", "x", {"weft", "Warp"}});
+  index.Add({"b.htm", "", "Beta title", "y", {"warp", "Beam"}});
+  index.Add({"c.htm", "Gamma", "", "z", {}});
+  EXPECT_TRUE(index.Keywords().empty());  // not ready yet
+  index.Finish(nullptr);
+  std::vector<std::string> lines;
+  for (const KeywordEntry& entry : index.Keywords()) {
+    std::string line = entry.keyword + ":";
+    for (std::size_t i = 0; i < entry.pages.size(); ++i) line += " " + entry.pages[i] + "=" + entry.captions[i];
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Beam: b.htm=Beta title", "Warp: a.htm=Alpha b.htm=Beta title",
+                                             "weft: a.htm=Alpha"}));
 }
 
 std::vector<std::string> Texts(const std::vector<Token>& tokens) {
@@ -81,8 +115,8 @@ TEST_F(SearchIndexTest, finds_pages_holding_every_term) {
 }
 
 TEST_F(SearchIndexTest, ranks_title_and_caption_words_first) {
-  // "looms" appears only in a.htm's title and caption; "loom" in four bodies.
-  EXPECT_EQ(Pages("looms"), (std::vector<std::string>{"a.htm"}));
+  // "looms" is a.htm's title and caption; "loom" is in four bodies.
+  EXPECT_EQ(Pages("looms").front(), "a.htm");
   EXPECT_EQ(Pages("shuttles"), (std::vector<std::string>{"b.htm"}));
   EXPECT_EQ(Pages("loom").front(), "a.htm");
 }
@@ -101,8 +135,82 @@ TEST_F(SearchIndexTest, snippets_mark_whole_words_and_give_captions) {
   std::string marked;
   for (const SnippetPart& part : hit.snippet) marked += part.mark ? "[" + part.text + "]" : part.text;
   EXPECT_EQ(marked, "Concatenate nothing. [Cat].");
-  EXPECT_EQ(index_.Search("warping", 10).hits[0].caption, "c.htm");  // no caption or title: the file name
+  EXPECT_EQ(index_.Search("afternoon", 10).hits[0].caption, "c.htm");  // no caption or title: the file name
   EXPECT_EQ(index_.Search("weft", 10).hits[0].caption, "Shuttles");
+}
+
+TEST(search_index, makes_snippets_of_long_pages_without_reading_any_page_again) {
+  // A long body whose only "selvedge" lies far in, after a word that holds
+  // it, and a short one where it comes first.
+  std::string body;
+  while (body.size() < (3u << 20)) body += "warp weft loom ";
+  body += "unselvedged cloth, then the selvedge is woven ";
+  while (body.size() < (6u << 20)) body += "reed beam ";
+  SearchIndex index;
+  index.Add({"long.htm", "", "", body});
+  index.Add({"short.htm", "", "", "Selvedge first."});
+  int reads = 0;
+  index.Finish([&](std::size_t) {
+    ++reads;
+    return IndexedPage{};
+  });
+  const SearchResult result = index.Search("selvedge", 10);
+  ASSERT_EQ(result.hits.size(), 2u);
+  std::map<std::string, std::string> marked;
+  for (const SearchHit& hit : result.hits)
+    for (const SnippetPart& part : hit.snippet) marked[hit.page] += part.mark ? "[" + part.text + "]" : part.text;
+  EXPECT_EQ(marked["short.htm"], "[Selvedge] first.");
+  const std::string& long_snippet = marked["long.htm"];
+  EXPECT_EQ(long_snippet.rfind("\xE2\x80\xA6", 0), 0u) << long_snippet;  // begins with an ellipsis
+  EXPECT_NE(long_snippet.find("unselvedged cloth, then the [selvedge] is woven reed beam"), std::string::npos)
+      << long_snippet;
+  EXPECT_EQ(long_snippet.substr(long_snippet.size() - 3), "\xE2\x80\xA6");
+  // A phrase is looked for in the index's own copy of the text too.
+  const SearchResult phrase = index.Search("\"the selvedge is\"", 10);
+  ASSERT_EQ(phrase.hits.size(), 1u);
+  EXPECT_EQ(phrase.hits[0].page, "long.htm");
+  EXPECT_EQ(reads, 0);
+}
+
+TEST(stem_word, finds_the_stems_readers_expect) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"warps", "warp"},       {"warping", "warp"},      {"warped", "warp"},     {"weaving", "weav"},
+      {"weave", "weav"},       {"weaves", "weav"},       {"caresses", "caress"}, {"ponies", "poni"},
+      {"hopping", "hop"},      {"filing", "file"},       {"happy", "happi"},     {"relational", "relat"},
+      {"generalization", "gener"}, {"adjustment", "adjust"}, {"controll", "control"}, {"sing", "sing"},
+      {"is", "is"},            {"caf\xC3\xA9s", "caf\xC3\xA9s"},  // not ASCII: its own stem
+  };
+  for (const auto& [word, stem] : cases) EXPECT_EQ(StemWord(word), stem) << word;
+}
+
+TEST_F(SearchIndexTest, finds_stemmed_words_and_quoted_phrases_and_counts_matches) {
+  std::vector<std::string> warps = Pages("warps");
+  std::sort(warps.begin(), warps.end());
+  EXPECT_EQ(warps, (std::vector<std::string>{"a.htm", "b.htm", "c.htm"}));
+  EXPECT_EQ(Pages("weaving"), (std::vector<std::string>{"a.htm"}));  // "weaves"
+  // A phrase needs its words next to each other, in order.
+  EXPECT_EQ(Pages("\"warp beam\""), (std::vector<std::string>{"a.htm"}));
+  EXPECT_EQ(Pages("\"beam warp\""), std::vector<std::string>{});
+  EXPECT_EQ(Pages("\"cloth beam\" shuttle"), std::vector<std::string>{});
+  std::vector<std::string> the_warp = Pages("\"the warp\"");
+  std::sort(the_warp.begin(), the_warp.end());
+  EXPECT_EQ(the_warp, (std::vector<std::string>{"b.htm", "c.htm"}));
+  // Matches per page: every occurrence of a word's stem, of a phrase.
+  const SearchResult loom = index_.Search("loom", 10);
+  for (const SearchHit& hit : loom.hits)
+    if (hit.page == "a.htm") EXPECT_EQ(hit.matches, 2u);  // the body's two; the title is not counted
+  const SearchResult phrase = index_.Search("\"a loom\"", 10);
+  ASSERT_EQ(phrase.hits.size(), 2u);
+  for (const SearchHit& hit : phrase.hits) EXPECT_EQ(hit.matches, 1u) << hit.page;
+  // An unclosed quote is a phrase to the end; Chinese runs still go by pairs.
+  EXPECT_EQ(Pages("\"warp beam"), (std::vector<std::string>{"a.htm"}));
+  EXPECT_EQ(Pages("\"\xE6\x90\x9C\xE7\xB4\xA2\""), (std::vector<std::string>{"d\\e.htm"}));
+  // The snippet marks the words found by their stem, not words that only begin with it.
+  std::string marked;
+  for (const SearchHit& hit : index_.Search("warps", 10).hits)
+    if (hit.page == "c.htm")
+      for (const SnippetPart& part : hit.snippet) marked += part.mark ? "[" + part.text + "]" : part.text;
+  EXPECT_EQ(marked, "[Warping] the loom takes an afternoon; the [warp] must be even.");
 }
 
 TEST(search_index, is_not_ready_until_finished) {

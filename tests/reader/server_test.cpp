@@ -9,7 +9,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "book_builder.h"
 #include "reader/book.h"
@@ -45,15 +53,28 @@ class ServedBook {
     thread_.join();
   }
 
-  // One request on a connection of its own, read until the server ends it.
-  RawReply Fetch(const std::string& method, const std::string& target) {
+  // A connection to the server that has sent nothing yet; -1 when none
+  // could be made. Reads on it give up after five seconds.
+  int Connect() const {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fd, 0);
+    if (fd < 0) return -1;
+    const timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // One request on a connection of its own, read until the server ends it.
+  RawReply Fetch(const std::string& method, const std::string& target) {
+    const int fd = Connect();
+    EXPECT_GE(fd, 0);
     const std::string host = "127.0.0.1:" + std::to_string(port_);
     const std::string request = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nCookie: bookloom_" +
                                 std::to_string(port_) + "=" + kToken + "\r\nConnection: close\r\n\r\n";
@@ -70,6 +91,46 @@ class ServedBook {
     const auto field = reply.header.find("Content-Length: ");
     if (field != std::string::npos) reply.content_length = std::stoull(reply.header.substr(field + 16));
     return reply;
+  }
+
+  // What a client that keeps nothing of the body receives: the status line,
+  // the Content-Length and the count and CRC of the body's bytes.
+  struct Counted {
+    std::string status;
+    std::uint64_t content_length = 0;
+    std::uint64_t received = 0;
+    std::uint32_t crc = 0;
+  };
+  Counted FetchCounted(const std::string& target, bool accept_deflate) {
+    Counted counted;
+    const int fd = Connect();
+    if (fd < 0) return counted;
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                "\r\nCookie: bookloom_" + std::to_string(port_) + "=" + kToken +
+                                (accept_deflate ? "\r\nAccept-Encoding: deflate" : "") + "\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string header;
+    bool in_body = false;
+    char buffer[64 * 1024];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+      std::string_view got(buffer, static_cast<std::size_t>(n));
+      if (!in_body) {
+        header.append(got);
+        const auto end = header.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        in_body = true;
+        got = std::string_view(header).substr(end + 4);
+        counted.status = header.substr(0, header.find("\r\n"));
+        const auto field = header.find("Content-Length: ");
+        if (field != std::string::npos) counted.content_length = std::stoull(header.substr(field + 16));
+      }
+      counted.crc = static_cast<std::uint32_t>(
+          crc32(counted.crc, reinterpret_cast<const Bytef*>(got.data()), static_cast<uInt>(got.size())));
+      counted.received += got.size();
+      if (!header.empty() && in_body) header.clear(), header.shrink_to_fit();
+    }
+    ::close(fd);
+    return counted;
   }
 
   Book& TheBook() { return book_; }
@@ -133,6 +194,90 @@ TEST(reader_server, a_damaged_large_raw_member_never_arrives_whole) {
   EXPECT_LT(reply.body.size(), big.size());
   // The next request is not taken for a sound one either.
   EXPECT_LT(served.Fetch("GET", "/book/film.mp4").body.size(), big.size());
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+std::uint64_t MemoryField(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stoull(line.substr(name.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// Hands freed memory back and starts the peak afresh from what is resident.
+void ResetPeakMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST(reader_server, a_large_deflated_page_costs_little_memory_however_many_clients_fetch_it) {
+  bookloom::testing::TempDir dir;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  std::string path;
+  {
+    const std::string page = testing::Prose(24u << 20);
+    size = page.size();
+    crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(page.data()), static_cast<uInt>(page.size())));
+    const Bytes bytes = testing::BuildBook({}, {{"long.txt", page}}, "", TFileCompressionLevel::fcFastest);
+    path = dir.Write("book", std::string(bytes.begin(), bytes.end()));
+  }
+  ServedBook served(path);
+  const Member& member = *served.TheBook().Pages().Find("long.txt");
+  ASSERT_TRUE(member.deflated);
+  ResetPeakMemory();
+  const std::uint64_t before = MemoryField("VmRSS");
+
+  constexpr int kClients = 8;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      for (int round = 0; round < 3; ++round) {
+        const bool deflate = (c + round) % 2 == 0;
+        const auto got = served.FetchCounted("/book/long.txt", deflate);
+        const bool right = got.status == "HTTP/1.1 200 OK" && got.received == got.content_length &&
+                           (deflate ? got.received == member.stored_size : got.received == size && got.crc == crc);
+        if (!right) ++wrong;
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(wrong.load(), 0);
+  const std::uint64_t peak = MemoryField("VmHWM");
+  ResetPeakMemory();
+  const std::uint64_t after = MemoryField("VmRSS");
+  // Each client costs a few buffers, never the page.
+  EXPECT_LT(peak - before, std::uint64_t{32} << 20) << "peak grew by " << ((peak - before) >> 20) << " MiB";
+  EXPECT_LT(after, before + (std::uint64_t{8} << 20)) << "kept " << ((after - before) >> 20) << " MiB";
+}
+
+TEST(reader_server, idle_connections_without_the_cookie_do_not_lock_readers_out) {
+  bookloom::testing::TempDir dir;
+  const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
+  ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  // More idle connections than the server keeps, none of which ever shows
+  // the token or the cookie.
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < ReaderServer::kMaxConnections + 72; ++i) {
+    const int fd = served.Connect();
+    ASSERT_GE(fd, 0) << "connection " << i;
+    idle.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of them accepted
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto start = std::chrono::steady_clock::now();
+    const RawReply reply = served.Fetch("GET", "/book/index.htm");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(reply.header.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.body, "<p>hello</p>");
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
+  for (const int fd : idle) ::close(fd);
 }
 
 }  // namespace

@@ -160,5 +160,16 @@ TEST(parse_reader_language, decodes_with_its_own_codepage_and_keeps_english_for_
   EXPECT_EQ(ParseReaderLanguage("[language]\r\n").codepage, 0);
 }
 
+TEST(parse_reader_language, a_named_codepage_wins_over_bytes_that_happen_to_be_utf8) {
+  // "目录" in GBK is C4 BF C2 BC, which is also the UTF-8 of "Ŀ¼".
+  const ReaderLanguage gbk = ParseReaderLanguage("[language]\r\nCodepage=936\r\nContents=\xC4\xBF\xC2\xBC\r\n");
+  EXPECT_EQ(gbk.Text("Contents"), "\xE7\x9B\xAE\xE5\xBD\x95");
+  // Without a code page, or with UTF-8 named, valid UTF-8 stays as it is.
+  for (const char* header : {"[language]\r\n", "[language]\r\nCodepage=65001\r\n"}) {
+    const ReaderLanguage utf8 = ParseReaderLanguage(std::string(header) + "Contents=\xE7\x9B\xAE\xE5\xBD\x95\r\n");
+    EXPECT_EQ(utf8.Text("Contents"), "\xE7\x9B\xAE\xE5\xBD\x95") << header;
+  }
+}
+
 }  // namespace
 }  // namespace bookloom::reader

@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +36,24 @@ std::string TempDir::MakeDir(std::string_view relative) const {
   const fs::path full = fs::path(path_) / fs::path(std::string(relative));
   fs::create_directories(full);
   return full.string() + "/";
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t limit) {
+  rlimit current{};
+  ::getrlimit(RLIMIT_FSIZE, &current);
+  saved_limit_ = current.rlim_cur;
+  // Without this the process would be killed by SIGXFSZ instead.
+  saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+  current.rlim_cur = static_cast<rlim_t>(limit);
+  if (::setrlimit(RLIMIT_FSIZE, &current) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit current{};
+  ::getrlimit(RLIMIT_FSIZE, &current);
+  current.rlim_cur = static_cast<rlim_t>(saved_limit_);
+  ::setrlimit(RLIMIT_FSIZE, &current);
+  ::signal(SIGXFSZ, saved_handler_);
 }
 
 std::size_t FailingStream::Read(void* buffer, std::size_t count) {

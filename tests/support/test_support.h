@@ -46,6 +46,20 @@ class FailingStream final : public Stream {
   MemoryStream inner_;
 };
 
+// While it lives, no file of this process may grow past limit bytes: a write
+// beyond it fails with EFBIG, as a full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t limit);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t saved_limit_ = 0;
+  void (*saved_handler_)(int) = nullptr;
+};
+
 std::string ReadText(const std::string& path);
 std::string FixturePath(std::string_view relative);  // tests/fixtures/<relative>
 

@@ -133,14 +133,14 @@ TEST_P(ShippedSkin, MetricsFitItsBitmaps) {
 
 INSTANTIATE_TEST_SUITE_P(Resources, ShippedSkin,
                          ::testing::Values(SkinCase{"Ocean", true}, SkinCase{"Graphite", false},
-                                           SkinCase{"Parchment", false}),
+                                           SkinCase{"Parchment", false}, SkinCase{"Meadow", false}),
                          [](const ::testing::TestParamInfo<SkinCase>& param) { return param.param.folder; });
 
 TEST(ShippedSkins, AreAllListedUnderTheirNames) {
   std::vector<std::string> names;
   for (const ThemeListEntry& entry : ListThemes(kResources)) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Graphite", "Ocean", "Parchment"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Graphite", "Meadow", "Ocean", "Parchment"}));
 }
 
 }  // namespace

@@ -238,9 +238,12 @@ Canvas MakeToolbarBackground() {
   return c;
 }
 
-Canvas MakeIconArt() {
-  Canvas c(32, 32);
-  DrawMarkAt(c, -1.5, 3, 0.35, MarkDetail::kSmall);
+Canvas MakeIconArt() { return MakeAppIcon(32); }
+
+Canvas MakeAppIcon(int size) {
+  Canvas c(size, size);
+  const double unit = size / 32.0;
+  DrawMarkAt(c, -1.5 * unit, 3 * unit, 0.35 * unit, size <= 32 ? MarkDetail::kSmall : MarkDetail::kFull);
   return c;
 }
 

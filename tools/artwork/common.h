@@ -41,6 +41,7 @@ void DrawBookMark(Canvas& canvas, MarkDetail detail = MarkDetail::kFull);
 Canvas MakeLogo();               // 100 x 30
 Canvas MakeToolbarBackground();  // 400 x 48
 Canvas MakeIconArt();            // 32 x 32 with alpha
+Canvas MakeAppIcon(int size);    // the desktop's program icon, size x size with alpha
 Canvas MakeSplash();             // 400 x 245
 Canvas MakeAbout();              // 400 x 245
 

@@ -80,14 +80,17 @@ void PngChunk(Bytes& out, const char* type, const Bytes& data) {
 
 }  // namespace
 
-void WritePng(const std::string& path, const Canvas& canvas) {
-  const RgbaImage image = ToImage(canvas, {1, 1, 1, 1});
+namespace {
+
+// A PNG of image, with its alpha channel or without.
+void WritePngImage(const std::string& path, const RgbaImage& image, bool alpha) {
   Bytes raw;
   for (int y = 0; y < image.Height(); ++y) {
     raw.push_back(0);  // no filter
     for (int x = 0; x < image.Width(); ++x) {
       const Rgba p = image.At(x, y);
       raw.insert(raw.end(), {p.r, p.g, p.b});
+      if (alpha) raw.push_back(p.a);
     }
   }
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -100,11 +103,22 @@ void WritePng(const std::string& path, const Canvas& canvas) {
   Bytes header;
   PutBig32(header, static_cast<std::uint32_t>(image.Width()));
   PutBig32(header, static_cast<std::uint32_t>(image.Height()));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  // 8-bit RGB or RGBA
+  header.insert(header.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
   PngChunk(out, "IHDR", header);
   PngChunk(out, "IDAT", packed);
   PngChunk(out, "IEND", {});
   WriteFile(path, out);
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, const Canvas& canvas) {
+  WritePngImage(path, ToImage(canvas, {1, 1, 1, 1}), false);
+}
+
+void WritePngWithAlpha(const std::string& path, const Canvas& canvas) {
+  WritePngImage(path, ToImage(canvas), true);
 }
 
 }  // namespace bookloom::art

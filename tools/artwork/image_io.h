@@ -21,5 +21,7 @@ void WriteBmp(const std::string& path, const Canvas& canvas, BmpFormat format);
 void WriteJpeg(const std::string& path, const Canvas& canvas, int quality);
 // A PNG of the canvas over white, for looking at the artwork while designing it.
 void WritePng(const std::string& path, const Canvas& canvas);
+// A PNG of the canvas with its transparency (desktop icons).
+void WritePngWithAlpha(const std::string& path, const Canvas& canvas);
 
 }  // namespace bookloom::art

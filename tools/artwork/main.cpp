@@ -90,6 +90,14 @@ int Run(const std::string& root, const std::string& sheet_path) {
   sheet.Put(FromImage(icon_image), 1, Rgb(0xFFFFFF));
   sheet.NewRow();
 
+  // The studio's program icon at the sizes desktops ask for.
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const Canvas app_icon = MakeAppIcon(size);
+    WritePngWithAlpha(root + "/icons/bookloom-studio-" + std::to_string(size) + ".png", app_icon);
+    if (size == 64 || size == 256) sheet.Put(app_icon, 1, Rgb(0xFFFFFF));
+  }
+  sheet.NewRow();
+
   const Canvas splash = MakeSplash();
   WriteBmp(root + "/splash.bmp", splash, BmpFormat::kBgr24);
   const Canvas about = MakeAbout();

@@ -1,4 +1,4 @@
-// The three shipped skins: each folder holds its theme ini, the caption bar
+// The shipped skins: each folder holds its theme ini, the caption bar
 // (active and inactive halves), the border cells, the caption button glyphs
 // and a preview of a reader window wearing the skin.
 #include <array>
@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "font.h"
@@ -134,9 +135,12 @@ void ButtonSymbol(Canvas& c, ButtonGlyph glyph, double cx, double cy, double siz
 
 // ---------------------------------------------------------------- Ocean
 
-// Border cells drawn as four rings of colour (outermost first) that run
-// down the side edges, along the bottom and turn the two bottom corners.
-std::function<void(Canvas&)> RingedBorders(const Metrics& m, std::array<Color, 4> column) {
+// Border cells drawn as rings of colour (outermost first, one per pixel of
+// the border's width and height) that run down the side edges, along the
+// bottom and turn the two bottom corners.
+std::function<void(Canvas&)> RingedBorders(const Metrics& m, std::vector<Color> column) {
+  if (column.size() < static_cast<std::size_t>(std::max(m.border_width, m.border_height)))
+    throw std::logic_error("a ringed border needs one colour per pixel of its width and height");
   return [m, column](Canvas& c) {
     const int bw = m.border_width;
     for (int x = 0; x < bw; ++x) {
@@ -320,6 +324,70 @@ Skin Parchment() {
     FillBox(cell, w - 2, 1, 1, h - 2, Rgb(0xB08A55));
     const double cx = std::floor(w / 2) + 0.5, cy = std::floor(h / 2) + 0.5;
     ButtonSymbol(cell, glyph, cx, cy, 8, glyph == kClose ? Rgb(0x9A2A18) : Rgb(0x4A2E16), 1.6);
+  };
+  return s;
+}
+
+// ---------------------------------------------------------------- Meadow
+
+// A skin with borders wider than the sizing frame and a caption taller than
+// the system's, so that its layout follows its own metrics.
+Skin Meadow() {
+  Skin s;
+  s.folder = "Meadow";
+  s.name = "Meadow";
+  s.m = {36, 12, 52, 112, 8, 24, 20, 84, 57, 30, 6, 6, 11};
+  s.colours = {0xFFFFFF, 0x1F3328, 0xF1F6EE, 0xDDEAD6, 0xD2E8C4, 0x3E8E5C, 0x10301C};
+  const Metrics m = s.m;
+  s.caption = [](Canvas& c, bool active) {
+    const double w = c.Width(), h = c.Height();
+    const Color edge = active ? Rgb(0x143A26) : Rgb(0x53675B);
+    c.Clear(edge);
+    if (active) {
+      FillBox(c, 1, 1, w - 2, h - 2, Paint::Linear({0, 1}, {0, h - 1}, {{0, Rgb(0x6CBF86)}, {0.5f, Rgb(0x3F9A62)},
+                                                                       {0.52f, Rgb(0x2F8552)}, {1, Rgb(0x3A8F5C)}}));
+    } else {
+      FillBox(c, 1, 1, w - 2, h - 2, Paint::Linear({0, 1}, {0, h - 1}, {{0, Rgb(0xD6E2DA)}, {0.5f, Rgb(0xB9CBBF)},
+                                                                       {0.52f, Rgb(0xAABFB1)}, {1, Rgb(0xB3C6B9)}}));
+    }
+    // a light upper edge and a rule at the foot where the client area begins
+    FillBox(c, 1, 1, w - 2, 1, Rgb(0xFFFFFF, 0.45f));
+    FillBox(c, 1, h - 2, w - 2, 1, Rgb(0x000000, 0.12f));
+    // a sprig of three leaves in the left piece
+    const Color leaf = active ? Rgb(0xE9F7DC) : Rgb(0xF4F7F2);
+    const Color stem = active ? Rgb(0xCDEBC0, 0.9f) : Rgb(0xE2EAE4);
+    const double cx = 24, cy = std::floor(h / 2);
+    StrokeStyle line;
+    line.width = 1.4;
+    line.cap = LineCap::kRound;
+    Path stalk;
+    stalk.MoveTo(cx - 9, cy + 9).CubicTo(cx - 4, cy + 4, cx + 1, cy - 1, cx + 9, cy - 8);
+    c.StrokePath(stalk, stem, line);
+    auto leaf_at = [&](double x, double y, double angle) {
+      Path l;
+      l.MoveTo(0, 0).CubicTo(3, -4, 8, -4, 11, 0).CubicTo(8, 4, 3, 4, 0, 0);
+      c.Fill(l.Transformed(Affine::Translate(x, y) * Affine::Rotate(angle)), leaf);
+    };
+    leaf_at(cx - 4, cy + 4, -1.9);
+    leaf_at(cx - 1, cy + 1, -0.2);
+    leaf_at(cx + 4, cy - 4, -1.2);
+  };
+  // outer edge, a light ring, three greens and a dark inner edge
+  s.borders = RingedBorders(m, {Rgb(0x143A26), Rgb(0x7BC695), Rgb(0x4DA26E), Rgb(0x3A8F5C), Rgb(0x2F7A4C),
+                                Rgb(0x1E5536)});
+  s.button = [m](Canvas& cell, ButtonGlyph glyph, const Canvas& caption) {
+    CaptionBackground(cell, caption, m.caption_left + m.caption_mid / 2, m.button_top);
+    const double w = cell.Width(), h = cell.Height();
+    const bool close = glyph == kClose;
+    Path pill;
+    pill.RoundRect(0.5, 0.5, w - 1, h - 1, h / 2 - 1);
+    cell.Fill(pill, close ? Paint::Vertical(0, h, Rgb(0xE4735A), Rgb(0xC44A33))
+                          : Paint::Vertical(0, h, Rgb(0xFFFFFF, 0.38f), Rgb(0xFFFFFF, 0.16f)));
+    StrokeStyle rim;
+    rim.width = 1;
+    cell.StrokePath(pill, close ? Rgb(0x7A2414) : Rgb(0x143A26, 0.55f), rim);
+    const double cx = std::floor(w / 2) + 0.5, cy = std::floor(h / 2) + 0.5;
+    ButtonSymbol(cell, glyph, cx, cy, 8, Rgb(0xFFFFFF), 1.6);
   };
   return s;
 }
@@ -543,7 +611,7 @@ Canvas Preview(const Skin& s, const std::string& folder) {
 
 std::vector<SkinOutput> WriteSkins(const std::string& themes_dir) {
   std::vector<SkinOutput> outputs;
-  for (const Skin& s : {Ocean(), Graphite(), Parchment()}) {
+  for (const Skin& s : {Ocean(), Graphite(), Parchment(), Meadow()}) {
     const SkinBitmaps b = Render(s);
     const std::string dir = themes_dir + "/" + s.folder + "/";
     const std::string ini = IniText(s);

@@ -100,12 +100,16 @@ SkinPaint PaintSkin(ThemeMetrics& m, const SkinWindow& window, const SkinBitmapS
 
     if (kSmCxFrame > bw) {
       // The strips between the skin's side borders and the client area,
-      // which begins kSmCxFrame in from either side.
-      const SkinRect left{bw, kSmCyCaption + kSmCyFrame, kSmCxFrame - bw, height - kSmCyCaption - 2 * kSmCxFrame};
+      // which begins kSmCxFrame in from either side. They run from the
+      // caption bar's bottom, however tall the skin draws it, down to the
+      // client area's bottom or the bottom border, whichever is higher.
+      const int bottom = height - std::max(kSmCyFrame, bh);
+      const SkinRect left{bw, m.CaptionHeight, kSmCxFrame - bw, std::max(0, bottom - m.CaptionHeight)};
       paint.gaps.push_back(left);
       paint.gaps.push_back({width - kSmCxFrame, left.top, left.width, left.height});
     }
-    if (kSmCyFrame > bh) paint.gaps.push_back({bw, height - 2 * bh, width - 2 * bw, bh});
+    // The band between the client area's bottom and the bottom border.
+    if (kSmCyFrame > bh) paint.gaps.push_back({bw, height - kSmCyFrame, width - 2 * bw, kSmCyFrame - bh});
   }
 
   if (sizes.cap_button_width > 0) {
@@ -150,18 +154,16 @@ SkinButton HitTestSkinButtons(const SkinButtonRects& rects, bool sizeable, int x
 }
 
 SkinRect BackPanelRect(const ThemeMetrics& m, int window_width, int window_height) {
-  constexpr int e = kSmCxBorder + kSmCyBorder;
+  // The panel keeps clear of whichever is wider on each side, the skin's
+  // border or the sizing frame (the client area ends there), so a border
+  // wider than the frame is not covered by the panel.
+  const int side = std::max<int>(kSmCxFrame, m.BorderWidth);
+  const int bottom = std::max<int>(kSmCyFrame, m.BorderHeight);
   SkinRect panel;
-  if (kSmCxFrame > m.BorderWidth) {
-    panel.left = 0;
-    panel.width = window_width + e - 2 * kSmCxFrame;
-  } else {
-    panel.left = m.BorderWidth - kSmCxFrame;
-    panel.width = window_width + e - 2 * m.BorderWidth;
-  }
+  panel.left = side - kSmCxFrame;
+  panel.width = window_width - 2 * side;
   panel.top = m.CaptionHeight - kSmCyFrame;
-  const int bottom = kSmCyFrame > m.BorderHeight ? kSmCyFrame : m.BorderHeight;
-  panel.height = window_height + e - 1 - m.CaptionHeight - bottom;
+  panel.height = window_height - m.CaptionHeight - bottom;
   return panel;
 }
 

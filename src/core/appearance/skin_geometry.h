@@ -149,6 +149,9 @@ inline int CaptionTextLeft(int window_width, int text_width) { return (window_wi
 // The content panel of a skinned window, just inside the skin's borders and
 // below its caption bar, in client coordinates: the client area begins at
 // the sizing frame, (kSmCxFrame, kSmCyFrame) from the window's outer corner.
+// The panel never reaches over a border or out of the client area: its sides
+// lie max(BorderWidth, kSmCxFrame) in from the window's, its bottom
+// max(BorderHeight, kSmCyFrame) up from the window's.
 SkinRect BackPanelRect(const ThemeMetrics& metrics, int window_width, int window_height);
 
 // The window's shape. A rounded frame is the union of a rectangle with

@@ -2,7 +2,8 @@
 // CRC-32 of the archive container: reflected polynomial 0xEDB88320, initial
 // value 0xFFFFFFFF, final complement (the checksum zlib and PKZIP use).
 // Computed by libdeflate, which folds with carry-less multiplication where
-// the CPU has it; safe to call from any thread.
+// the CPU has it (by zlib in a build without libdeflate); safe to call from
+// any thread.
 #include <cstddef>
 #include <cstdint>
 #include <span>

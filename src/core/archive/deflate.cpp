@@ -1,6 +1,5 @@
 #include "core/archive/deflate.h"
 
-#include <libdeflate.h>
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -19,21 +18,6 @@ namespace bookloom {
 namespace {
 
 constexpr int kMaxLevel = 9;
-
-// libdeflate compressors are large to set up; each thread keeps one per level.
-libdeflate_compressor* WholeCompressor(int level) {
-  struct Cache {
-    std::array<libdeflate_compressor*, kMaxLevel + 1> by_level{};
-    ~Cache() {
-      for (libdeflate_compressor* c : by_level) libdeflate_free_compressor(c);
-    }
-  };
-  thread_local Cache cache;
-  libdeflate_compressor*& c = cache.by_level[static_cast<std::size_t>(level)];
-  if (c == nullptr) c = libdeflate_alloc_compressor(level);
-  if (c == nullptr) throw std::bad_alloc();
-  return c;
-}
 
 // zlib raw deflate streams, likewise one per thread and level, reset for
 // every piece.
@@ -57,31 +41,7 @@ z_stream& PieceStream(int level) {
   return *z;
 }
 
-int CheckedLevel(int level) { return std::clamp(level < 0 ? 6 : level, 0, kMaxLevel); }
-
 }  // namespace
-
-int LibdeflateLevel(int zlib_level) {
-  const int level = std::max(1, CheckedLevel(zlib_level));
-  return level == 6 ? 7 : level;
-}
-
-bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
-  libdeflate_compressor* c = WholeCompressor(LibdeflateLevel(level));
-  // libdeflate gives up on a buffer with less slack than it writes ahead,
-  // so it gets room for any result and the limit is checked afterwards. The
-  // room is the thread's own and kept: the result is copied out at its
-  // length, so no large block changes hands between threads.
-  thread_local Bytes room;
-  room.resize(std::max(room.size(), libdeflate_zlib_compress_bound(c, content.size())));
-  const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), room.data(), room.size());
-  if (n == 0 || n >= limit) {
-    Bytes().swap(out);
-    return false;
-  }
-  out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
-  return true;
-}
 
 DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> piece, bool last,
                            int level) {
@@ -89,14 +49,15 @@ DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<c
   out.size = static_cast<std::uint32_t>(piece.size());
   out.crc = Crc32(piece);
   out.adler = static_cast<std::uint32_t>(adler32(1, piece.data(), static_cast<uInt>(piece.size())));
-  z_stream& z = PieceStream(CheckedLevel(level));
+  z_stream& z = PieceStream(ClampedZlibLevel(level));
   if (dictionary.size() > kDeflateDictionarySize) dictionary = dictionary.last(kDeflateDictionarySize);
   if (!dictionary.empty() &&
       deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
     throw std::bad_alloc();
   }
-  // Room for the whole result and the flush marker in one call, the thread's
-  // own as in DeflateWhole.
+  // Room for the whole result and the flush marker in one call. The room is
+  // the thread's own and kept: the result is copied out at its length, so no
+  // large block changes hands between threads.
   thread_local Bytes room;
   room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(piece.size())) + 16));
   z.next_in = piece.data();
@@ -118,7 +79,7 @@ DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<c
 ZlibStreamJoiner::ZlibStreamJoiner(int level) {
   // CMF: deflate with a 32 KiB window; FLG: the level class zlib writes and
   // the check bits that make the header a multiple of 31.
-  const int checked = CheckedLevel(level);
+  const int checked = ClampedZlibLevel(level);
   const unsigned level_class = checked < 2 ? 0 : checked < 6 ? 1 : checked == 6 ? 2 : 3;
   unsigned header = 0x78u << 8 | level_class << 6;
   header += 31 - header % 31;

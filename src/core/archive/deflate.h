@@ -1,7 +1,8 @@
 #pragma once
 // The deflate engines behind the archive container. A member up to
-// kPiecedDeflateThreshold bytes is deflated whole by libdeflate, in one call
-// over the content in memory. A larger member is cut into pieces of
+// kPiecedDeflateThreshold bytes is deflated whole, in one call over the
+// content in memory: by libdeflate, or by zlib in a build without it (the
+// Windows runtime's, which only reads). A larger member is cut into pieces of
 // kDeflatePieceSize bytes, each deflated by zlib with the 32 KiB before it as
 // its dictionary and ended with a sync flush (the last one finishes the
 // stream), so the pieces may be deflated on any threads and joined into one
@@ -31,18 +32,23 @@ inline std::uint64_t DeflatePieceCount(std::uint64_t size) {
   return (size + kDeflatePieceSize - 1) / kDeflatePieceSize;
 }
 
-// The libdeflate level that stands for a zlib level (1..9, -1 for zlib's
-// default): the fastest one whose output measured no larger than zlib's at
-// that level on real manuals and generated pages. libdeflate's 6 came out
-// about 0.1% larger than zlib's 6 on some books, so zlib's default maps to 7;
-// the others keep their number.
-int LibdeflateLevel(int zlib_level);
+// A zlib level as the engines take it: -1 (the default) is 6, the rest
+// clamped to 0..9.
+inline int ClampedZlibLevel(int level) { return level < 0 ? 6 : level > 9 ? 9 : level; }
 
 // The zlib stream of content at zlib level (1..9, -1 for the default),
-// deflated whole by libdeflate at LibdeflateLevel.
+// deflated whole in one call. libdeflate deflates at the fastest of its
+// levels whose output measured no larger than zlib's at that level on real
+// manuals and generated pages: the same number, except zlib's default (6),
+// for which libdeflate's 6 came out about 0.1% larger, so it takes 7.
 // Returns false, leaving out empty, when the stream would not be shorter
 // than limit bytes.
 bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out);
+
+// Inflates the zlib stream stored into content, which is as long as the
+// content must be. False unless the stream is sound, ends exactly at the end
+// of stored and gives exactly content.size() bytes.
+bool InflateWhole(std::span<const std::uint8_t> stored, std::span<std::uint8_t> content);
 
 // One piece of a member deflated as raw deflate data.
 struct DeflatedPiece {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -452,11 +453,14 @@ void AppendPage(TLumZip& book, ParallelPacker& packer, PackedUnit first, const P
   book.EndMember(packed, written, job.name);
 }
 
-// Reports progress as the compile page's bar shows it.
+// Reports progress as the compile page's bar shows it, and ends the
+// compile at the next step once the cancel flag is set.
 class Progress {
  public:
-  Progress(const CompileOptions& options, int maximum) : report_(options.progress), maximum_(maximum) {}
+  Progress(const CompileOptions& options, int maximum)
+      : report_(options.progress), cancel_(options.cancel), maximum_(maximum) {}
   void Set(int position) {
+    if (cancel_ != nullptr && cancel_->load()) throw CompileCancelled(std::string(msg::kCompileCancelled));
     position_ = position;
     if (report_) report_(position_, maximum_);
   }
@@ -466,6 +470,7 @@ class Progress {
 
  private:
   const std::function<void(int, int)>& report_;
+  const std::atomic<bool>* cancel_;
   int maximum_;
   int position_ = 0;
 };
@@ -627,6 +632,19 @@ void MakeExecutable(const std::string& path) {
   fs::permissions(path, exec, fs::perm_options::add, ec);
 }
 
+// Refuses a book that cannot stay within the runtime's limit: the runtime,
+// every page stored as it is, their records and the trailer. Deflated pages
+// count nothing here, since how small they get is known only once they are.
+void CheckBookFits(const ReaderRuntime& runtime, const std::vector<PageJob>& jobs, const std::string& output_path) {
+  if (runtime.max_book_size == 0) return;
+  std::uint64_t least = runtime.image.size() + kArchiveTrailerSize;
+  for (const PageJob& job : jobs) {
+    if (job.level != TFileCompressionLevel::fcNone || !FileExists(job.path)) continue;
+    least += static_cast<std::uint64_t>(std::max<std::int64_t>(0, FileSize64Of(job.path))) + kArchiveEntrySize;
+  }
+  if (least > runtime.max_book_size) Raise(msg::kBookTooLarge, output_path);
+}
+
 }  // namespace
 
 std::string LogoFileName(const Picture& logo) { return "logo" + std::string(logo.Extension()); }
@@ -649,6 +667,9 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   const bool html_about = s.AboutKind == AboutDialogKind::kHtmlDialog;
   Progress progress(options, static_cast<int>(project.source_files.size() + project.about_files.size() + 4));
   progress.Set(0);
+  const TFileCompressionLevel page_level = PageCompressionLevel(s.Compression);
+  const std::vector<PageJob> jobs = PageJobs(project, page_level);
+  CheckBookFits(options.runtime, jobs, output_path);
 
   AtomicFile output(output_path);
   MemoryStream work;
@@ -674,8 +695,6 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   book.AddStream(settings_stream, kSettingsArchiveMember);
   progress.Step();
 
-  const TFileCompressionLevel page_level = PageCompressionLevel(s.Compression);
-  const std::vector<PageJob> jobs = PageJobs(project, page_level);
   const std::size_t about_count = html_about ? project.about_files.size() : 0;
   if (html_about) book.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
 
@@ -690,6 +709,8 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   book.FlushArchive();
   book.CloseArchive();
   archive.Flush();
+  if (options.runtime.max_book_size != 0 && archive.Size() > options.runtime.max_book_size)
+    Raise(msg::kBookTooLarge, output_path);
   output.Commit();
   MakeExecutable(output_path);
 

@@ -3,7 +3,9 @@
 // runtime (with the project's icon in place of its own) followed by an
 // archive of the settings archive "ebookInfo.dat", the HTML about pages and
 // every page of the source list.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@ namespace bookloom {
 namespace msg {
 inline constexpr std::string_view kCannotCreateOutputFile = "Cannot create output file";
 inline constexpr std::string_view kRunEbook = "Run %s";
+inline constexpr std::string_view kCompileCancelled = "The compile was cancelled";
+inline constexpr std::string_view kBookTooLarge = "Cannot create %s: an eBook for Windows must be smaller than 4 GiB";
 }  // namespace msg
 
 inline constexpr std::string_view kSettingsArchiveMember = "ebookInfo.dat";
@@ -32,11 +36,19 @@ class NoOutputFile : public Error {
   using Error::Error;
 };
 
+// Raised when the compile was cancelled; nothing of the output was left.
+class CompileCancelled : public Error {
+ public:
+  using Error::Error;
+};
+
 // The reader runtime every eBook starts with: the image LoadExeResource
 // ("EBOOK") gives, and where its 32 x 32, 256-colour icon image lies in it.
 struct ReaderRuntime {
   Bytes image;
   std::size_t icon_offset = 0;
+  // The largest eBook the runtime's system runs, 0 for no limit of its own.
+  std::uint64_t max_book_size = 0;
 };
 
 struct CompileOptions {
@@ -52,6 +64,10 @@ struct CompileOptions {
   // Progress as the compile page's bar shows it: called with position 0 at
   // the start, after each step, and with 0 again at the end.
   std::function<void(int position, int maximum)> progress;
+  // Set by another thread to end the compile at its next step with
+  // CompileCancelled; the output file is then not created (an existing one
+  // stays as it was).
+  const std::atomic<bool>* cancel = nullptr;
   // Threads deflating pages; 0 takes one per core the process may run on.
   // With 1 every page is read, deflated and appended in turn on the calling
   // thread. The output is the same bytes whatever the number.
@@ -87,7 +103,10 @@ TFileCompressionLevel PageCompressionLevel(PageCompression compression);
 // was. Raises NoOutputFile with options.cannot_create_output_text for an
 // empty OutFile, "Cannot create file %s" when the file cannot be made,
 // "Cannot open file %s" for a missing skin file, and the errors of reading
-// files and of the archive. Saving the contents collapses the tree.
+// files and of the archive, and kBookTooLarge for a book larger than the
+// runtime's max_book_size: before anything is written when the pages stored
+// as they are already pass it, else once the archive is complete (the file
+// then never takes its name). Saving the contents collapses the tree.
 // Source, about, splash and about-image files that do not exist are left
 // out without a message.
 CompileResult CompileBook(Project& project, const CompileOptions& options);

@@ -213,6 +213,14 @@ void ContentsTree::Clear() {
   count_ = 0;
 }
 
+void ContentsTree::Swap(ContentsTree& other) noexcept {
+  std::swap(root_, other.root_);
+  std::swap(count_, other.count_);
+  std::swap(focused_, other.focused_);
+  std::swap(anchor_, other.anchor_);
+  std::swap(selection_, other.selection_);
+}
+
 void ContentsTree::Sort(const CaptionCompare& compare) {
   ForSubtree(root_.get(), [&](ContentsNode* node) {
     std::stable_sort(node->children_.begin(), node->children_.end(),

@@ -138,6 +138,8 @@ class ContentsTree {
   bool Move(ContentsNode* node, ContentsNode* target, AttachMode mode);
   // Removes every node.
   void Clear();
+  // Exchanges the nodes and selections of the two trees.
+  void Swap(ContentsTree& other) noexcept;
   // Orders the children of every node, and the top level, by caption; nodes
   // with equal captions keep their order.
   void Sort(const CaptionCompare& compare);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -92,10 +93,16 @@ bool Build(ContentsTree& tree, const std::string& dir, const FolderId& id, Conte
   bool added = false;
   DirectoryReader reader;
   reader.Open(dir, kBuildAttributes);
-  for (SearchRec rec; reader.Next(rec);) {
+  std::vector<SearchRec> entries;
+  for (SearchRec rec; reader.Next(rec);) entries.push_back(std::move(rec));
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const SearchRec& a, const SearchRec& b) { return NaturalNameLess(a.name, b.name); });
+  for (const SearchRec& rec : entries) {
     // A name with a line break cannot be written as one line of the
-    // contents record (as caption or in a link), so it is passed over.
-    if (HasLineBreak(rec.name)) continue;
+    // contents record (as caption or in a link), and one with a backslash
+    // would split in a stored path; both are passed over, as the source
+    // list leaves them out.
+    if (HasLineBreak(rec.name) || rec.name.find('\\') != std::string::npos) continue;
     // The reader looked the entry up following links, as FileExists and
     // DirectoryExists would: its attributes tell a regular file (archive
     // bit) and a folder, and its device and inode are the folder's identity.
@@ -122,6 +129,49 @@ bool Build(ContentsTree& tree, const std::string& dir, const FolderId& id, Conte
 }
 
 }  // namespace
+
+bool NaturalNameLess(std::string_view a, std::string_view b) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      // Runs of digits compare by value: without leading zeros, the shorter
+      // run is the smaller number.
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && is_digit(a[ei])) ++ei;
+      while (ej < b.size() && is_digit(b[ej])) ++ej;
+      std::size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      const std::string_view na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    std::size_t ei = i, ej = j;
+    while (ei < a.size() && !is_digit(a[ei])) ++ei;
+    while (ej < b.size() && !is_digit(b[ej])) ++ej;
+    const std::string ta = UpperName(a.substr(i, ei - i)), tb = UpperName(b.substr(j, ej - j));
+    if (ta != tb) {
+      // Compare only as far as the shorter text reaches, so "a1" and "ab"
+      // part at the digit rather than at the text's end.
+      const std::size_t common = std::min(ta.size(), tb.size());
+      const int c = ta.compare(0, common, tb, 0, common);
+      if (c != 0) return c < 0;
+      if (ta.size() != tb.size()) {
+        // The shorter text is followed by digits or ends; both come first.
+        return ta.size() < tb.size();
+      }
+    }
+    i = ei;
+    j = ej;
+  }
+  if ((i < a.size()) != (j < b.size())) return i >= a.size();
+  // Names equal but for case or leading zeros keep a fixed order.
+  return a < b;
+}
 
 bool QualifiesAsPage(std::string_view name, std::string_view filter) {
   const std::string upper_filter = UpperName(filter);
@@ -181,6 +231,47 @@ std::string TitleInRecordEncoding(const std::string& head, const std::string& ra
 
 }  // namespace
 
+namespace {
+
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// Leaves out the tags of a title ("<b>", "</i>", "<!-- -->"); a "<" that
+// opens no tag stays.
+std::string WithoutTags(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const bool opens_tag = c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!');
+    const std::size_t close = opens_tag ? text.find('>', i) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      out += c;
+    } else {
+      out += ' ';  // a tag between two words still parts them
+      i = close;
+    }
+  }
+  return out;
+}
+
+// Runs of white space become one space; none is left at either end.
+std::string CollapsedSpaces(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (const char c : text) {
+    if (IsHtmlSpace(c)) {
+      space = !out.empty();
+    } else {
+      if (space) out += ' ';
+      space = false;
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 bool ReadPageTitle(const std::string& file_name, std::string& title) {
   static constexpr std::string_view kOpen = "<title>";
   static constexpr std::string_view kClose = "</title>";
@@ -200,39 +291,129 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
     if (!reader.Next(line)) return false;
     // Only the joint and the new line can hold the closing tag now.
     searched = lower.size() >= kClose.size() ? lower.size() - kClose.size() + 1 : 0;
+    // A line break is white space between the words of a title.
+    text += '\n';
     text += line;
+    lower += '\n';
     lower += AsciiLower(line);
   }
   text.resize(close);
-  text = TitleInRecordEncoding(reader.Head(), text);
+  text = TitleInRecordEncoding(reader.Head(), WithoutTags(text));
   DecodeEntities(text);
-  // text grew to hold the rest of the line the title starts on (a whole page
-  // when it is one line); thousands of captions would keep that much each.
-  text.shrink_to_fit();
-  title = std::move(text);
+  // A string of the title's own size: text grew to hold the rest of the line
+  // the title starts on (a whole page when it is one line), and thousands of
+  // captions would keep that much each.
+  title = CollapsedSpaces(text);
+  title.shrink_to_fit();
   return true;
 }
 
 namespace {
-// A curly quotation mark in the encoding of the records: the bytes A1 B0 and
-// A1 B1 under code page 936, the UTF-8 character by default, a straight quote
-// where the code page has none.
-std::string QuotationMark(std::string_view utf8) {
-  try {
-    return EncodeFromUtf8(utf8, RecordCodePage());
-  } catch (const Error&) {
-    return "\"";
-  }
+
+struct NamedReference {
+  std::string_view name;
+  std::string_view utf8;
+  bool legacy;  // also recognised without the closing semicolon
+};
+
+constexpr NamedReference kNamedReferences[] = {
+#include "core/contents/html_entities.inc"
+};
+
+const NamedReference* FindReference(std::string_view name) {
+  const auto it = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), name,
+                                   [](const NamedReference& r, std::string_view n) { return r.name < n; });
+  return it != std::end(kNamedReferences) && it->name == name ? it : nullptr;
 }
+
+// What a browser shows for a numeric reference: the code points 80 to 9F
+// taken as windows-1252, and the replacement character for nothing, a
+// surrogate or a number past Unicode.
+char32_t ReferencedCodePoint(unsigned long value) {
+  static constexpr char16_t kWindows1252[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
+  return static_cast<char32_t>(value);
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The reference that starts at text[at] (an "&"): its UTF-8 text and its
+// length; a length of 0 when it is no reference.
+std::pair<std::string, std::size_t> ReferenceAt(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i < text.size() && text[i] == '#') {
+    ++i;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    const std::size_t digits = i;
+    unsigned long value = 0;
+    for (; i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
+                                   : std::isdigit(static_cast<unsigned char>(text[i])));
+         ++i) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+      const auto digit = static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
+      // Held at a number past Unicode, so that long runs cannot overflow.
+      value = std::min<unsigned long>(value * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == digits) return {{}, 0};
+    if (i < text.size() && text[i] == ';') ++i;
+    return {Utf8Of(ReferencedCodePoint(value)), i - at};
+  }
+  std::size_t end = i;
+  while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+  const std::string_view name = text.substr(i, end - i);
+  if (end < text.size() && text[end] == ';')
+    if (const NamedReference* r = FindReference(name)) return {std::string(r->utf8), end + 1 - at};
+  // Without the semicolon only the old names count, the longest that fits.
+  for (std::size_t length = name.size(); length > 0; --length) {
+    const NamedReference* r = FindReference(name.substr(0, length));
+    if (r && r->legacy) return {std::string(r->utf8), 1 + length};
+  }
+  return {{}, 0};
+}
+
 }  // namespace
 
 void DecodeEntities(std::string& text) {
-  const std::string left = QuotationMark("\xE2\x80\x9C"), right = QuotationMark("\xE2\x80\x9D");
-  const std::string_view entities[][2] = {
-      {"&lt;", "<"},       {"&gt;", ">"},        {"&nbsp;", " "},
-      {"&#8220;", left}, {"&#8221;", right}, {"&quot;", "\""},
-  };
-  for (const auto& entity : entities) ReplaceAllText(text, entity[0], entity[1], false);
+  if (text.find('&') == std::string::npos) return;
+  const int record = RecordCodePage();
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '&') {
+      auto [utf8, length] = ReferenceAt(text, i);
+      if (length != 0) {
+        // A no-break space is an ordinary space in a caption.
+        if (utf8 == "\xC2\xA0") utf8 = " ";
+        out += record == kUtf8CodePage ? utf8 : EncodeFromUtf8Lossy(utf8, record);
+        i += length;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  text = std::move(out);
 }
 
 bool ReplaceAllText(std::string& text, std::string_view from, std::string_view to, bool case_sensitive) {

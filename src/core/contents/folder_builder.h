@@ -36,11 +36,17 @@ bool QualifiesAsPage(std::string_view name, std::string_view filter);
 // has a non-empty title; otherwise NameWithoutExt of the path.
 std::string PageCaption(const std::string& path, CaptionChoice choice);
 
-// Adds the content of dir under parent (nullptr: the top level), in the
-// order the file system lists it; hidden (dot) and system entries are
+// Whether name a comes before name b as file managers show them: letters
+// without regard to case, runs of digits by their value ("2 Weaving"
+// before "10 Finishing").
+bool NaturalNameLess(std::string_view a, std::string_view b);
+
+// Adds the content of dir under parent (nullptr: the top level), in
+// natural name order (NaturalNameLess), folders and files mixed; hidden (dot) and system entries are
 // skipped, and so are names and links holding a line break, which the
-// contents record cannot store. A qualifying file becomes a page node (image 4, link relative to
-// the source folder); a folder becomes a group node (image 0) filled the
+// contents record cannot store, and names holding a backslash. A
+// qualifying file becomes a page node (image 4, link relative to the source
+// folder); a folder becomes a group node (image 0) filled the
 // same way, and is removed again when nothing below it qualifies. A folder
 // that leads back to one being built (a symbolic link) is skipped. Returns
 // whether a node was added. An empty or missing dir adds nothing.
@@ -52,18 +58,20 @@ bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* p
 bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildOptions& options);
 
 // The text of the first <title> element of the page (tags matched without
-// regard to letter case; a title may run over several lines, which are
-// joined without separator), with DecodeEntities applied and spaces kept.
-// The title is converted from the page's encoding (byte order mark, declared
-// charset, else UTF-8 when valid, else the record code page or
-// windows-1252) to the encoding of the records. Leaves title untouched and returns false when the page has no complete
-// title or cannot be read.
+// regard to letter case; a title may run over several lines), as a reader
+// sees it: tags inside it left out, DecodeEntities applied, every run of
+// white space (line breaks included) made one space and none kept at the
+// ends. The title is converted from the page's encoding (byte order mark,
+// declared charset, else UTF-8 when valid, else the record code page or
+// windows-1252) to the encoding of the records. Leaves title untouched and
+// returns false when the page has no complete title or cannot be read.
 bool ReadPageTitle(const std::string& file_name, std::string& title);
 
-// Replaces, in this order and without regard to letter case, "&lt;" by "<",
-// "&gt;" by ">", "&nbsp;" by a space, "&#8220;" and "&#8221;" by the left and
-// right double quotation marks in the record encoding (the bytes A1 B0 and
-// A1 B1 under code page 936) and "&quot;" by '"'. No other entity is decoded.
+// Decodes every HTML character reference of text (in the record encoding):
+// named ones as HTML defines them (the old names also without ";"), decimal
+// and hexadecimal ones as browsers read them. "&nbsp;" gives a plain space;
+// characters the record encoding cannot hold become "?" ("&#8220;" is the
+// bytes A1 B0 under code page 936). Text that is no reference stays.
 void DecodeEntities(std::string& text);
 
 // Replaces every occurrence of from in text by to, scanning left to right;

@@ -56,6 +56,11 @@ void VisitTexts(InterfaceTexts& t, Visit&& visit) {
   menu("Copy / Child / Fi&rst", m.copy_child_first);
   menu("Copy / Child / L&ast", m.copy_child_last);
   menu("&Cancel", m.cancel);
+  // Linux desktop additions: the Edit menu and the recent projects.
+  menu("&Edit", m.edit);
+  menu("&Undo", m.undo);
+  menu("&Redo", m.redo);
+  menu("Open &Recent", m.open_recent);
 
   InterfaceTexts::Strings& s = t.strings;
   str("New", s.tool_new);
@@ -158,6 +163,7 @@ void VisitTexts(InterfaceTexts& t, Visit&& visit) {
   str("Property", s.property_caption);
   str("Caption", s.property_name);
   str("File/URL", s.property_link);
+  str("Language", s.language_button);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ struct InterfaceTexts {
     // Drop menu of the contents tree.
     std::string move_sibling, move_child_first, move_child_last;
     std::string copy_sibling, copy_child_first, copy_child_last, cancel;
+    // The Edit menu with the contents' Undo and Redo, and the recent projects.
+    std::string edit, undo, redo, open_recent;
   } menu;
 
   struct Strings {
@@ -87,6 +89,8 @@ struct InterfaceTexts {
     std::string include_sub_nodes;
     // Node properties dialog (its buttons take ok and cancel).
     std::string property_caption, property_name, property_link;
+    // The tool button that drops down the languages.
+    std::string language_button;
   } strings;
 
   // The built-in English interface.

@@ -53,6 +53,23 @@ std::optional<std::size_t> ChooseStartupLanguage(const std::vector<LanguageEntry
   return chosen;
 }
 
+std::optional<std::size_t> ChooseFirstStartLanguage(const std::vector<LanguageEntry>& entries, int codepage,
+                                                    std::string_view language_code) {
+  const std::vector<std::string> names = LanguageNames(language_code);
+  auto begins_with = [](std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+  };
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].codepage != codepage) continue;
+    const std::string file = FileNamePart(entries[i].path);
+    for (const std::string& name : names) {
+      if (begins_with(entries[i].caption_utf8, name) || begins_with(file, name)) chosen = i;
+    }
+  }
+  return chosen;
+}
+
 int StartupCodepage(std::optional<int> remembered) {
   if (remembered && *remembered != -1) return *remembered;
   return SystemAnsiCodePage();

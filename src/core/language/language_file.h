@@ -47,6 +47,14 @@ std::vector<LanguageEntry> ListLanguages(const std::string& folder);
 // menu order, so the last of them ends up applied. Nothing when none matches.
 std::optional<std::size_t> ChooseStartupLanguage(const std::vector<LanguageEntry>& entries, int codepage);
 
+// The choice at the very first start, when no language is remembered: as
+// ChooseStartupLanguage, but only among the entries whose Language value or
+// file name begins with a name of the locale's language (language_code, as
+// LocaleLanguage gives it) in English or in that language, so a code page
+// shared by many languages does not give every user of it one of them.
+std::optional<std::size_t> ChooseFirstStartLanguage(const std::vector<LanguageEntry>& entries, int codepage,
+                                                    std::string_view language_code);
+
 // The code page the interface starts with: the remembered one, else the
 // system's ANSI code page.
 int StartupCodepage(std::optional<int> remembered);

@@ -50,6 +50,28 @@ int SystemAnsiCodePage() {
   return 1252;
 }
 
+std::string LocaleLanguage() {
+  const std::string loc = LocaleName();
+  const std::string lang = AsciiLower(loc.substr(0, loc.find_first_of("_.@")));
+  if (lang == "c" || lang == "posix") return {};
+  return lang;
+}
+
+std::vector<std::string> LanguageNames(std::string_view code) {
+  if (code.empty()) return {};
+  const icu::Locale locale(std::string(code).c_str());
+  std::vector<std::string> names;
+  for (const icu::Locale& in : {icu::Locale::getEnglish(), locale}) {
+    icu::UnicodeString name;
+    locale.getDisplayLanguage(in, name);
+    std::string utf8;
+    name.toUTF8String(utf8);
+    // ICU echoes a code it does not know.
+    if (!utf8.empty() && utf8 != code) names.push_back(utf8);
+  }
+  return names;
+}
+
 int RecordCodePage() {
   if (auto acp = AcpOverride()) return *acp;
   return kUtf8CodePage;

@@ -4,6 +4,7 @@
 // names is UTF-8 unless BOOKLOOM_ACP=N names code page N for both.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bookloom {
 
@@ -16,6 +17,13 @@ int SystemAnsiCodePage();
 // The code page of text records and file names: BOOKLOOM_ACP when set, else
 // UTF-8.
 int RecordCodePage();
+
+// The language of the user's locale (LC_ALL, LC_CTYPE, LANG) as a lower-case
+// ISO 639 code ("de", "zh"); empty for the C and POSIX locales.
+std::string LocaleLanguage();
+// The names of the language with that code, in English and in the language
+// itself ("German", "Deutsch"), as UTF-8; empty for an unknown code.
+std::vector<std::string> LanguageNames(std::string_view code);
 
 // Code page number to the ICU converter name ("windows-1252", "GBK", ...).
 std::string CodePageName(int code_page);

@@ -1,5 +1,7 @@
 #include "core/platform/error.h"
 
+#include <cstring>
+
 namespace bookloom {
 
 namespace {
@@ -23,14 +25,25 @@ std::string FormatMessage(std::string_view pattern, long long value) {
   return Substitute(pattern, std::to_string(value));
 }
 
+Error::Error(std::string_view pattern, std::string argument)
+    : std::runtime_error(FormatMessage(pattern, argument)), pattern_(pattern), argument_(std::move(argument)) {}
+
 void Raise(std::string_view message) { throw Error(std::string(message)); }
 
-void Raise(std::string_view pattern, std::string_view value) {
-  throw Error(FormatMessage(pattern, value));
+void Raise(std::string_view pattern, std::string_view value) { throw Error(pattern, std::string(value)); }
+
+void Raise(std::string_view pattern, long long value) { throw Error(pattern, std::to_string(value)); }
+
+void RaiseWithErrno(std::string_view pattern, std::string_view value, int error_number) {
+  Error error(pattern, std::string(value));
+  if (error_number != 0) error.WithReason(std::strerror(error_number));
+  throw error;
 }
 
-void Raise(std::string_view pattern, long long value) {
-  throw Error(FormatMessage(pattern, value));
+std::string MessageWithReason(const Error& error) {
+  std::string text = error.what();
+  if (!error.reason().empty()) text += ": " + error.reason();
+  return text;
 }
 
 }  // namespace bookloom

@@ -9,11 +9,15 @@ std::string ReadIniString(const std::vector<std::string>& lines, std::string_vie
   std::size_t i = 0;
   while (i < lines.size() && !SameText(lines[i], section)) ++i;
   if (i == lines.size()) return std::string(fallback);
+  // The text before a line's first "=" can equal key (in any letter case)
+  // only when it is at most sixteen times as long, so "=" is looked for no
+  // further: a long line costs no more than a short one.
+  const std::size_t key_reach = 16 * key.size() + 1;
   for (; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || !SameText(std::string_view(line).substr(0, eq), key)) continue;
-    std::string_view value = std::string_view(line).substr(eq + 1);
+    const std::string_view line = lines[i];
+    const auto eq = line.substr(0, key_reach).find('=');
+    if (eq == std::string_view::npos || !SameText(line.substr(0, eq), key)) continue;
+    std::string_view value = line.substr(eq + 1);
     if (const auto comment = value.find("//"); comment != std::string_view::npos) value = value.substr(0, comment);
     value = Trim(value);
     return value.empty() ? std::string(fallback) : std::string(value);

@@ -1,8 +1,5 @@
 #include "core/platform/paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <utility>
@@ -62,16 +59,6 @@ std::string ExtensionOf(std::string_view path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool IsAbsolutePath(std::string_view path) {
 #ifdef _WIN32
   return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
@@ -89,25 +76,6 @@ std::string AbsolutePath(const std::string& path) {
   return out;
 }
 
-std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name) {
-  const std::string dir = WithTrailingSeparator(folder);
-  const std::string exact = dir + std::string(name);
-  struct stat st {};
-  if (::stat(exact.c_str(), &st) == 0) return exact;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  const std::string wanted = UpperName(name);
-  while (dirent* e = ::readdir(d)) {
-    if (UpperName(e->d_name) == wanted) {
-      found = dir + e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
 void SortFolderNames(std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(names.size());
@@ -118,26 +86,6 @@ void SortFolderNames(std::vector<std::string>& names) {
   std::sort(keyed.begin(), keyed.end());
   names.clear();
   for (auto& [key, name] : keyed) names.push_back(std::move(name));
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
-  SortFolderNames(names);
-  return names;
-}
-
-bool CreateFolder(const std::string& path) {
-  if (DirectoryExists(path)) return true;
-  std::string p = path;
-  while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
-  return ::mkdir(p.c_str(), 0777) == 0 || DirectoryExists(p);
 }
 
 }  // namespace bookloom

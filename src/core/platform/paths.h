@@ -42,6 +42,9 @@ std::string DirectoryPart(std::string_view path);
 std::string ExtensionOf(std::string_view path);
 
 bool FileExists(const std::string& path);       // an existing regular file
+// A text that changes whenever the regular file at path is written or
+// replaced (its identity, size and times); empty when there is none.
+std::string FileVersion(const std::string& path);
 bool DirectoryExists(const std::string& path);  // an existing directory
 bool IsAbsolutePath(std::string_view path);
 // Absolute and lexically normal form of path (relative to the working folder).

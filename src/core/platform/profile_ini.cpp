@@ -1,5 +1,7 @@
 #include "core/platform/profile_ini.h"
 
+#include <mutex>
+
 #include "core/platform/error.h"
 #include "core/platform/ini_text.h"
 #include "core/platform/paths.h"
@@ -44,19 +46,36 @@ std::string Unquote(std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> ProfileIni::Lines() const {
-  if (!FileExists(path_)) return {};
+struct ProfileIni::Snapshot {
+  std::mutex mutex;
+  std::string version;  // FileVersion of the file the lines were read from
+  std::shared_ptr<const std::vector<std::string>> lines;
+};
+
+ProfileIni::ProfileIni(std::string path) : path_(std::move(path)), snapshot_(std::make_shared<Snapshot>()) {}
+
+std::shared_ptr<const std::vector<std::string>> ProfileIni::Lines() const {
+  static const auto kNone = std::make_shared<const std::vector<std::string>>();
+  const std::string version = FileVersion(path_);
+  if (version.empty()) return kNone;
+  std::lock_guard lock(snapshot_->mutex);
+  if (snapshot_->lines && snapshot_->version == version) return snapshot_->lines;
+  std::shared_ptr<const std::vector<std::string>> lines;
   try {
     const Bytes bytes = ReadFileBytes(path_);
-    return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    lines = std::make_shared<const std::vector<std::string>>(
+        SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   } catch (const Error&) {
-    return {};
+    return kNone;
   }
+  snapshot_->version = version;
+  snapshot_->lines = lines;
+  return lines;
 }
 
 std::string ProfileIni::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
   bool inside = false;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : *Lines()) {
     std::string_view name;
     if (SectionOf(line, name)) {
       inside = SameText(name, section);
@@ -83,7 +102,7 @@ std::vector<std::string> ProfileIni::ReadSectionValues(std::string_view section)
   std::vector<std::string> out;
   std::vector<std::string> seen;
   bool inside = false;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : *Lines()) {
     std::string_view name;
     if (SectionOf(line, name)) {
       inside = SameText(name, section);
@@ -103,7 +122,7 @@ std::vector<std::string> ProfileIni::ReadSectionValues(std::string_view section)
 
 std::vector<std::string> ProfileIni::SectionNames() const {
   std::vector<std::string> out;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : *Lines()) {
     std::string_view name;
     if (SectionOf(line, name)) out.emplace_back(name);
   }
@@ -111,7 +130,7 @@ std::vector<std::string> ProfileIni::SectionNames() const {
 }
 
 void ProfileIni::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::vector<std::string> lines = Lines();
+  std::vector<std::string> lines = *Lines();
   const std::string entry = std::string(Trim(key)) + "=" + std::string(value);
   bool inside = false;
   std::size_t section_end = std::string::npos;  // index after the section's last key line
@@ -142,6 +161,11 @@ void ProfileIni::WriteString(std::string_view section, std::string_view key, std
     } else {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(section_end), entry);
     }
+  }
+  {
+    // What this object wrote is read again, however close in time.
+    std::lock_guard lock(snapshot_->mutex);
+    snapshot_->lines.reset();
   }
   try {
     WriteFileBytes(path_, JoinLinesCrlf(lines));

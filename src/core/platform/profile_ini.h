@@ -4,8 +4,11 @@
 // letter case, blanks around names and values trimmed, a value in matching
 // quotes unquoted, a missing file or key giving the default, values cut to
 // 2047 characters. Writing one key keeps every other line of the file and
-// creates the file and the section when missing.
+// creates the file and the section when missing. The lines of the file are
+// read again only when the file changed (its identity, size or times), so
+// that many keys read through one object cost one reading of the file.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,7 @@ class ProfileIni {
  public:
   static constexpr std::size_t kMaxValue = 2047;
 
-  explicit ProfileIni(std::string path) : path_(std::move(path)) {}
+  explicit ProfileIni(std::string path);
   const std::string& Path() const { return path_; }
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
@@ -33,8 +36,11 @@ class ProfileIni {
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
  private:
-  std::vector<std::string> Lines() const;
+  struct Snapshot;  // the lines of the file as it was at one moment
+
+  std::shared_ptr<const std::vector<std::string>> Lines() const;
   std::string path_;
+  std::shared_ptr<Snapshot> snapshot_;  // shared by copies
 };
 
 }  // namespace bookloom

@@ -1,16 +1,16 @@
 #include "core/platform/stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
+#include "core/platform/paths.h"
+#include "core/platform/stream_files.h"
 
 namespace bookloom {
 
@@ -88,31 +88,7 @@ void MemoryStream::SaveToFile(const std::string& path) const {
 }
 
 // ---- FileStream -----------------------------------------------------------
-
-FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case Mode::kOpenRead: flags |= O_RDONLY; break;
-    case Mode::kOpenReadWrite: flags |= O_RDWR; break;
-  }
-  fd_ = ::open(path.c_str(), flags, 0666);
-  if (fd_ >= 0) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  if (fd_ < 0) Raise(mode == Mode::kCreate ? msg::kCannotCreateFile : msg::kCannotOpenFile, path);
-}
-
-FileStream::~FileStream() { Close(); }
-
-void FileStream::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+// What touches the file is the system's (stream_posix.cpp, stream_win32.cpp).
 
 std::size_t FileStream::Read(void* buffer, std::size_t count) {
   const std::size_t done = ReadAt(position_, buffer, count);
@@ -120,94 +96,65 @@ std::size_t FileStream::Read(void* buffer, std::size_t count) {
   return done;
 }
 
-std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
-  std::size_t done = 0;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-std::size_t FileStream::Write(const void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  const auto* in = static_cast<const std::uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-    position_ += static_cast<std::uint64_t>(n);
-  }
-  return done;
-}
-
-std::uint64_t FileStream::Size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Raise(msg::kStreamReadError);
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-void FileStream::Seek(std::uint64_t position) { position_ = position; }
-
-void FileStream::SetSize(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Raise(msg::kStreamWriteError);
-  position_ = std::min(position_, size);
-}
-
-void FileStream::Flush() {
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Raise(msg::kStreamWriteError);
+void FileStream::RaiseWriteError(const std::string& reason) const {
+  throw Error(std::string(msg::kStreamWriteError) + ": " + shown_name_ + ": " + reason);
 }
 
 // ---- AtomicFile -----------------------------------------------------------
 
 namespace {
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempDigits = 16;
+
+// A name beside target, in its folder, that no other writer picks.
 std::string TempNameBeside(const std::string& target) {
   static std::mt19937_64 rng{std::random_device{}()};
-  const auto slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string name = LocalFileNamePart(target);
+  const std::string dir = target.substr(0, target.size() - name.size());
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
   return dir + "." + name + suffix;
 }
+
+// True for the names TempNameBeside gives for a target called name.
+bool IsTempNameFor(std::string_view entry, std::string_view name) {
+  if (entry.size() != 1 + name.size() + 1 + kTempDigits + kTempSuffix.size()) return false;
+  if (entry[0] != '.' || entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
+  if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view digits = entry.substr(2 + name.size(), kTempDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Removes the temporary files of target that a writer killed before its
+// commit left behind.
+void RemoveDeadTemporaries(const std::string& target) {
+  const std::string name = LocalFileNamePart(target);
+  const std::string dir = target.substr(0, target.size() - name.size());
+  for (const std::string& entry : ListFolder(dir.empty() ? std::string(".") : dir)) {
+    if (IsTempNameFor(entry, name)) stream_files::RemoveIfAbandoned(dir + entry);
+  }
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)) {
-  // A target that cannot be created at all is reported with its own name.
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(msg::kCannotCreateFile, target_);
-  temp_ = TempNameBeside(target_);
-  try {
-    stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate);
-  } catch (const Error&) {
-    Raise(msg::kCannotCreateFile, target_);
+AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_path)) {
+  RemoveDeadTemporaries(target_);
+  for (int attempt = 0; !stream_; ++attempt) {
+    temp_ = TempNameBeside(target_);
+    try {
+      stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate, target_);
+    } catch (const Error& e) {
+      // A target that cannot be created at all is reported with its own name.
+      throw Error(msg::kCannotCreateFile, target_).WithReason(e.reason());
+    }
+    // Another writer's clean-up may have taken the file between its creation
+    // and the hold; then a fresh one is made.
+    if (!stream_files::HoldWhileWriting(*stream_)) {
+      stream_.reset();
+      if (attempt >= 3) Raise(msg::kCannotCreateFile, target_);
+    }
   }
-}
-
-AtomicFile::~AtomicFile() {
-  if (!committed_) {
-    stream_.reset();
-    ::unlink(temp_.c_str());
-  }
-}
-
-void AtomicFile::Commit() {
-  stream_->Flush();
-  // Keep the mode an existing target had; a new file keeps the mode it was
-  // created with (0666 less the umask), as any new file would.
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
-  stream_->Close();
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    ::unlink(temp_.c_str());
-    committed_ = true;
-    Raise(msg::kCannotCreateFile, target_);
-  }
-  committed_ = true;
 }
 
 Bytes ReadFileBytes(const std::string& path) {

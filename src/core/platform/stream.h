@@ -77,7 +77,10 @@ class FileStream final : public Stream {
     kOpenRead,   // existing file, read only ("Cannot open file %s")
     kOpenReadWrite,
   };
-  FileStream(const std::string& path, Mode mode);
+  // Errors name shown_name instead of path when it is given (the file a
+  // temporary one stands for). A write the system refuses raises "Stream write
+  // error" followed by the name and the system's reason.
+  FileStream(const std::string& path, Mode mode, std::string shown_name = {});
   ~FileStream() override;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
@@ -92,19 +95,27 @@ class FileStream final : public Stream {
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
 
   const std::string& Path() const { return path_; }
+  int Descriptor() const { return fd_; }
   void Flush();  // pushes the data to the disk, "Stream write error" on failure
   void Close();
 
  private:
+  // "Stream write error: NAME: REASON".
+  [[noreturn]] void RaiseWriteError(const std::string& reason) const;
+
   std::string path_;
+  std::string shown_name_;
   int fd_ = -1;
   std::uint64_t position_ = 0;
 };
 
 // A file that replaces its target only when committed: the data is written
-// to a temporary file in the target's folder and renamed over the target by
-// Commit(). Destroyed without Commit(), it removes the temporary file and the
-// target stays as it was.
+// to a temporary file in the target's folder (".NAME.<16 hex digits>.tmp")
+// and renamed over the target by Commit(). Destroyed without Commit(), it
+// removes the temporary file and the target stays as it was. The writer holds
+// a lock on its temporary file, which ends with its process; a writer that
+// was killed leaves its file unlocked, and the next AtomicFile of the same
+// target removes such files before it makes its own.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string target_path);  // "Cannot create file %s"

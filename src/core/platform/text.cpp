@@ -182,6 +182,10 @@ std::string UpperName(std::string_view text) {
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() == b.size() && a == b) return true;
+  // Upper case maps each code point to one code point of one to four bytes
+  // (byte text keeps its length), so texts whose lengths differ more than
+  // sixteenfold never match: a long line is not upper-cased to learn that.
+  if (a.size() > 16 * b.size() || b.size() > 16 * a.size()) return false;
   return UpperName(a) == UpperName(b);
 }
 

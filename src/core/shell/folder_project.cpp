@@ -1,5 +1,8 @@
 #include "core/shell/folder_project.h"
 
+#include <algorithm>
+
+#include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
@@ -19,14 +22,15 @@ struct ScanTarget {
 };
 
 void ScanInto(const std::string& folder, std::string_view missing_message, const FolderProjectOptions& options,
-              ScanTarget target, std::vector<std::string>* unreadable_folders) {
+              ScanTarget target, FolderProjectReport* report) {
   SourceScanner scanner;
   scanner.OnProgress = options.on_progress;
   SourceScanResult result = scanner.Run(folder, options.cancel);
   if (!result.folder_path) Raise(missing_message, folder);
-  if (unreadable_folders) {
-    unreadable_folders->insert(unreadable_folders->end(), result.unreadable_folders.begin(),
-                               result.unreadable_folders.end());
+  if (report) {
+    report->unreadable_folders.insert(report->unreadable_folders.end(), result.unreadable_folders.begin(),
+                                      result.unreadable_folders.end());
+    for (const std::string& name : result.left_out) report->left_out_files.push_back(*result.folder_path + name);
   }
   target.rows = std::move(result.rows);
   target.folder_path = *result.folder_path;
@@ -37,19 +41,20 @@ void ScanInto(const std::string& folder, std::string_view missing_message, const
 }  // namespace
 
 void NewProjectFromFolder(Project& project, const FolderProjectOptions& options, std::string_view tool_folder,
-                          std::vector<std::string>* unreadable_folders) {
+                          FolderProjectReport* report) {
   ResetProject(project, tool_folder);
   TProjectSettings& s = project.settings;
   ScanInto(options.source_folder, kSourceFolderMissing, options,
-           {project.source_files, s.FilePath, s.FilesCount, s.FilesSize}, unreadable_folders);
+           {project.source_files, s.FilePath, s.FilesCount, s.FilesSize}, report);
   if (options.about_folder) {
     ScanInto(*options.about_folder, kAboutFolderMissing, options,
-             {project.about_files, s.AboutPath, s.AboutCount, s.AboutSize}, unreadable_folders);
+             {project.about_files, s.AboutPath, s.AboutCount, s.AboutSize}, report);
   }
   BuildOptions build = options.build;
   build.source_folder = s.FilePath;
   CreateWithFolders(project.contents, options.source_folder, build);
   if (options.title) s.Title = *options.title;
+  if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;
 }
 
 std::optional<std::string> StartPage(const Project& project) {
@@ -57,7 +62,43 @@ std::optional<std::string> StartPage(const Project& project) {
     for (const FileEntry& row : project.source_files)
       if (row.relative_dir.empty() && SameText(row.name, name)) return FullPath(project.settings.FilePath, row);
   }
+  for (const ContentsNode* node : project.contents.InTreeOrder()) {
+    if (node->Link().empty()) continue;
+    if (auto page = SourcePage(project, node->Link())) return page;
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> SourcePage(const Project& project, std::string_view relative_path) {
+  std::string wanted(relative_path);
+  std::replace(wanted.begin(), wanted.end(), '/', '\\');
+  for (const FileEntry& row : project.source_files)
+    if (SameText(row.RelativePath(), wanted)) return FullPath(project.settings.FilePath, row);
+  return std::nullopt;
+}
+
+std::string TitleFromFolder(const Project& project) {
+  const TProjectSettings& s = project.settings;
+  std::string page_title;
+  const bool titled = !s.Homepage.empty() && ReadPageTitle(s.Homepage, page_title) && !page_title.empty();
+  if (titled) return page_title;
+  std::string folder = s.FilePath;
+  while (folder.size() > 1 && folder.back() == kNativeSeparator) folder.pop_back();
+  return EncodeFromUtf8Lossy(LocalFileNamePart(folder), RecordCodePage());
+}
+
+bool PutHomePageFirst(Project& project) {
+  const std::string& home = project.settings.Homepage;
+  if (home.empty() || project.contents.Empty()) return false;
+  const std::string link = RelativeDir(project.settings.FilePath, home);
+  for (const ContentsNode* node : project.contents.InTreeOrder()) {
+    if (!SameText(node->Link(), link)) continue;
+    ContentsNode* top = const_cast<ContentsNode*>(node);
+    while (top->Parent() != nullptr) top = top->Parent();
+    if (top == project.contents.First()) return false;
+    return project.contents.Move(top, project.contents.First(), AttachMode::kInsert);
+  }
+  return false;
 }
 
 std::optional<std::string> AboutStartPage(const Project& project) {

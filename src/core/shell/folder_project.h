@@ -32,21 +32,43 @@ struct FolderProjectOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// What a new project from folders leaves out, for the author to be told.
+struct FolderProjectReport {
+  // Folders that could not be read: their files are missing from the lists.
+  std::vector<std::string> unreadable_folders;
+  // Files whose names the lists cannot keep (a line break or a backslash),
+  // as native paths below their folder.
+  std::vector<std::string> left_out_files;
+};
+
 // Makes project a new project of options.source_folder: ResetProject from
 // the saved defaults of tool_folder, the folders scanned ("Source folder does
-// not exist: %s", "About folder does not exist: %s"), and the contents built
-// from the source folder. Folders that could not be read are appended to
-// unreadable_folders when given: their files are missing from the lists.
+// not exist: %s", "About folder does not exist: %s"), the contents built
+// from the source folder, and Homepage and Default set to StartPage when
+// there is one. What was left out goes to report when given.
 void NewProjectFromFolder(Project& project, const FolderProjectOptions& options, std::string_view tool_folder,
-                          std::vector<std::string>* unreadable_folders = nullptr);
+                          FolderProjectReport* report = nullptr);
 
-// The page of the source folder's own level that a reader opens first, when
-// the folder has one of the usual names (index.htm, index.html, default.htm,
-// default.html), as a full path.
+// The page a reader of a book made from a folder opens first, as a full
+// path: the page of the source folder's own level with one of the usual
+// names (index.htm, index.html, default.htm, default.html), else the first
+// page node of the contents whose file is in the source list.
 std::optional<std::string> StartPage(const Project& project);
 
 // The start page of the about dialog: an index page of the about folder,
 // else its first HTML page, as a full path.
 std::optional<std::string> AboutStartPage(const Project& project);
+
+// The source list's row whose relative path (with "\" or "/" between
+// folders; letter case ignored) is relative_path, as a full path.
+std::optional<std::string> SourcePage(const Project& project, std::string_view relative_path);
+
+// A title for a book made from a folder, in the record encoding: the HTML
+// title of its home page, else the source folder's name.
+std::string TitleFromFolder(const Project& project);
+
+// Moves the top-level contents node that links to the home page, or the
+// group holding it, to the front of the contents. Returns whether it moved.
+bool PutHomePageFirst(Project& project);
 
 }  // namespace bookloom

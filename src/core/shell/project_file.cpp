@@ -2,6 +2,7 @@
 
 #include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
+#include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
 #include "core/platform/tool_folder.h"
@@ -18,11 +19,25 @@ void AddMember(TLumZip& zip, MemoryStream& member, std::string_view name) {
   member.Clear();
 }
 
-// The member called name, rewound for reading; empty when it is missing.
+// The member called name, rewound for reading; empty when it is missing. A
+// member that is there but damaged raises its error: taking it as empty
+// would quietly lose part of the project.
 MemoryStream& Extract(TLumZip& zip, MemoryStream& member, std::string_view name) {
-  zip.ExtractStreamByName(member, name);
+  const int index = zip.IndexOfName(name);
+  if (index < 0) {
+    member.Clear();
+  } else {
+    zip.ExtractStream(member, index);
+  }
   member.Seek(0);
   return member;
+}
+
+bool HoldsProjectMember(const TLumZip& zip) {
+  for (const std::string_view name : {kTreeMember, kSettingsMember, kFileListMember, kAboutListMember}) {
+    if (zip.IndexOfName(name) >= 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -56,7 +71,12 @@ void SaveProject(Project& project, const std::string& path) {
 }
 
 void OpenProject(Project& project, const std::string& path, std::string_view tool_folder) {
-  ResetProject(project, tool_folder);
+  // The reset keeps some settings and pictures as they are, so the new
+  // project starts from the current ones.
+  Project opened;
+  opened.settings = project.settings;
+  opened.pictures = project.pictures;
+  ResetProject(opened, tool_folder);
 
   MemoryStream archive;
   archive.LoadFromFile(path);
@@ -64,13 +84,19 @@ void OpenProject(Project& project, const std::string& path, std::string_view too
   TLumZip zip;
   zip.SetArchiveStream(&archive);
   zip.OpenArchive();
+  if (!HoldsProjectMember(zip)) Raise(kNotAProject, path);
 
-  LoadTree(project.contents, Extract(zip, member, kTreeMember));
-  ReadProjectSettings(Extract(zip, member, kSettingsMember), project.settings);
-  LoadFileList(project.source_files, Extract(zip, member, kFileListMember));
-  LoadFileList(project.about_files, Extract(zip, member, kAboutListMember));
+  LoadTree(opened.contents, Extract(zip, member, kTreeMember));
+  ReadProjectSettings(Extract(zip, member, kSettingsMember), opened.settings);
+  LoadFileList(opened.source_files, Extract(zip, member, kFileListMember));
+  LoadFileList(opened.about_files, Extract(zip, member, kAboutListMember));
   zip.CloseArchive();
 
+  project.settings = std::move(opened.settings);
+  project.contents.Swap(opened.contents);
+  project.source_files = std::move(opened.source_files);
+  project.about_files = std::move(opened.about_files);
+  project.pictures = std::move(opened.pictures);
   project.ProjectFileName = path;
 }
 

@@ -17,6 +17,9 @@ inline constexpr std::string_view kSettingsMember = "ebookcfg.dat";
 inline constexpr std::string_view kFileListMember = "Filelist.dat";
 inline constexpr std::string_view kAboutListMember = "Aboutlist.dat";
 
+// An archive that holds none of the four members.
+inline constexpr std::string_view kNotAProject = "%s is not a Bookloom project";
+
 // Writes project to path, replacing any file there. The archive is built in
 // memory at the highest compression and written in one piece through a
 // temporary file beside path, so a failed save ("Cannot create file %s",
@@ -25,14 +28,16 @@ inline constexpr std::string_view kAboutListMember = "Aboutlist.dat";
 // Saving collapses the contents tree (see SaveTree).
 void SaveProject(Project& project, const std::string& path);
 
-// Replaces project by the project file at path: first ResetProject from the
-// saved defaults of tool_folder, then the whole file is read ("Cannot open
-// file %s") and opened as an archive ("Unable To Read Stream"). Members are
-// looked up by name without regard to letter case; a missing or unreadable
-// member reads as empty, without an error. A damaged "tree.dat" stops the
-// open with the tree's error: the nodes read so far stay, settings and lists
-// keep the values of the reset. project.ProjectFileName becomes path only
-// when the whole open succeeded.
+// Replaces project by the project file at path. The file is read into a new
+// project, made by ResetProject from the saved defaults of tool_folder out of
+// the settings and pictures that project holds, and project is replaced only
+// when the whole open succeeded; after any failure it is as it was. Failures:
+// the file cannot be read ("Cannot open file %s"), it is not an archive or is
+// damaged ("Unable To Read Stream"), it holds none of the four members
+// (kNotAProject), a member does not inflate ("File is corrupt") or fails its
+// CRC ("File (%d) failed CRC check"), or "tree.dat" is damaged (the tree's
+// error). Members are looked up by name without regard to letter case; a
+// missing member reads as empty.
 void OpenProject(Project& project, const std::string& path, std::string_view tool_folder);
 // OpenProject with the tool folder of the running tool.
 void OpenProject(Project& project, const std::string& path);

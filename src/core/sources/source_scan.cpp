@@ -1,5 +1,6 @@
 #include "core/sources/source_scan.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/platform/parallel.h"
@@ -43,9 +44,16 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     // Looked up following links: the archive bit marks a regular file.
     if ((rec.attr & kFaArchive) == 0) return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
-    // A row is one line of the stored list; a line break cannot be kept.
-    if (HasLineBreak(row.RelativePath())) return;
-    paths.push_back(directory + rec.name);
+    // A row is one line of the stored list, so a line break cannot be kept;
+    // a backslash in a name would split the stored path, which uses it as
+    // the separator.
+    std::string path = directory + rec.name;
+    const std::string below = path.substr(std::min(path.size(), result.folder_path->size()));
+    if (HasLineBreak(row.RelativePath()) || below.find('\\') != std::string::npos) {
+      result.left_out.push_back(below);
+      return;
+    }
+    paths.push_back(std::move(path));
     found.push_back(std::move(row));
   };
   finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };

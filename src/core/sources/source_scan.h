@@ -40,13 +40,18 @@ struct SourceScanResult {
   // Folders below the scanned one that could not be read; their files are
   // missing from the rows.
   std::vector<std::string> unreadable_folders;
+  // Files left out because their names hold a line break or a backslash,
+  // which the stored lists and paths cannot keep; native paths below the
+  // folder.
+  std::vector<std::string> left_out;
 };
 
 // Scans a folder: every regular file found below it (at any depth, but not
 // inside folders whose names begin with ".") whose name contains a dot
 // becomes a row with its name and its directory relative to the folder. A
-// file whose relative path holds a line break is left out: the stored list
-// keeps one row per line.
+// file whose relative path holds a line break or a backslash is left out and
+// named in left_out: the stored list keeps one row per line, and stored
+// paths use the backslash as separator.
 class SourceScanner {
  public:
   // Raised after each directory entry with the directory being searched, on

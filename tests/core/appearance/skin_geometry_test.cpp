@@ -85,9 +85,9 @@ TEST(SkinGeometryTest, ThinBordersLeaveFrameGapsFilled) {
   m.BorderHeight = 3;
   const SkinPaint paint = PaintSkin(m, {100, 80, true, false, false}, kSizes);
   ASSERT_EQ(paint.gaps.size(), 3u);
-  EXPECT_EQ(paint.gaps[0], (SkinRect{2, 23, 2, 53}));
-  EXPECT_EQ(paint.gaps[1], (SkinRect{96, 23, 2, 53}));
-  EXPECT_EQ(paint.gaps[2], (SkinRect{2, 74, 96, 3}));
+  EXPECT_EQ(paint.gaps[0], (SkinRect{2, 20, 2, 56}));
+  EXPECT_EQ(paint.gaps[1], (SkinRect{96, 20, 2, 56}));
+  EXPECT_EQ(paint.gaps[2], (SkinRect{2, 76, 96, 1}));
 }
 
 TEST(SkinGeometryTest, ZeroSizesAreRaisedToOneWhenPainting) {
@@ -178,11 +178,54 @@ TEST(SkinGeometryTest, HitRectanglesFollowTheWindowOnScreen) {
 
 TEST(SkinGeometryTest, BackPanelSitsInsideBordersAndBelowCaption) {
   ThemeMetrics wide;  // borders 6 > frame 4
-  EXPECT_EQ(BackPanelRect(wide, 400, 300), (SkinRect{2, 16, 390, 275}));
+  EXPECT_EQ(BackPanelRect(wide, 400, 300), (SkinRect{2, 16, 388, 274}));
   ThemeMetrics thin;
   thin.BorderWidth = 2;
   thin.BorderHeight = 2;
-  EXPECT_EQ(BackPanelRect(thin, 400, 300), (SkinRect{0, 16, 394, 277}));
+  EXPECT_EQ(BackPanelRect(thin, 400, 300), (SkinRect{0, 16, 392, 276}));
+}
+
+// Whatever the border and caption sizes, the panel (placed in window
+// coordinates) and the frame gaps cover no pixel that the skin's caption bar
+// or borders draw, and together with them leave no pixel of the window
+// unpainted between the caption bar and the bottom border.
+TEST(SkinGeometryTest, PanelAndGapsNeverCoverTheSkin) {
+  struct Case {
+    int border_width, border_height, caption_height;
+  };
+  const Case cases[] = {{4, 4, 20}, {6, 6, 20}, {6, 6, 30}, {2, 3, 20}, {2, 2, 34}, {9, 1, 26}, {1, 8, 21}};
+  constexpr int kWidth = 161;
+  constexpr int kHeight = 97;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "border " << c.border_width << "x" << c.border_height << " caption "
+                                    << c.caption_height);
+    ThemeMetrics m = SmallTheme();
+    m.BorderWidth = static_cast<std::int16_t>(c.border_width);
+    m.BorderHeight = static_cast<std::int16_t>(c.border_height);
+    m.CaptionHeight = c.caption_height;
+    const SkinPaint paint = PaintSkin(m, {kWidth, kHeight, true, false, false}, kSizes);
+    const SkinRect panel = BackPanelRect(m, kWidth, kHeight).Offset(kSmCxFrame, kSmCyFrame);
+    auto skin_at = [&](int x, int y) {
+      for (const SkinCopy& copy : paint.copies)
+        if (copy.bitmap != SkinBitmap::kCapButton && copy.dest.Contains(x, y)) return true;
+      return false;
+    };
+    auto gap_at = [&](int x, int y) {
+      for (const SkinRect& gap : paint.gaps)
+        if (gap.Contains(x, y)) return true;
+      return false;
+    };
+    int covered = 0, holes = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool skin = skin_at(x, y);
+        const bool over = panel.Contains(x, y) || gap_at(x, y);
+        if (skin && over) ++covered;
+        if (!skin && !over && y >= c.caption_height) ++holes;
+      }
+    EXPECT_EQ(covered, 0);
+    EXPECT_EQ(holes, 0);
+  }
 }
 
 TEST(SkinGeometryTest, WindowRegionRoundsOnlyTheTopCorners) {

@@ -93,5 +93,16 @@ TEST(Crc32, CombinesChecksumsOfParts) {
   }
 }
 
+// Parts longer than zlib's length type holds on 32-bit systems join as
+// they do on this one, where it is 64 bits wide.
+TEST(Crc32, CombinesAcrossPartsOfMoreThanAGigabyte) {
+  static_assert(sizeof(z_off_t) >= 8);
+  for (const std::uint64_t size : {(std::uint64_t{1} << 30) + 1, std::uint64_t{3} << 30, (std::uint64_t{5} << 30) + 12345}) {
+    EXPECT_EQ(Crc32Combine(0x12345678u, 0x9ABCDEF0u, size),
+              static_cast<std::uint32_t>(crc32_combine(0x12345678u, 0x9ABCDEF0u, static_cast<z_off_t>(size))))
+        << size;
+  }
+}
+
 }  // namespace
 }  // namespace bookloom

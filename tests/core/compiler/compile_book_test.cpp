@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -406,6 +407,7 @@ TEST_F(CompileBookTest, failures_leave_no_output_behind) {
   };
   const std::string missing_skin = dir_.MakeDir("Themes/Broken");
   dir_.Write("Themes/Broken/borders.bmp", "b");
+  std::atomic<bool> cancel{false};
   const Case cases[] = {
       {"skin file missing",
        [&](Project& p, CompileOptions& o) {
@@ -417,6 +419,30 @@ TEST_F(CompileBookTest, failures_leave_no_output_behind) {
       {"icon larger than the runtime's slot",
        [](Project&, CompileOptions& o) { o.runtime.icon_offset = o.runtime.image.size() - 100; },
        std::string(msg::kIconMustBe32x32)},
+      {"cancelled half way",
+       [&](Project&, CompileOptions& o) {
+         cancel = false;
+         o.cancel = &cancel;
+         // Another thread would set it; the flag is seen at the next step.
+         o.progress = [&](int position, int) {
+           if (position == 2) cancel = true;
+         };
+       },
+       std::string(msg::kCompileCancelled)},
+      // The pages stored as they are already pass the runtime's limit.
+      {"book too large, known before writing",
+       [](Project& p, CompileOptions& o) {
+         p.settings.Compression = PageCompression::kNone;
+         o.runtime.max_book_size = o.runtime.image.size() + 4000;
+       },
+       FormatMessage(msg::kBookTooLarge, dir_.Path() + "out/book")},
+      // Deflated pages are measured once the archive is complete.
+      {"book too large, known once written",
+       [](Project& p, CompileOptions& o) {
+         p.settings.Compression = PageCompression::kBest;
+         o.runtime.max_book_size = o.runtime.image.size() + 4000;
+       },
+       FormatMessage(msg::kBookTooLarge, dir_.Path() + "out/book")},
   };
   for (const Case& c : cases) {
     for (const bool existing : {false, true}) {

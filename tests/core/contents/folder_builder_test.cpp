@@ -75,12 +75,14 @@ TEST_F(FolderBuilderTest, CaptionsAndFilterStarDotStar) {
 TEST_F(FolderBuilderTest, PagesWithoutTitleOrUnreadableAreNamedAfterFile) {
   book_.Write("plain.html", "<html><body>no title</body></html>");
   book_.Write("empty.htm", "<title></title>");
+  book_.Write("blank.htm", "<title> &nbsp;<br> </title>");
   book_.Write("open.htm", "<title>never closed");
   EXPECT_TRUE(BuildBook());
   EXPECT_TRUE(Has(tree_, "plain"));
   EXPECT_TRUE(Has(tree_, "empty"));
   EXPECT_TRUE(Has(tree_, "open"));
-  EXPECT_EQ(tree_.Count(), 3u);
+  EXPECT_TRUE(Has(tree_, "blank"));
+  EXPECT_EQ(tree_.Count(), 4u);
   EXPECT_EQ(PageCaption(book_.Path() + "gone.htm", CaptionChoice::kReadHtmlTitle), "gone");
 }
 
@@ -151,6 +153,34 @@ TEST_F(FolderBuilderTest, NamesWithLineBreaksAreLeftOutSoTheRecordReadsBack) {
   EXPECT_EQ(Shape(loaded), "b");
 }
 
+TEST_F(FolderBuilderTest, LevelsAreInNaturalOrderAndBackslashNamesLeftOut) {
+  book_.Write("10 Finishing/a.htm", "<title>Ten</title>");
+  book_.Write("2 Weaving/b.htm", "<title>Two</title>");
+  book_.Write("appendix.htm", "<title>Appendix</title>");
+  book_.Write("Chapter 9.htm", "<title>Nine</title>");
+  book_.Write("chapter 10.htm", "<title>Ten pages</title>");
+  book_.Write("back\\slash.htm", "<title>Backslash</title>");
+  book_.Write("odd\\folder/c.htm", "<title>Hidden away</title>");
+  EXPECT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), "2 Weaving(Two) 10 Finishing(Ten) Appendix Nine Ten pages");
+}
+
+TEST(NaturalNameLess, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+  } ordered[] = {
+      {"2 Weaving", "10 Finishing"}, {"page2", "page10"}, {"page02", "page3"}, {"a", "B"},
+      {"a1", "ab"},                  {"a", "a1"},         {"x9y", "x10"},     {"Page", "page"},
+      {"img007", "img7"},            {"v1.2", "v1.10"},   {"", "a"},
+  };
+  for (const Case& c : ordered) {
+    EXPECT_TRUE(NaturalNameLess(c.a, c.b)) << c.a << " < " << c.b;
+    EXPECT_FALSE(NaturalNameLess(c.b, c.a)) << c.b << " < " << c.a;
+  }
+  EXPECT_FALSE(NaturalNameLess("same", "same"));
+}
+
 struct TitleCase {
   const char* content;
   const char* title;  // nullptr: none found, the old text stays
@@ -170,14 +200,24 @@ TEST_P(ReadPageTitleTest, Title) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadPageTitleTest,
     ::testing::Values(TitleCase{"<html><title>Home</title></html>", "Home"},
-                      TitleCase{"<head>\r\n<title>Annual\r\nReport</title>\r\n</head>", "AnnualReport"},
+                      TitleCase{"<head>\r\n<title>Annual\r\nReport</title>\r\n</head>", "Annual Report"},
                       TitleCase{"<TITLE>Upper</Title>", "Upper"},
-                      TitleCase{"<title>  spaced  </title>", "  spaced  "},
-                      TitleCase{"<title>a\rb\nc</title>", "abc"},
+                      TitleCase{"<title>  spaced \t out  </title>", "spaced out"},
+                      TitleCase{"<title>a\rb\nc</title>", "a b c"},
                       TitleCase{"<title>A</title><title>B</title>", "A"},
                       TitleCase{"<title>Fish &AMP; Chips &NBSP;&lt;1&gt; &quot;q&quot;</title>",
-                                "Fish &AMP; Chips  <1> \"q\""},
+                                "Fish & Chips &NBSP;<1> \"q\""},
                       TitleCase{"<title>&#8220;Q&#8221;</title>", "\xE2\x80\x9CQ\xE2\x80\x9D"},
+                      TitleCase{"<title>A &amp; B</title>", "A & B"},
+                      TitleCase{"<title>&eacute;t&#233; &#xE9;&#XE9 &copy2</title>",
+                                "\xC3\xA9t\xC3\xA9 \xC3\xA9\xC3\xA9 \xC2\xA9" "2"},
+                      TitleCase{"<title>&#150; &#0; &#x110000; &#55296;</title>",
+                                "\xE2\x80\x93 \xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
+                      TitleCase{"<title>&notit; &notin; &fake; & &#; &amp</title>",
+                                "\xC2\xACit; \xE2\x88\x89 &fake; & &#; &"},
+                      TitleCase{"<title><b>Bold</b> and <i>slanted</i> a < b</title>", "Bold and slanted a < b"},
+                      TitleCase{"<title>&lt;b&gt; stays</title>", "<b> stays"},
+                      TitleCase{"<title> &nbsp; &#32;\r\n </title>", ""},
                       TitleCase{"<title></title>", ""}, TitleCase{"<html>none</html>", nullptr},
                       TitleCase{"<title>never\r\nclosed", nullptr}, TitleCase{"", nullptr}));
 
@@ -185,10 +225,11 @@ TEST(DecodeEntities, QuotationMarksFollowTheRecordCodePage) {
   struct Case {
     const char* acp;
     const char* expected;
-  } cases[] = {{"936", "\xA1\xB0Q\xA1\xB1"}, {"1252", "\x93Q\x94"}, {"1251", "\x93Q\x94"}, {"874", "\x93Q\x94"}};
+  } cases[] = {{"936", "\xA1\xB0Q\xA1\xB1 \xA8\xA6 ? &"}, {"1252", "\x93Q\x94 \xE9 ? &"},
+               {"1251", "\x93Q\x94 ? ? &"}, {"874", "\x93Q\x94 ? ? &"}};
   for (const auto& c : cases) {
     ::setenv("BOOKLOOM_ACP", c.acp, 1);
-    std::string text = "&#8220;Q&#8221;";
+    std::string text = "&#8220;Q&#8221; &eacute; &#9731; &amp;";
     DecodeEntities(text);
     ::unsetenv("BOOKLOOM_ACP");
     EXPECT_EQ(text, c.expected) << c.acp;

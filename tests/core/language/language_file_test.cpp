@@ -154,3 +154,33 @@ TEST(language_text_to_utf8, decodes_by_the_files_code_page) {
 
 }  // namespace
 }  // namespace bookloom
+
+namespace bookloom {
+namespace {
+
+TEST(first_start_language_test, takes_a_file_only_for_the_locale_language) {
+  const std::vector<LanguageEntry> entries = {
+      {"Deutsch", "Deutsch", 1252, "/tool/language/German.ini"},
+      {"x", "中文(简体)", 936, "/tool/language/Chinese.ini"},
+      {"Nederlands", "Nederlands", 1252, "/tool/language/nl.ini"},
+      {"Custom", "Custom", 1252, "/tool/language/french-custom.ini"},
+  };
+  struct Case {
+    const char* language;
+    int codepage;
+    std::optional<std::size_t> expected;
+  } cases[] = {
+      {"en", 1252, std::nullopt},  // English speakers keep the built-in texts
+      {"de", 1252, 0},             // by the native name in the file
+      {"zh", 936, 1},
+      {"nl", 1252, 2},
+      {"fr", 1252, 3},             // by the English name in the file name
+      {"de", 936, std::nullopt},   // the code page must match too
+      {"", 1252, std::nullopt},    // the C locale
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseFirstStartLanguage(entries, c.codepage, c.language), c.expected) << c.language;
+}
+
+}  // namespace
+}  // namespace bookloom

@@ -1,9 +1,14 @@
 #include "core/platform/stream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "core/platform/paths.h"
 #include "support/test_support.h"
@@ -85,6 +90,72 @@ TEST(stream_test, atomic_file_in_a_missing_folder_cannot_be_created) {
   EXPECT_ERROR_MSG(AtomicFile{target}, "Cannot create file " + target);
   const std::string folder_target = dir.MakeDir("sub");
   EXPECT_ERROR_MSG(AtomicFile{folder_target}, "Cannot create file " + folder_target);
+}
+
+std::set<std::string> EntriesOf(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A child that starts writing target through an AtomicFile and is killed
+// before it commits; returns once it is dead.
+void KillWriterMidway(const std::string& target) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    try {
+      AtomicFile file(target);
+      file.stream().WriteBytes(std::string(1 << 20, 'x'));
+      ::write(ready[1], "!", 1);
+      for (;;) ::pause();
+    } catch (...) {
+      ::_exit(1);
+    }
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(stream_test, the_next_write_removes_what_a_killed_writer_left_and_nothing_else) {
+  TempDir dir;
+  const std::string target = dir.Write("book", "old");
+  // Not of our naming, or for another target: left alone.
+  const std::set<std::string> others{".book.notes.tmp", ".book.0123456789abcdef.tmp.keep", ".books.0123456789abcdef.tmp",
+                                     "book.0123456789abcdef.tmp"};
+  for (const std::string& name : others) dir.Write(name, "not ours");
+  KillWriterMidway(target);
+  std::set<std::string> left = EntriesOf(dir.Path());
+  ASSERT_EQ(left.size(), others.size() + 2) << "the killed writer's temporary file is there";
+  KillWriterMidway(target);  // its writer took the first one away and left its own
+  EXPECT_EQ(EntriesOf(dir.Path()).size(), others.size() + 2);
+  EXPECT_EQ(ReadText(target), "old");
+
+  // A writer that is alive keeps its temporary file while another one
+  // writes the same target.
+  AtomicFile alive(target);
+  alive.stream().WriteBytes("still writing");
+  WriteFileBytes(target, "new");
+  EXPECT_EQ(ReadText(target), "new");
+  left = EntriesOf(dir.Path());
+  std::set<std::string> expected = others;
+  expected.insert("book");
+  std::set<std::string> extra;
+  std::set_difference(left.begin(), left.end(), expected.begin(), expected.end(), std::inserter(extra, extra.end()));
+  ASSERT_EQ(extra.size(), 1u) << "only the live writer's file stays";
+  alive.Commit();
+  EXPECT_EQ(ReadText(target), "still writing");
+  EXPECT_EQ(EntriesOf(dir.Path()), expected);
 }
 
 TEST(stream_test, find_in_folder_ignores_letter_case) {

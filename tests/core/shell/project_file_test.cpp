@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/archive/crc32.h"
 #include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/stream.h"
@@ -29,6 +30,25 @@ std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& me
   }
   zip.FlushArchive();
   zip.CloseArchive();
+  return archive.Text();
+}
+
+// Inverts one byte of the stored block of member index and sums the archive
+// again, so that the damage passes the archive's own check and reaches the
+// member.
+std::string DamageMember(const std::string& archive_text, int index, std::size_t at) {
+  MemoryStream archive(archive_text);
+  TLumZip zip;
+  zip.SetArchiveStream(&archive);
+  zip.OpenArchive();
+  TArchiveEntry entry;
+  zip.GetFileInfo(index, entry);
+  zip.CloseArchive();
+  Bytes& bytes = archive.Data();
+  bytes[entry.data_offset + at] ^= 0xFF;
+  const std::size_t before_trailer = bytes.size() - kArchiveTrailerSize;
+  const std::uint32_t crc = Crc32(std::span<const std::uint8_t>(bytes.data(), before_trailer));
+  for (int i = 0; i < 4; ++i) bytes[before_trailer + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   return archive.Text();
 }
 
@@ -62,6 +82,18 @@ class ProjectFileTest : public ::testing::Test {
     p.settings.AboutKind = AboutDialogKind::kHtmlDialog;
     p.ProjectFileName = "/old/previous.ebj";
     OpenProject(p, path, tool_folder);
+  }
+
+  // The project Fill made, named "/old/previous.ebj", as a failed open
+  // must leave it.
+  static void ExpectUntouched(const Project& p) {
+    EXPECT_EQ(p.ProjectFileName, "/old/previous.ebj");
+    EXPECT_EQ(p.settings.Title, "Demo");
+    EXPECT_EQ(p.settings.FilePath, "/books/demo/");
+    ASSERT_EQ(p.contents.Count(), 3u);
+    EXPECT_EQ(p.contents.Item(1)->Link(), "index.htm");
+    EXPECT_EQ(p.source_files.size(), 2u);
+    EXPECT_EQ(p.about_files.size(), 1u);
   }
 
   TempDir dir_;
@@ -156,18 +188,56 @@ TEST_F(ProjectFileTest, FailedSaveLeavesPreviousFileAsItWas) {
   EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(ProjectFileTest, EmptyFileOpensWithReadDefaults) {
-  const std::string path = dir_.Write("empty.ebj", "");
-  Project p;
-  OpenInto(p, path, tool_.Path());
-  EXPECT_EQ(p.ProjectFileName, path);
-  EXPECT_TRUE(p.contents.Empty());
-  EXPECT_TRUE(p.source_files.empty());
-  EXPECT_TRUE(p.about_files.empty());
-  EXPECT_EQ(p.settings.logoheight.Position(), 43);
-  EXPECT_EQ(p.settings.Title, "");
-  EXPECT_EQ(FlagString(p.settings.other), "11111111");
-  EXPECT_EQ(p.settings.SkinIndex, 0);
+TEST_F(ProjectFileTest, FileWithoutProjectMembersIsRefused) {
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"empty file", ""},
+      {"empty archive", ArchiveOf({})},
+      {"other members", ArchiveOf({{"readme.txt", "not a project"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.Write("none.ebj", c.content);
+    Project p;
+    Fill(p);
+    p.ProjectFileName = "/old/previous.ebj";
+    EXPECT_ERROR_MSG(OpenProject(p, path, tool_.Path()), FormatMessage(kNotAProject, path));
+    ExpectUntouched(p);
+  }
+}
+
+TEST_F(ProjectFileTest, DamagedMemberFailsAndKeepsProject) {
+  TProjectSettings settings;
+  settings.Title = "Never read";
+  std::string long_tree;
+  for (int i = 0; i < 40; ++i) long_tree += "0\r\nPage\r\n4\r\nindex.htm\r\n";
+  std::string long_list;
+  for (int i = 0; i < 40; ++i) long_list += "about.htm\r\n";
+  const std::vector<std::pair<std::string, std::string>> members[] = {
+      {{"tree.dat", "0\r\nOnly\r\n4\r\na.htm\r\n"}, {"ebookcfg.dat", SettingsText(settings)},
+       {"Filelist.dat", "a.htm\r\n"}, {"Aboutlist.dat", long_list}},
+      {{"tree.dat", long_tree}, {"ebookcfg.dat", SettingsText(settings)}},
+  };
+  const struct {
+    int archive;
+    int index;
+    std::string message;  // a raw member fails its CRC, a deflated one does not inflate
+  } cases[] = {
+      {0, 0, FormatMessage(msg::kFailedCrcCheck, 0)}, {0, 1, std::string(msg::kFileIsCorrupt)},
+      {0, 2, FormatMessage(msg::kFailedCrcCheck, 2)}, {0, 3, std::string(msg::kFileIsCorrupt)},
+      {1, 0, std::string(msg::kFileIsCorrupt)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "archive " << c.archive << " member " << c.index);
+    const std::string path = dir_.Write("damaged.ebj", DamageMember(ArchiveOf(members[c.archive]), c.index, 0));
+    Project p;
+    Fill(p);
+    p.ProjectFileName = "/old/previous.ebj";
+    EXPECT_ERROR_MSG(OpenProject(p, path, tool_.Path()), c.message);
+    ExpectUntouched(p);
+  }
 }
 
 TEST_F(ProjectFileTest, MembersAreFoundInAnyLetterCaseAndMayBeMissing) {
@@ -187,46 +257,30 @@ TEST_F(ProjectFileTest, MembersAreFoundInAnyLetterCaseAndMayBeMissing) {
   EXPECT_TRUE(p.about_files.empty());
 }
 
-TEST_F(ProjectFileTest, NotAnArchiveLeavesNewProject) {
-  const std::string path = dir_.Write("text.ebj", "this is not an archive, only text");
-  Project q;
-  Fill(q);
-  q.ProjectFileName = "/old/previous.ebj";
-  EXPECT_ERROR_MSG(OpenProject(q, path, tool_.Path()), "Unable To Read Stream");
-  EXPECT_EQ(q.ProjectFileName, "");
-  EXPECT_EQ(UpdateCaption(q.ProjectFileName), "Bookloom Studio v1.5");
-  EXPECT_TRUE(q.contents.Empty());
-  EXPECT_TRUE(q.source_files.empty());
-  EXPECT_TRUE(q.about_files.empty());
-  EXPECT_EQ(q.settings.Title, "Lumora77 Bookloom Studio");
-  EXPECT_EQ(q.settings.FilePath, "");
-}
-
-TEST_F(ProjectFileTest, MissingFileCannotBeOpened) {
-  const std::string path = dir_.Path() + "nowhere.ebj";
-  Project p;
-  Fill(p);
-  EXPECT_ERROR_MSG(OpenProject(p, path, tool_.Path()), "Cannot open file " + path);
-  EXPECT_TRUE(p.contents.Empty());
-  EXPECT_EQ(p.ProjectFileName, "");
-}
-
-TEST_F(ProjectFileTest, DamagedTreeStopsOpen) {
-  TProjectSettings settings;
-  settings.Title = "Never read";
-  const std::string path = dir_.Write(
-      "damaged.ebj", ArchiveOf({{"tree.dat", "0\r\nFirst\r\n4\r\na.htm\r\nx\r\nSecond\r\n4\r\nb.htm\r\n"},
-                                {"ebookcfg.dat", SettingsText(settings)},
-                                {"Filelist.dat", "a.htm\r\n"}}));
-  Project p;
-  Fill(p);
-  p.ProjectFileName = "/old/previous.ebj";
-  EXPECT_ERROR_MSG(OpenProject(p, path, tool_.Path()), FormatMessage(kDamagedTreeRecord, 5));
-  ASSERT_EQ(p.contents.Count(), 1u);
-  EXPECT_EQ(p.contents.First()->Caption(), "First");
-  EXPECT_EQ(p.settings.Title, "Lumora77 Bookloom Studio");
-  EXPECT_TRUE(p.source_files.empty());
-  EXPECT_EQ(p.ProjectFileName, "");
+TEST_F(ProjectFileTest, FailedOpenLeavesProjectUntouched) {
+  const struct {
+    const char* name;
+    std::string content;
+    bool missing;  // no file at that path
+    std::string message;
+  } cases[] = {
+      {"not an archive", "this is not an archive, only text", false, "Unable To Read Stream"},
+      {"missing file", "", true, ""},
+      {"damaged tree record",
+       ArchiveOf({{"tree.dat", "0\r\nFirst\r\n4\r\na.htm\r\nx\r\nSecond\r\n4\r\nb.htm\r\n"},
+                  {"Filelist.dat", "a.htm\r\n"}}),
+       false, FormatMessage(kDamagedTreeRecord, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.missing ? dir_.Path() + "nowhere.ebj" : dir_.Write("bad.ebj", c.content);
+    Project p;
+    Fill(p);
+    p.ProjectFileName = "/old/previous.ebj";
+    EXPECT_ERROR_MSG(OpenProject(p, path, tool_.Path()), c.missing ? "Cannot open file " + path : c.message);
+    ExpectUntouched(p);
+    EXPECT_EQ(UpdateCaption(p.ProjectFileName), "Bookloom Studio v1.5 - previous.ebj");
+  }
 }
 
 TEST(UpdateCaption, NamesFilePartOnly) {

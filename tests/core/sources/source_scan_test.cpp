@@ -110,14 +110,21 @@ TEST_F(SourceScanTest, AnotherThreadStopsARunningScan) {
   EXPECT_TRUE(early.rows.empty());
 }
 
-TEST_F(SourceScanTest, FilesWhosePathHoldsALineBreakAreLeftOut) {
+TEST_F(SourceScanTest, FilesWhosePathHoldsALineBreakOrABackslashAreLeftOutAndNamed) {
   dir_.Write("line\nbreak.htm", "x");
   dir_.Write("carriage\rreturn/page.htm", "y");
+  dir_.Write("back\\slash.htm", "z");
+  dir_.Write("odd\\folder/page.htm", "w");
   const SourceScanResult result = scanner_.Run(FolderText());
   const FileList expected = {{"index.htm", ""}, {"pic.jpg", "images\\"}};
   EXPECT_EQ(result.rows, expected);
   ASSERT_TRUE(result.totals.has_value());
   EXPECT_EQ(result.totals->file_count, 2);
+  std::vector<std::string> left_out = result.left_out;
+  std::sort(left_out.begin(), left_out.end());
+  const std::vector<std::string> named = {"back\\slash.htm", "carriage\rreturn/page.htm", "line\nbreak.htm",
+                                          "odd\\folder/page.htm"};
+  EXPECT_EQ(left_out, named);
 }
 
 TEST_F(SourceScanTest, UnreadableFoldersAreNamedAndTheScanGoesOn) {

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { bookPath, cleanup, frame, launchBrowser, openReader, startReader, tempDir, waitForPage } from './helpers.mjs';
+import { bookPath, cleanup, frame, launchBrowser, openReader, startReader, tempDir, waitForPage, clickCommand } from './helpers.mjs';
 
 let dataHome;
 let browser;
@@ -20,7 +20,7 @@ after(async () => {
 });
 
 async function bookmarkTitles(page) {
-  await page.click('[data-command="bookmark"]');
+  await clickCommand(page, 'bookmark');
   return page.locator('#bookmark-list .bookmark').evaluateAll((items) =>
     items.map((li) => [li.dataset.page, li.querySelector('a').textContent]));
 }
@@ -29,7 +29,7 @@ test('bookmarks and the last page survive a restart', async () => {
   const first = await startReader(bookPath('fixture-book'), { dataHome });
   let page = await openReader(browser, first);
   await waitForPage(page, '/book/intro.htm');
-  await page.click('[data-command="bookmark"]');
+  await clickCommand(page, 'bookmark');
   assert.equal(await page.locator('#bookmark-empty').textContent(), 'No bookmarks yet');
   await page.click('#bookmark-add');
   await frame(page).locator('#to-chapter').click();

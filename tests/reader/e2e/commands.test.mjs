@@ -2,7 +2,7 @@
 // auto sync and every toolbar command.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, closeSession, frame, openSession, pageOnShow, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession, pageOnShow, waitForPage, clickCommand } from './helpers.mjs';
 
 describe('reader window', () => {
   let reader;
@@ -70,12 +70,12 @@ describe('reader window', () => {
   });
 
   test('Back and Forward walk the pages read', async () => {
-    await page.click('[data-command="back"]');
+    await clickCommand(page, 'back');
     await waitForPage(page, '/book/part1/chapter1.htm');
-    await page.click('[data-command="back"]');
+    await clickCommand(page, 'back');
     await waitForPage(page, '/book/intro.htm');
     assert.ok(await page.locator('[data-command="back"]').isDisabled());
-    await page.click('[data-command="forward"]');
+    await clickCommand(page, 'forward');
     await waitForPage(page, '/book/part1/chapter1.htm');
     await page.keyboard.press('Alt+ArrowRight');
     await waitForPage(page, '/book/part1/deeper/deepest/page.htm');
@@ -84,16 +84,16 @@ describe('reader window', () => {
   });
 
   test('Up and Down go to the previous and next node with a page', async () => {
-    await page.click('[data-command="down"]');
+    await clickCommand(page, 'down');
     await waitForPage(page, '/book/part1/deeper/deepest/page.htm');
-    await page.click('[data-command="down"]');
+    await clickCommand(page, 'down');
     await waitForPage(page, '/book/lang/chinese.htm');
-    await page.click('[data-command="up"]');
+    await clickCommand(page, 'up');
     await waitForPage(page, '/book/part1/deeper/deepest/page.htm');
   });
 
   test('Home opens the home page; a node without its page says so', async () => {
-    await page.click('[data-command="home"]');
+    await clickCommand(page, 'home');
     await waitForPage(page, '/book/index.htm');
     await page.click('#contents [data-index="10"]');
     await page.waitForFunction(() => document.querySelector('#page').hasAttribute('srcdoc'));
@@ -105,19 +105,19 @@ describe('reader window', () => {
   test('Font cycles the page text size and keeps it for the next page', async () => {
     const zoom = () => frame(page).locator('html').evaluate((html) => html.style.zoom);
     assert.equal(await zoom(), '100%');
-    await page.click('[data-command="font"]');
+    await clickCommand(page, 'font');
     assert.equal(await zoom(), '115%');
     await page.click('#contents [data-index="9"]');
     await waitForPage(page, '/book/index.htm');
     assert.equal(await zoom(), '115%');
-    for (let i = 0; i < 4; ++i) await page.click('[data-command="font"]');
+    for (let i = 0; i < 4; ++i) await clickCommand(page, 'font');
     assert.equal(await zoom(), '100%');
   });
 
   test('Contents hides and shows the pane', async () => {
-    await page.click('[data-command="contents"]');
+    await clickCommand(page, 'contents');
     assert.ok(!(await page.locator('#contents').isVisible()));
-    await page.click('[data-command="contents"]');
+    await clickCommand(page, 'contents');
     assert.ok(await page.locator('#contents').isVisible());
   });
 
@@ -126,7 +126,7 @@ describe('reader window', () => {
     await waitForPage(page, '/book/intro.htm');
     // Refresh loads the page again: a mark left in its document goes.
     await frame(page).locator('body').evaluate((body) => { body.dataset.before = 'refresh'; });
-    await page.click('[data-command="refresh"]');
+    await clickCommand(page, 'refresh');
     await page.waitForFunction(() => !document.querySelector('#page').contentDocument.body?.dataset.before &&
       document.querySelector('#page').contentDocument.readyState === 'complete');
     // Stop is wired to the frame's own stop.
@@ -135,34 +135,34 @@ describe('reader window', () => {
       w.stop = () => { w.stopped = true; };
       w.print = () => { w.printed = true; };
     });
-    await page.click('[data-command="stop"]');
-    await page.click('[data-command="print"]');
+    await clickCommand(page, 'stop');
+    await clickCommand(page, 'print');
     assert.deepEqual(await page.evaluate(() => {
       const w = document.querySelector('#page').contentWindow;
       return [w.stopped, w.printed];
     }), [true, true]);
     // Scroll moves the page down by itself until it is switched off.
     const top = () => frame(page).locator('html').evaluate(() => window.scrollY);
-    await page.click('[data-command="scroll"]');
+    await clickCommand(page, 'scroll');
     await page.waitForFunction(() => document.querySelector('#page').contentWindow.scrollY > 20);
-    await page.click('[data-command="scroll"]');
+    await clickCommand(page, 'scroll');
     const stopped = await top();
     await page.waitForTimeout(200);
     assert.equal(await top(), stopped);
   });
 
   test('Fullscreen puts the window in full screen and back', async () => {
-    await page.click('[data-command="fullscreen"]');
+    await clickCommand(page, 'fullscreen');
     await page.waitForFunction(() => document.fullscreenElement !== null);
-    await page.click('[data-command="fullscreen"]');
+    await clickCommand(page, 'fullscreen');
     await page.waitForFunction(() => document.fullscreenElement === null);
   });
 
   test('Search and BookMark open their views in the pane', async () => {
-    await page.click('[data-command="search"]');
+    await clickCommand(page, 'search');
     assert.ok(await page.locator('#search').isVisible());
     assert.ok(await page.locator('#search').evaluate((input) => input === document.activeElement));
-    await page.click('[data-command="bookmark"]');
+    await clickCommand(page, 'bookmark');
     assert.ok(await page.locator('#bookmark-add').isVisible());
     // The tab takes its text from language.ini.
     assert.equal(await page.locator('.tab[data-view="bookmarks"]').textContent(), 'Saved places');

@@ -135,3 +135,30 @@ export function frame(page) {
 export function cleanup(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
+
+// Runs a toolbar command as a reader does: its button, or the item of the
+// "more" menu when the button did not fit on the toolbar's row.
+export async function clickCommand(page, id) {
+  const button = page.locator(`#commands [data-command="${id}"]`);
+  if (await button.isVisible()) return button.click();
+  await page.click('#more');
+  return page.click(`#more-menu [data-menu-command="${id}"]`);
+}
+
+// Waits until the reader's saved state (GET /api/state) satisfies check.
+export async function waitForState(page, check, timeout = 5000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const state = await page.evaluate(async () => (await fetch('/api/state')).json());
+    if (check(state)) return state;
+    if (Date.now() > end) throw new Error(`the saved state never came: ${JSON.stringify(state)}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Resizes the window and waits until the reader has laid itself out again
+// (its resize observers run before the next frame is painted).
+export async function resizeWindow(page, width, height) {
+  await page.setViewportSize({ width, height });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}

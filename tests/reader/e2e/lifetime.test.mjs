@@ -2,7 +2,7 @@
 // and leaves no process behind.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, launchBrowser, openReader, startReader } from './helpers.mjs';
+import { bookPath, launchBrowser, openReader, startReader, clickCommand } from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -15,7 +15,7 @@ function within(promise, ms) {
 test('Exit ends the reader', async () => {
   const reader = await startReader(bookPath('fixture-plain'));
   const page = await openReader(browser, reader);
-  await page.click('[data-command="exit"]');
+  await clickCommand(page, 'exit');
   await page.waitForSelector('#closed', { state: 'visible' });
   const ended = await within(reader.exited, 5000);
   assert.deepEqual(ended, { code: 0, signal: null });

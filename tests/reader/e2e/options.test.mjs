@@ -3,7 +3,7 @@
 // dialog that shows the splash picture.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, closeSession, frame, openReader, openSession, startReader, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openReader, openSession, startReader, waitForPage, clickCommand } from './helpers.mjs';
 
 describe('reader options of the plain book', () => {
   let reader;
@@ -26,7 +26,7 @@ describe('reader options of the plain book', () => {
     assert.ok(!(await page.locator('#pane').isVisible()), 'contents hidden at startup');
     assert.ok(!(await page.locator('[data-command="up"]').isVisible()), 'Up hidden by Coolbar');
     assert.ok(await page.locator('[data-command="down"]').isVisible());
-    assert.equal(await page.locator('[data-command="back"]').getAttribute('title'), 'Go back');
+    assert.equal(await page.locator('[data-command="back"]').getAttribute('title'), 'Go back (Alt+Left)');
     assert.ok(!(await page.locator('[data-command="back"] .label').isVisible()), 'no button labels');
     assert.equal(await page.locator('#toolbar').evaluate((t) => t.style.backgroundImage), '');
     // Hot tracking stays on; [+][-], the selection and flat scroll bars are off.
@@ -63,7 +63,7 @@ describe('reader options of the plain book', () => {
   });
 
   test('the about dialog shows the splash picture and closes on a click', async () => {
-    await page.click('[data-command="about"]');
+    await clickCommand(page, 'about');
     const img = page.locator('#about-body img');
     assert.match(await img.getAttribute('src'), /splash\.bmp$/);
     await img.click();
@@ -71,7 +71,7 @@ describe('reader options of the plain book', () => {
   });
 
   test('Contents brings the pane back at its width', async () => {
-    await page.click('[data-command="contents"]');
+    await clickCommand(page, 'contents');
     assert.equal(await page.locator('#pane').evaluate((pane) => pane.getBoundingClientRect().width), 180);
     // The splitter resizes it.
     const splitter = await page.locator('#splitter').boundingBox();

@@ -2,6 +2,7 @@
 // normalises the requests.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { statSync } from 'node:fs';
 import net from 'node:net';
 import { bookPath, startReader } from './helpers.mjs';
 
@@ -111,12 +112,13 @@ describe('refusals', () => {
     assert.equal(deflated.headers['content-encoding'], 'deflate');
     const plain = await get('/book/intro.htm', 'Accept-Encoding: gzip\r\n');
     assert.equal(plain.headers['content-encoding'], undefined);
-    assert.equal(Number(plain.headers['content-length']), 519);
+    const size = statSync(new URL('../fixtures/book/pages/intro.htm', import.meta.url)).size;
+    assert.equal(Number(plain.headers['content-length']), size);
     const range = await get('/book/intro.htm', 'Accept-Encoding: deflate\r\nRange: bytes=0-14\r\n');
     assert.equal(range.status, 206);
-    assert.equal(range.headers['content-range'], 'bytes 0-14/519');
+    assert.equal(range.headers['content-range'], `bytes 0-14/${size}`);
     assert.equal(range.headers['content-encoding'], undefined);
-    assert.equal((await get('/book/intro.htm', 'Range: bytes=600-\r\n')).status, 416);
+    assert.equal((await get('/book/intro.htm', `Range: bytes=${size}-\r\n`)).status, 416);
   });
 
   test('only small POSTs of the reader’s own commands, from its own pages', async () => {

@@ -2,7 +2,7 @@
 // its page, a word of a page is found by search, the skin is drawn.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, closeSession, frame, openSession } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession, clickCommand } from './helpers.mjs';
 
 const sample = bookPath('sample-book');
 
@@ -38,7 +38,7 @@ describe('the compiled sample book', () => {
     const word = await frame(page).locator('body').evaluate((body) =>
       (body.innerText.match(/\p{L}{7,}/gu) || [])[0]);
     assert.ok(word, 'the page has a word to look for');
-    await page.click('[data-command="search"]');
+    await clickCommand(page, 'search');
     await page.fill('#search', word);
     await page.press('#search', 'Enter');
     await page.waitForSelector('#search-results li');

@@ -1,7 +1,7 @@
 // Full-text search of the fixture book, words marked in the page found.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bookPath, closeSession, frame, openSession, waitForPage } from './helpers.mjs';
+import { bookPath, closeSession, frame, openSession, waitForPage, clickCommand } from './helpers.mjs';
 
 describe('search', () => {
   let reader;
@@ -10,7 +10,7 @@ describe('search', () => {
 
   before(async () => {
     ({ reader, browser, page } = await openSession(bookPath('fixture-book')));
-    await page.click('[data-command="search"]');
+    await clickCommand(page, 'search');
   });
 
   after(() => closeSession({ reader, browser }));
@@ -66,8 +66,61 @@ describe('search', () => {
     assert.equal(await frame(page).locator('h1').textContent(), '日本語');
   });
 
+  test('finds stemmed words and quoted phrases, counting the matches of each page', async () => {
+    // "warps" and "warping" are found by their stem, and "weaving" finds "weave".
+    assert.deepEqual((await find('warps')).map((h) => h.page).sort(), ['intro.htm', 'notes.txt', 'part1\\chapter1.htm']);
+    const phrase = await find('"the weft across"');
+    assert.deepEqual(phrase.map((h) => h.page), ['part1\\chapter1.htm']);
+    assert.deepEqual(await find('"across the weft"'), []);
+    await find('shuttles');
+    const perPage = await page.locator('#search-results li').evaluateAll((items) =>
+      items.map((li) => [li.querySelector('a').dataset.page, li.querySelector('.count').textContent]));
+    assert.deepEqual(perPage.sort(), [['intro.htm', 'Matches: 1'], ['part1\\chapter1.htm', 'Matches: 1']]);
+  });
+
+  test('shows results as one types, after a short pause', async () => {
+    await page.fill('#search', 'heddle');
+    await page.waitForFunction(() => document.querySelector('#search-results a')?.dataset.page === 'notes.txt');
+    assert.equal(await page.locator('#search-status').textContent(), 'Pages found: 1');
+  });
+
   test('searches plain text pages and leaves the about pages out', async () => {
     assert.deepEqual((await find('heddle')).map((h) => h.page), ['notes.txt']);
     assert.deepEqual(await find('version one'), []);
+  });
+});
+
+describe('the index of keywords', () => {
+  test('lists the pages\' keywords alphabetically, each leading to its pages', async () => {
+    const session = await openSession(bookPath('fixture-book'));
+    try {
+      const { page } = session;
+      await page.waitForSelector('.tab[data-view="index"]', { state: 'visible' });
+      await page.click('.tab[data-view="index"]');
+      const entries = await page.locator('#index-list > li').evaluateAll((items) => items.map((li) =>
+        [li.dataset.keyword, ...[...li.querySelectorAll('a')].map((a) => a.dataset.page)]));
+      // Letter case aside; a keyword of two pages lists both.
+      assert.deepEqual(entries, [['loom', 'intro.htm'], ['shuttle', 'intro.htm', 'part1\\chapter1.htm'],
+        ['warp', 'intro.htm'], ['weft', 'part1\\chapter1.htm']]);
+      await page.fill('#index-filter', 'we');
+      assert.deepEqual(await page.locator('#index-list > li:visible').evaluateAll((l) => l.map((li) => li.dataset.keyword)), ['weft']);
+      await page.press('#index-filter', 'Enter');
+      await waitForPage(page, '/book/part1/chapter1.htm');
+    } finally {
+      await closeSession(session);
+    }
+  });
+
+  test('is not there when no page has keywords', async () => {
+    const session = await openSession(bookPath('sample-plain'));
+    try {
+      const { page } = session;
+      // The index is built by then, and the tab would show at once.
+      for (let ready = false; !ready;) ready = await page.evaluate(async () => (await (await fetch('/api/index')).json()).ready);
+      await page.waitForTimeout(300);
+      assert.ok(await page.locator('.tab[data-view="index"]').isHidden());
+    } finally {
+      await closeSession(session);
+    }
   });
 });

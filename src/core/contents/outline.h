@@ -1,0 +1,37 @@
+#pragma once
+// The contents as an outline: an indented Markdown list that authors keep
+// beside their pages and edit in any text editor. One item a node, two
+// spaces a level:
+//   - Part one                      a group (closed book, image 0)
+//     - [Introduction](part1/intro.htm)   a page (image 4)
+//   - [Notes](notes.txt) {image=7}  any other image is written after the item
+// Relative links are written with "/" and read back with "\"; links that are
+// absolute paths stay as they are. Captions and links are UTF-8 in the
+// outline and in the record encoding in the tree.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/contents/contents_tree.h"
+
+namespace bookloom {
+
+// The outline of tree, ending with a line break; empty for an empty tree.
+std::string ContentsToOutline(const ContentsTree& tree);
+
+struct OutlineProblem {
+  int line = 0;  // counted from 1
+  std::string message;
+};
+
+// Reads an outline into tree (which is cleared first). A line that is not
+// a list item, an item indented by an odd number of spaces or more than one
+// level below the one before it, a text the record encoding cannot hold, an
+// image outside 0 to 7, and a link for which known_link (when given)
+// returns false are problems; the tree then holds what could be read, and
+// every problem is returned in line order. Blank lines are passed over.
+std::vector<OutlineProblem> OutlineToContents(std::string_view outline, ContentsTree& tree,
+                                              const std::function<bool(const std::string& link)>& known_link = {});
+
+}  // namespace bookloom

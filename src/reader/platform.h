@@ -1,0 +1,71 @@
+#pragma once
+// What the reader does differently on each system, one file per system:
+// platform_posix.cpp (Linux) and platform_win32.cpp (Windows). The browser
+// window has its own pair (browser.cpp, browser_win32.cpp), and so has main.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/platform/stream.h"
+
+namespace bookloom::reader {
+
+// The file the running reader was started from: the eBook itself.
+std::string OwnExecutable();
+
+// path as the user knows it, for messages.
+std::string DisplayPath(const std::string& path);
+
+// Writes bytes to relative ("a/b.htm") below folder without following links
+// that could lead out of it: every folder on the way is created or must be a
+// real folder. Raises "Cannot create file %s" and the like.
+void WriteInside(const std::string& folder, const std::string& relative, const Bytes& bytes);
+
+// Lets the calling thread give way to others (the search indexer).
+void LowerThreadPriority();
+
+// True when a Chromium-family browser must run without its sandbox (it
+// refuses the sandbox to root on Linux).
+bool BrowserNeedsNoSandbox();
+
+// The folder where programs keep a user's data: $XDG_DATA_HOME (by default
+// ~/.local/share) on Linux, %APPDATA% on Windows; empty when unknown.
+std::string UserDataFolder();
+
+// The system's folder for temporary files, without a trailing separator.
+std::string TemporaryFolder();
+
+// An exclusive lock on the file at path (created when missing), held while
+// the object lives; it waits for the holder in this process or another. Where
+// no lock can be had it holds nothing.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// A file of the temporary folder for this process alone, read and written at
+// offsets from any thread: no other process opens it, and it is gone once
+// closed, also when the process dies.
+class ScratchFile {
+ public:
+  ScratchFile();  // Valid() tells whether one could be made
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool Valid() const { return handle_ != -1; }
+  // False when not all of it could be written or read.
+  bool WriteAt(std::uint64_t offset, std::string_view bytes);
+  bool ReadAt(std::uint64_t offset, char* out, std::size_t count) const;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+}  // namespace bookloom::reader

@@ -1,0 +1,251 @@
+#include "studio/compiler/compile_page.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QProgressBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/appearance/theme.h"
+#include "core/compiler/compile_book.h"
+#include "core/compiler/runtime_resource.h"
+#include "core/contents/tree_snapshot.h"
+#include "core/platform/codepage.h"
+#include "core/shell/project_file.h"
+#include "studio/shell/main_form.h"
+#include "studio/widgets/background_task.h"
+#include "studio/widgets/error_display.h"
+#include "studio/widgets/file_dialogs.h"
+#include "studio/widgets/flat_widgets.h"
+#include "studio/widgets/message_box.h"
+#include "studio/widgets/qt_text.h"
+
+namespace bookloom::studio {
+
+namespace {
+
+// An eBook for this machine is a program without extension; one for
+// Windows an ".exe".
+constexpr char kOutputFilter[] = "eBook program|*";
+constexpr char kWindowsOutputFilter[] = "Exe|*.exe";
+
+// A copy of project that a worker may compile while the window goes on
+// with the original.
+std::shared_ptr<Project> CopyProject(const Project& project) {
+  auto copy = std::make_shared<Project>();
+  copy->settings = project.settings;
+  copy->source_files = project.source_files;
+  copy->about_files = project.about_files;
+  copy->pictures = project.pictures;
+  copy->ProjectFileName = project.ProjectFileName;
+  RestoreSnapshot(copy->contents, TakeSnapshot(project.contents));
+  return copy;
+}
+
+}  // namespace
+
+CompilePage::CompilePage(TMainForm& form, QWidget* parent)
+    : ProjectPage(form, "compile", parent), LabelOut(new QLabel(this)), Edit_out(new QLineEdit(this)),
+      FlatButton1(new TLumFlatButton("...", this)), LabelTarget(new QLabel(this)), ComboTarget(new QComboBox(this)),
+      RadioCompile(new QGroupBox(this)),
+      compression_group(new QButtonGroup(this)), btnCompile(new QPushButton(this)),
+      btnCancelCompile(new QPushButton(this)), LumXPLabel10(new TLumXPLabel(QString(), this)) {
+  LabelOut->setObjectName("LabelOut");
+  LabelOut->setText(tr("eBook file:"));
+  LabelOut->setBuddy(Edit_out);
+  Edit_out->setObjectName("Edit_out");
+  Edit_out->setAccessibleName(tr("eBook file"));
+  Edit_out->setPlaceholderText(tr("Where the eBook program is written"));
+  FlatButton1->setObjectName("FlatButton1");
+  FlatButton1->setAccessibleName(tr("Choose the eBook file"));
+  FlatButton1->setToolTip(tr("Choose the eBook file"));
+
+  LabelTarget->setObjectName("LabelTarget");
+  LabelTarget->setText(tr("Reader for:"));
+  LabelTarget->setBuddy(ComboTarget);
+  ComboTarget->setObjectName("ComboTarget");
+  ComboTarget->setAccessibleName(tr("Reader for"));
+  ComboTarget->addItems({tr("This machine (Linux)"), tr("Windows (32-bit)")});
+
+  RadioCompile->setObjectName("RadioCompile");
+  auto* radios = new QVBoxLayout(RadioCompile);
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = new QRadioButton(RadioCompile);
+    radio->setObjectName(QString("RadioCompile%1").arg(i));
+    RadioCompileItems[static_cast<std::size_t>(i)] = radio;
+    compression_group->addButton(radio, i);
+    radios->addWidget(radio);
+  }
+  RadioCompileItems[3]->setChecked(true);
+
+  btnCompile->setObjectName("btnCompile");
+  btnCompile->setDefault(true);
+  btnCancelCompile->setObjectName("btnCancelCompile");
+  btnCancelCompile->setText(tr("Cancel"));
+  btnCancelCompile->setAccessibleName(tr("Cancel the compile"));
+  btnCancelCompile->hide();
+  LumXPLabel10->setObjectName("LumXPLabel10");
+  LumXPLabel10->setAccessibleName(tr("Run the eBook"));
+  LumXPLabel10->hide();
+
+  auto* out_row = new QHBoxLayout;
+  out_row->addWidget(LabelOut);
+  out_row->addWidget(Edit_out, 1);
+  out_row->addWidget(FlatButton1);
+  auto* target_row = new QHBoxLayout;
+  target_row->addWidget(LabelTarget);
+  target_row->addWidget(ComboTarget);
+  target_row->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnCompile);
+  buttons->addWidget(btnCancelCompile);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(out_row);
+  layout->addLayout(target_row);
+  layout->addWidget(RadioCompile);
+  layout->addLayout(buttons);
+  layout->addWidget(LumXPLabel10);
+  layout->addStretch(1);
+
+  connect(FlatButton1, &QToolButton::clicked, this, [this] { Guarded(this, [this] { FlatButton1Click(); }); });
+  connect(Edit_out, &QLineEdit::textEdited, this, [this](const QString& text) {
+    Guarded(this, [&] {
+      project().settings.OutFile = ToRecord(text);
+      emit projectChanged();
+    });
+  });
+  connect(compression_group, &QButtonGroup::idClicked, this, [this](int id) {
+    project().settings.Compression = static_cast<PageCompression>(id);
+    emit projectChanged();
+  });
+  connect(btnCompile, &QPushButton::clicked, this, [this] { Guarded(this, [this] { CompileBook(); }); });
+  connect(btnCancelCompile, &QPushButton::clicked, this, &CompilePage::CancelWork);
+  connect(LumXPLabel10, &TLumXPLabel::clicked, this, [this] { Guarded(this, [this] { LumXPLabel10Click(); }); });
+  ApplyTexts(InterfaceTexts::English());
+}
+
+CompilePage::~CompilePage() { CancelWork(); }
+
+void CompilePage::ApplyTexts(const InterfaceTexts& texts) {
+  const auto& s = texts.strings;
+  RadioCompile->setTitle(FromUtf8(s.compression));
+  RadioCompile->setAccessibleName(FromUtf8(s.compression));
+  for (std::size_t i = 0; i < RadioCompileItems.size(); ++i)
+    RadioCompileItems[i]->setText(FromUtf8(s.compression_items[i]));
+  btnCompile->setText(FromUtf8(s.compile_button));
+  btnCompile->setAccessibleName(FromUtf8(s.compile_button));
+}
+
+void CompilePage::ShowProject() {
+  const TProjectSettings& s = project().settings;
+  Edit_out->setText(FromRecord(s.OutFile));
+  if (QAbstractButton* b = compression_group->button(static_cast<int>(s.Compression))) b->setChecked(true);
+  // The project was reset (also before an open): the link of the last
+  // compile goes.
+  LumXPLabel10->hide();
+}
+
+void CompilePage::FlatButton1Click() {
+  const QString path =
+      ForWindows() ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
+                   : FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
+  if (path.isEmpty()) return;
+  Edit_out->setText(QFileInfo(path).absoluteFilePath());
+  project().settings.OutFile = ToRecord(Edit_out->text());
+  emit projectChanged();
+}
+
+void CompilePage::CompileBook() {
+  if (Compiling()) return;
+  const InterfaceTexts& texts = form().texts();
+  if (Edit_out->text().isEmpty()) {
+    MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption), FromUtf8(texts.cannot_create_output));
+    return;
+  }
+  // A Windows eBook typed without extension takes ".exe", as the save
+  // dialog gives it.
+  QString out = QFileInfo(Edit_out->text()).absoluteFilePath();
+  if (ForWindows() && QFileInfo(out).suffix().isEmpty()) out += ".exe";
+  if (out != Edit_out->text()) Edit_out->setText(out);
+  project().settings.OutFile = ToRecord(out);
+
+  CompileOptions options;
+  MemoryStream runtime;
+  const std::string_view resource = ForWindows() ? kWindowsRuntimeResource : kReaderRuntimeResource;
+  LoadExeResource(resource, runtime);
+  options.runtime.image = std::move(runtime.Data());
+  options.runtime.icon_offset = IconImageOffset(resource);
+  if (ForWindows()) options.runtime.max_book_size = kWindowsMaxBookSize;
+  options.language_file = form().CurrentLanguageFile;
+  for (const ThemeListEntry& theme : ListThemes(form().environment().tool_folder))
+    options.theme_paths.push_back(theme.folder);
+  options.cannot_create_output_text = texts.cannot_create_output;
+  options.run_text = EncodeFromUtf8Lossy(texts.run, RecordCodePage());
+
+  QProgressBar* bar = form().ProgressBar2;
+  bar->show();
+  bar->setValue(0);
+  auto relay = ProgressRelay<std::pair<int, int>>::Create(this, [bar](const std::pair<int, int>& p) {
+    bar->setMaximum(std::max(1, p.second));
+    bar->setValue(p.first);
+  });
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  options.cancel = cancel_.get();
+  options.progress = [relay](int position, int maximum) { relay->Post({position, maximum}); };
+  SetCompiling(true);
+
+  std::shared_ptr<Project> copy = CopyProject(project());
+  RunInBackground<CompileResult>(
+      this,
+      [copy, options = std::move(options), cancel = cancel_] { return bookloom::CompileBook(*copy, options); },
+      [this, relay, bar](CompileResult result, std::exception_ptr error) {
+        relay->Flush();
+        cancel_.reset();
+        SetCompiling(false);
+        bar->setValue(0);
+        if (!error) {
+          LumXPLabel10->setText(FromRecord(result.run_text));
+          LumXPLabel10->show();
+          emit compileFinished(true);
+          return;
+        }
+        emit compileFinished(false);
+        try {
+          std::rethrow_exception(error);
+        } catch (const CompileCancelled&) {
+          // Asked for: nothing to report.
+        } catch (const std::exception& e) {
+          ShowError(this, e);
+        }
+      });
+}
+
+void CompilePage::CancelWork() {
+  if (cancel_) *cancel_ = true;
+}
+
+void CompilePage::SetCompiling(bool compiling) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit_out, FlatButton1, ComboTarget, RadioCompile, btnCompile})
+    w->setEnabled(!compiling);
+  btnCancelCompile->setVisible(compiling);
+  if (compiling) btnCancelCompile->setFocus();
+  emit busyChanged(compiling);
+}
+
+void CompilePage::LumXPLabel10Click() {
+  const QString path = Edit_out->text();
+  if (path.isEmpty()) return;
+  const QString full = QFileInfo(path).absoluteFilePath();
+  // This machine's eBook runs itself; a Windows one goes to the desktop's
+  // opener for ".exe" files.
+  if (QFileInfo(full).suffix().compare("exe", Qt::CaseInsensitive) == 0)
+    QDesktopServices::openUrl(QUrl::fromLocalFile(full));
+  else
+    QProcess::startDetached(full, {});
+}
+
+}  // namespace bookloom::studio

@@ -1,0 +1,67 @@
+#pragma once
+// The "compile" page: the output file, the compression, the Compile button
+// and the Run link. Compiling runs on a worker thread over a copy of the
+// project, with the main window's progress bar advancing; Cancel stops it
+// and leaves no output file.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "studio/shell/project_page.h"
+
+namespace bookloom::studio {
+
+class TLumFlatButton;
+class TLumXPLabel;
+
+class CompilePage : public ProjectPage {
+  Q_OBJECT
+ public:
+  explicit CompilePage(TMainForm& form, QWidget* parent = nullptr);
+  ~CompilePage() override;
+
+  QLabel* LabelOut;
+  QLineEdit* Edit_out;
+  TLumFlatButton* FlatButton1;
+  QLabel* LabelTarget;
+  // Which reader the eBook carries: this machine's, or the one for Windows.
+  QComboBox* ComboTarget;
+  QGroupBox* RadioCompile;
+  std::array<QRadioButton*, 4> RadioCompileItems;
+  QButtonGroup* compression_group;
+  QPushButton* btnCompile;
+  QPushButton* btnCancelCompile;
+  TLumXPLabel* LumXPLabel10;
+
+  void ShowProject() override;
+  void ApplyTexts(const InterfaceTexts& texts) override;
+  void CancelWork() override;
+
+  // The browse button: the save dialog for the eBook's file.
+  void FlatButton1Click();
+  // Compiles the project into the file Edit_out names.
+  void CompileBook();
+  // Starts the eBook that Edit_out names now.
+  void LumXPLabel10Click();
+  bool Compiling() const { return static_cast<bool>(cancel_); }
+  // Whether the eBook is made for Windows.
+  bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
+
+ signals:
+  // A compile ended: true when the eBook was written.
+  void compileFinished(bool written);
+
+ private:
+  void SetCompiling(bool compiling);
+
+  std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+}  // namespace bookloom::studio

@@ -1,0 +1,617 @@
+#include "studio/shell/main_form.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStyle>
+#include <QUndoStack>
+#include <QUrl>
+
+#include "core/platform/codepage.h"
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+#include "core/platform/profile_ini.h"
+#include "core/platform/stream.h"
+#include "core/shell/project_file.h"
+#include "core/shell/project_reset.h"
+#include "core/shell/settings_text.h"
+#include "studio/appearance/about_page.h"
+#include "studio/appearance/option_page.h"
+#include "studio/appearance/skin_page.h"
+#include "studio/appearance/splash_page.h"
+#include "studio/appearance/toolbar2_page.h"
+#include "studio/appearance/toolbar_page.h"
+#include "studio/compiler/compile_page.h"
+#include "studio/contents/contents_page.h"
+#include "studio/shell/tool_windows.h"
+#include "studio/sources/folder_page.h"
+#include "studio/widgets/error_display.h"
+#include "studio/widgets/file_dialogs.h"
+#include "studio/widgets/flat_widgets.h"
+#include "studio/widgets/message_box.h"
+#include "studio/widgets/qt_text.h"
+#include "studio/widgets/side_task_bar.h"
+
+namespace bookloom::studio {
+
+namespace {
+
+constexpr char kProjectFilter[] = "eBook Project (*.ebj)|*.ebj";
+constexpr char kLanguageKey[] = "Language";
+constexpr char kRecentKey[] = "RecentProjects";
+constexpr char kGeometryKey[] = "MainWindow/Geometry";
+constexpr char kStateKey[] = "MainWindow/State";
+constexpr char kSplitterKey[] = "MainWindow/Splitter";
+constexpr char kContentsSplitterKey[] = "MainWindow/ContentsSplitter";
+constexpr int kRecentCount = 8;
+
+// The page of each action tag, in tag order; tag 8 has none.
+constexpr const char* kPageNames[] = {"Folder",   "Contents", "Splash", "About",  "toolbar",
+                                      "toolbar2", "option",   "skin",   nullptr, "compile"};
+
+// The name of the user manual eBook in the tool folder.
+constexpr char kManualName[] = "Manual";
+
+QString Caption() { return FromUtf8(kApplicationCaption); }
+
+}  // namespace
+
+QString PageNameForTag(int tag) {
+  if (tag < 0 || tag >= static_cast<int>(std::size(kPageNames)) || kPageNames[tag] == nullptr) return {};
+  return kPageNames[tag];
+}
+
+TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), environment_(std::move(environment)) {
+  setObjectName("MainForm");
+  setAccessibleName("Bookloom Studio");
+  setWindowIcon(QIcon(":/studio/icon.ico"));
+  if (!environment_.settings)
+    environment_.settings = std::make_shared<QSettings>("Lumora77", "Bookloom Studio");
+
+  CreatePages();
+  CreateMenus();
+  CreateToolBar();
+  CreateSideBar();
+
+  LumStatusBar1 = new TLumStatusBar(this);
+  LumStatusBar1->setObjectName("LumStatusBar1");
+  LumStatusBar1->setAccessibleName(tr("Status bar"));
+  ProgressBar2 = LumStatusBar1->ProgressBar();
+  setStatusBar(LumStatusBar1);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName("Splitter1");
+  Splitter1->addWidget(SideBar1);
+  Splitter1->addWidget(Notebook1);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setCollapsible(1, false);
+  Splitter1->setSizes({169, 561});
+  setCentralWidget(Splitter1);
+
+  FrmAbout = new TFrmAbout(this);
+
+  BuildLanguageMenu();
+  ApplyTexts();
+  SetErrorTranslator([this](const Error& error) { return TranslateError(error); });
+  UpdateCaption();
+
+  // The language number remembered from the last run; -1 before the first.
+  const QVariant remembered = environment_.settings->value(kLanguageKey);
+  bool ok = false;
+  const int number = remembered.toInt(&ok);
+  CurrentCodepage = remembered.isValid() && ok ? number : -1;
+
+  resize(730, 607);
+  const QByteArray geometry = environment_.settings->value(kGeometryKey).toByteArray();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  else CentreOnScreen(*this);
+  restoreState(environment_.settings->value(kStateKey).toByteArray());
+  const QByteArray split = environment_.settings->value(kSplitterKey).toByteArray();
+  if (!split.isEmpty()) Splitter1->restoreState(split);
+  const QByteArray contents_split = environment_.settings->value(kContentsSplitterKey).toByteArray();
+  if (!contents_split.isEmpty()) contents_page->SplitterContents->restoreState(contents_split);
+  UpdateRecentMenu();
+}
+
+TMainForm::~TMainForm() {
+  SetErrorTranslator(nullptr);
+  environment_.settings->setValue(kLanguageKey, CurrentCodepage);
+  environment_.settings->setValue(kGeometryKey, saveGeometry());
+  environment_.settings->setValue(kSplitterKey, Splitter1->saveState());
+  environment_.settings->setValue(kContentsSplitterKey, contents_page->SplitterContents->saveState());
+  environment_.settings->sync();
+}
+
+// ---- construction ---------------------------------------------------------
+
+void TMainForm::CreatePages() {
+  Notebook1 = new QStackedWidget(this);
+  Notebook1->setObjectName("Notebook1");
+  Notebook1->setAccessibleName(tr("Pages"));
+  folder_page = new FolderPage(project_, Notebook1);
+  folder_page->setObjectName("Folder");
+  contents_page = new ContentsPage(project_, Notebook1);
+  contents_page->setObjectName("Contents");
+  pages = {new SplashPage(*this, Notebook1),   new AboutPage(*this, Notebook1),
+           new ToolbarPage(*this, Notebook1),  new Toolbar2Page(*this, Notebook1),
+           new OptionPage(*this, Notebook1),   new SkinPage(*this, Notebook1),
+           new CompilePage(*this, Notebook1)};
+  folder_page->setAccessibleName("Folder");
+  contents_page->setAccessibleName("Contents");
+  Notebook1->addWidget(folder_page);
+  Notebook1->addWidget(contents_page);
+  for (ProjectPage* page : pages) {
+    Notebook1->addWidget(page);
+    connect(page, &ProjectPage::busyChanged, this, [this](bool busy) { SetBusy(busy); });
+  }
+
+  connect(folder_page, &FolderPage::rootShellTree, contents_page, &ContentsPage::RootShellTree);
+  connect(folder_page, &FolderPage::folderTextChanged, contents_page, &ContentsPage::SetSourceFolderText);
+  connect(folder_page, &FolderPage::statusText, this,
+          [this](const QString& text) { LumStatusBar1->SetPanelText(0, text); });
+  connect(folder_page, &FolderPage::scanningChanged, this, [this](bool scanning) { SetBusy(scanning); });
+  connect(contents_page, &ContentsPage::busyChanged, this, [this](bool busy) { SetBusy(busy); });
+}
+
+void TMainForm::CreateMenus() {
+  MenuBar1 = menuBar();
+  MenuBar1->setObjectName("MenuBar1");
+  MenuBar1->setAccessibleName(tr("Main menu"));
+
+  auto action = [this](QMenu* menu, const char* name, QKeySequence key, auto slot) {
+    auto* a = menu->addAction(QString());
+    a->setObjectName(name);
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded(this, [this, slot] { (this->*slot)(); }); });
+    return a;
+  };
+
+  M_File = MenuBar1->addMenu(QString());
+  M_File->setObjectName("M_File");
+  M_New = action(M_File, "M_New", QKeySequence::New, &TMainForm::M_CloseClick);
+  M_Open = action(M_File, "M_Open", QKeySequence::Open, &TMainForm::M_OpenClick);
+  M_Recent = M_File->addMenu(QString());
+  M_Recent->setObjectName("M_Recent");
+  M_Save = action(M_File, "M_Save", QKeySequence::Save, &TMainForm::M_SaveClick);
+  M_SaveAs = action(M_File, "M_SaveAs", QKeySequence::SaveAs, &TMainForm::M_SaveAsClick);
+  M_File->addSeparator();
+  M_Close = action(M_File, "M_Close", QKeySequence::Close, &TMainForm::M_CloseClick);
+  M_File->addSeparator();
+  M_Exit = M_File->addAction(QString());
+  M_Exit->setObjectName("M_Exit");
+  M_Exit->setShortcut(QKeySequence::Quit);
+  connect(M_Exit, &QAction::triggered, this, &QWidget::close);
+
+  M_Edit = MenuBar1->addMenu(QString());
+  M_Edit->setObjectName("M_Edit");
+  // Undo and Redo of the contents, with captions of the interface language
+  // and the edit they would undo or redo as tooltip.
+  QUndoStack* undo = contents_page->UndoStack();
+  M_Undo = M_Edit->addAction(QString());
+  M_Undo->setObjectName("M_Undo");
+  M_Undo->setShortcut(QKeySequence::Undo);
+  M_Undo->setEnabled(undo->canUndo());
+  connect(M_Undo, &QAction::triggered, undo, &QUndoStack::undo);
+  connect(undo, &QUndoStack::canUndoChanged, M_Undo, &QAction::setEnabled);
+  connect(undo, &QUndoStack::undoTextChanged, M_Undo, &QAction::setToolTip);
+  M_Redo = M_Edit->addAction(QString());
+  M_Redo->setObjectName("M_Redo");
+  M_Redo->setShortcut(QKeySequence::Redo);
+  M_Redo->setEnabled(undo->canRedo());
+  connect(M_Redo, &QAction::triggered, undo, &QUndoStack::redo);
+  connect(undo, &QUndoStack::canRedoChanged, M_Redo, &QAction::setEnabled);
+  connect(undo, &QUndoStack::redoTextChanged, M_Redo, &QAction::setToolTip);
+
+  M_Help = MenuBar1->addMenu(QString());
+  M_Help->setObjectName("M_Help");
+  M_UserManual = action(M_Help, "M_UserManual", QKeySequence::HelpContents, &TMainForm::M_UserManualClick);
+  M_Help->addSeparator();
+  M_Homepage = M_Help->addAction(QString());
+  M_Homepage->setObjectName("M_Homepage");
+  connect(M_Homepage, &QAction::triggered, this,
+          [] { QDesktopServices::openUrl(QUrl(FromUtf8(kMakerWebAddress))); });
+  M_Help->addSeparator();
+  M_About = action(M_Help, "M_About", QKeySequence(), &TMainForm::M_AboutClick);
+}
+
+void TMainForm::CreateToolBar() {
+  ToolBar2 = addToolBar(QString());
+  ToolBar2->setObjectName("ToolBar2");
+  ToolBar2->setAccessibleName(tr("Tool bar"));
+  ToolBar2->setMovable(false);
+  ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  ToolBar2->setIconSize(QSize(20, 20));
+
+  auto button = [this](const char* name, QStyle::StandardPixmap icon) {
+    auto* a = ToolBar2->addAction(style()->standardIcon(icon), QString());
+    a->setObjectName(name);
+    if (QWidget* w = ToolBar2->widgetForAction(a)) {
+      w->setObjectName(QString(name) + "Button");
+      w->setMinimumSize(55, 36);
+    }
+    return a;
+  };
+  btnNew = button("btnNew", QStyle::SP_FileIcon);
+  BtnOpen = button("BtnOpen", QStyle::SP_DialogOpenButton);
+  btnSave = button("btnSave", QStyle::SP_DialogSaveButton);
+  ToolBar2->addSeparator();
+  btnCompile = button("btnCompile", QStyle::SP_MediaPlay);
+  ToolBar2->addSeparator();
+  btnAbout = button("btnAbout", QStyle::SP_MessageBoxInformation);
+  ToolBar2->addSeparator();
+
+  connect(btnNew, &QAction::triggered, M_New, &QAction::trigger);
+  connect(BtnOpen, &QAction::triggered, M_Open, &QAction::trigger);
+  connect(btnSave, &QAction::triggered, M_Save, &QAction::trigger);
+  // The tool button only shows the compile page; it does not compile.
+  connect(btnCompile, &QAction::triggered, this, [this] { ShowPage(9); });
+  connect(btnAbout, &QAction::triggered, M_About, &QAction::trigger);
+
+  PopLanguage = new QMenu(this);
+  PopLanguage->setObjectName("PopLanguage");
+  btnLanguage = new QToolButton(ToolBar2);
+  btnLanguage->setObjectName("btnLanguage");
+  btnLanguage->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+  btnLanguage->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  btnLanguage->setPopupMode(QToolButton::InstantPopup);
+  btnLanguage->setMenu(PopLanguage);
+  btnLanguage->setMinimumSize(55, 36);
+  btnLanguage->setAutoRaise(true);
+  ToolBar2->addWidget(btnLanguage);
+}
+
+void TMainForm::CreateSideBar() {
+  SideBar1 = new TSideTaskBar(this);
+  SideBar1->setObjectName("SideBar1");
+  SideBar1->setAccessibleName(tr("Side bar"));
+  SideBar1->setMinimumWidth(140);
+  struct Item {
+    int group;
+    int tag;
+    const char* name;
+  };
+  static constexpr Item kItems[] = {
+      {0, 0, "ActionFiles"},    {0, 1, "ActionContents"}, {0, 2, "ActionSplash"},
+      {0, 3, "ActionAbout"},    {1, 4, "ActionToolbar1"}, {1, 5, "ActionToolbar2"},
+      {1, 6, "ActionOptions"},  {1, 7, "ActionSkin"},     {2, 9, "ActionCompile"},
+  };
+  SideBar1->AddGroup(QString(), "GroupFiles");
+  SideBar1->AddGroup(QString(), "GroupInterface");
+  SideBar1->AddGroup(QString(), "GroupCompile");
+  auto* exclusive = new QActionGroup(this);
+  for (const Item& item : kItems) {
+    auto* a = new QAction(this);
+    a->setObjectName(item.name);
+    a->setData(item.tag);
+    a->setCheckable(true);
+    exclusive->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] { ShowPage(a->data().toInt()); });
+    SideBar1->AddAction(item.group, a);
+    side_actions.push_back(a);
+  }
+  side_actions.front()->setChecked(true);
+}
+
+void TMainForm::BuildLanguageMenu() {
+  languages_ = ListLanguages(LanguageFolder(environment_.tool_folder));
+  PopLanguage->clear();
+  auto* group = new QActionGroup(PopLanguage);
+  auto* english = PopLanguage->addAction("English");
+  english->setObjectName("LanguageEnglish");
+  english->setCheckable(true);
+  english->setData(-1);
+  group->addAction(english);
+  connect(english, &QAction::triggered, this, [this] { Guarded(this, [this] { LanguageClick(-1); }); });
+  for (std::size_t i = 0; i < languages_.size(); ++i) {
+    auto* a = PopLanguage->addAction(FromUtf8(languages_[i].caption_utf8));
+    a->setObjectName("Language" + QString::number(i));
+    a->setCheckable(true);
+    a->setData(static_cast<int>(i));
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, i] { Guarded(this, [this, i] { LanguageClick(static_cast<int>(i)); }); });
+  }
+}
+
+// ---- texts ------------------------------------------------------------------
+
+void TMainForm::ApplyTexts() {
+  const auto& m = texts_.menu;
+  const auto& s = texts_.strings;
+  M_File->setTitle(FromUtf8(m.file));
+  M_New->setText(FromUtf8(m.new_project));
+  M_Open->setText(FromUtf8(m.open));
+  M_Save->setText(FromUtf8(m.save));
+  M_SaveAs->setText(FromUtf8(m.save_as));
+  M_Close->setText(FromUtf8(m.close));
+  M_Exit->setText(FromUtf8(m.exit));
+  M_Help->setTitle(FromUtf8(m.help));
+  M_UserManual->setText(FromUtf8(m.user_manual));
+  M_Homepage->setText(FromUtf8(m.homepage));
+  M_About->setText(FromUtf8(m.about));
+  M_Edit->setTitle(FromUtf8(m.edit));
+  M_Undo->setText(FromUtf8(m.undo));
+  M_Redo->setText(FromUtf8(m.redo));
+  M_Recent->setTitle(FromUtf8(m.open_recent));
+
+  btnNew->setText(FromUtf8(s.tool_new));
+  BtnOpen->setText(FromUtf8(s.tool_open));
+  btnSave->setText(FromUtf8(s.tool_save));
+  btnCompile->setText(FromUtf8(s.tool_compile));
+  btnAbout->setText(FromUtf8(s.tool_about));
+  btnLanguage->setText(FromUtf8(s.language_button));
+  btnLanguage->setAccessibleName(FromUtf8(s.language_button));
+
+  SideBar1->SetGroupCaption(0, FromUtf8(s.bar_files));
+  SideBar1->SetGroupCaption(1, FromUtf8(s.bar_interface));
+  SideBar1->SetGroupCaption(2, FromUtf8(s.bar_compile));
+  const std::string* captions[] = {&s.bar_files,    &s.bar_contents, &s.bar_splash,
+                                   &s.bar_about,    &s.bar_toolbar1, &s.bar_toolbar2,
+                                   &s.bar_options,  &s.bar_skin,     &s.bar_compile};
+  for (std::size_t i = 0; i < side_actions.size(); ++i) side_actions[i]->setText(FromUtf8(*captions[i]));
+
+  folder_page->ApplyTexts(texts_);
+  contents_page->ApplyTexts(texts_);
+  for (ProjectPage* page : pages) page->ApplyTexts(texts_);
+}
+
+void TMainForm::LanguageClick(int index) {
+  // The language also sets the toolbar labels of the project; a project
+  // without changes stays without them.
+  const bool was_modified = IsModified();
+  InterfaceTexts texts = InterfaceTexts::English();
+  if (index >= 0 && index < static_cast<int>(languages_.size())) {
+    // A file that vanished since start-up leaves the texts as they are but
+    // still becomes the current language.
+    const LanguageEntry& entry = languages_[static_cast<std::size_t>(index)];
+    if (!ApplyLanguage(entry.path, texts)) texts = texts_;
+    CurrentCodepage = entry.codepage;
+    CurrentLanguageFile = entry.path;
+  } else {
+    // English is the built-in interface; its number is the Western code page.
+    CurrentCodepage = kDefaultLanguageCodepage;
+    CurrentLanguageFile.clear();
+  }
+  texts_ = std::move(texts);
+  for (QAction* a : PopLanguage->actions()) a->setChecked(a->data().toInt() == index);
+  ApplyTexts();
+  if (!was_modified) MarkSaved();
+}
+
+QString TMainForm::TranslateError(const Error& error) const {
+  if (CurrentLanguageFile.empty()) return {};
+  const std::string translated = LookupText(ProfileIni(CurrentLanguageFile), "DLG", error.pattern());
+  if (translated == error.pattern()) return {};
+  QString text = FromUtf8(LanguageTextToUtf8(translated, CurrentCodepage));
+  if (error.argument()) {
+    static const QRegularExpression placeholder("%[sd]");
+    const QRegularExpressionMatch match = placeholder.match(text);
+    if (match.hasMatch()) text.replace(match.capturedStart(), 2, FromRecord(*error.argument()));
+  }
+  return text;
+}
+
+void TMainForm::ChooseStartupLanguage() {
+  // On the very first start a language file is taken only when it is the
+  // locale's language, not merely one sharing its code page.
+  const bool first_start = CurrentCodepage == -1;
+  if (first_start) CurrentCodepage = StartupCodepage(std::nullopt);
+  const auto chosen = first_start ? ChooseFirstStartLanguage(languages_, CurrentCodepage, LocaleLanguage())
+                                  : bookloom::ChooseStartupLanguage(languages_, CurrentCodepage);
+  if (chosen) LanguageClick(static_cast<int>(*chosen));
+  else
+    for (QAction* a : PopLanguage->actions()) a->setChecked(a->data().toInt() == -1);
+}
+
+// ---- pages ------------------------------------------------------------------
+
+void TMainForm::ShowPage(int tag) {
+  const QString name = PageNameForTag(tag);
+  if (name.isEmpty()) return;
+  ShowPageByName(name);
+}
+
+bool TMainForm::ShowPageByName(const QString& name) {
+  for (int i = 0; i < Notebook1->count(); ++i) {
+    QWidget* page = Notebook1->widget(i);
+    if (page->objectName().compare(name, Qt::CaseInsensitive) != 0) continue;
+    Notebook1->setCurrentIndex(i);
+    for (QAction* a : side_actions)
+      if (PageNameForTag(a->data().toInt()).compare(name, Qt::CaseInsensitive) == 0) a->setChecked(true);
+    return true;
+  }
+  return false;
+}
+
+QString TMainForm::CurrentPageName() const {
+  return Notebook1->currentWidget() ? Notebook1->currentWidget()->objectName() : QString();
+}
+
+void TMainForm::UpdateCaption() { setWindowTitle(FromRecord(bookloom::UpdateCaption(project_.ProjectFileName))); }
+
+// ---- projects ---------------------------------------------------------------
+
+void TMainForm::ShowProject() {
+  folder_page->ShowProject();
+  contents_page->ShowContents();
+  for (ProjectPage* page : pages) page->ShowProject();
+  contents_page->SetSourceFolderText(folder_page->Edit_sFolder->text());
+}
+
+void TMainForm::ResetProject() {
+  ShowPage(0);
+  // The reset stops at a damaged default picture; what it did until then
+  // is shown either way.
+  struct ShowAfter {
+    TMainForm& form;
+    ~ShowAfter() {
+      form.ShowProject();
+      form.contents_page->RootShellTree(QString());
+      form.contents_page->ShowBlankPreview();
+      form.UpdateCaption();
+      form.MarkSaved();
+    }
+  } show_after{*this};
+  bookloom::ResetProject(project_, environment_.tool_folder);
+}
+
+bool TMainForm::M_CloseClick() {
+  if (busy_ > 0 || !MaybeSave()) return false;
+  ResetProject();
+  return true;
+}
+
+bool TMainForm::M_OpenClick() {
+  if (busy_ > 0 || !MaybeSave()) return false;
+  const QString path = FileDialogs::OpenFile(this, tr("Open Project"), QString(), kProjectFilter);
+  if (path.isEmpty()) return false;
+  return OpenWithoutAsking(path);
+}
+
+bool TMainForm::OpenProjectFile(const QString& path) {
+  if (busy_ > 0 || !MaybeSave()) return false;
+  return OpenWithoutAsking(path);
+}
+
+bool TMainForm::OpenWithoutAsking(const QString& path) {
+  const std::string file = ToRecord(QFileInfo(path).absoluteFilePath());
+  // A file that cannot be opened leaves the open project as it was.
+  OpenProject(project_, file, environment_.tool_folder);
+  ShowPage(0);
+  ShowProject();
+  const QString folder = FromRecord(project_.settings.FilePath);
+  contents_page->RootShellTree(DirectoryExists(project_.settings.FilePath) ? folder : QString());
+  contents_page->ShowBlankPreview();
+  UpdateCaption();
+  MarkSaved();
+  AddRecent(FromRecord(file));
+  return true;
+}
+
+bool TMainForm::M_SaveClick() {
+  if (busy_ > 0) return false;
+  if (project_.ProjectFileName.empty()) return M_SaveAsClick();
+  SaveProject(project_, project_.ProjectFileName);
+  // Saving collapses the tree; the view follows, the undo history stays.
+  contents_page->RefreshTree();
+  UpdateCaption();
+  MarkSaved();
+  return true;
+}
+
+bool TMainForm::M_SaveAsClick() {
+  if (busy_ > 0) return false;
+  const QString start = project_.ProjectFileName.empty() ? QString() : FromRecord(project_.ProjectFileName);
+  const QString path = FileDialogs::SaveFile(this, tr("Save Project As"), start, kProjectFilter, "ebj");
+  if (path.isEmpty()) return false;
+  SaveProject(project_, ToRecord(QFileInfo(path).absoluteFilePath()));
+  // Saving collapses the tree; the view follows, the undo history stays.
+  contents_page->RefreshTree();
+  UpdateCaption();
+  MarkSaved();
+  AddRecent(FromRecord(project_.ProjectFileName));
+  return true;
+}
+
+TMainForm::Fingerprint TMainForm::TakeFingerprint() const {
+  MemoryStream settings;
+  WriteProjectSettings(project_.settings, settings);
+  return {std::string(settings.Data().begin(), settings.Data().end()), TakeSnapshot(project_.contents),
+          project_.source_files, project_.about_files};
+}
+
+void TMainForm::MarkSaved() { saved_ = TakeFingerprint(); }
+
+bool TMainForm::IsModified() const {
+  if (!saved_) return false;
+  const Fingerprint now = TakeFingerprint();
+  return now.settings != saved_->settings || !now.contents.SameNodes(saved_->contents) ||
+         now.source_files != saved_->source_files || now.about_files != saved_->about_files;
+}
+
+bool TMainForm::MaybeSave() {
+  if (!IsModified()) return true;
+  const QString name = project_.ProjectFileName.empty() ? tr("Untitled")
+                                                        : FromRecord(FileNamePart(project_.ProjectFileName));
+  const auto answer = MessageBox::Ask(this, Caption(),
+                                      tr("The project \"%1\" has unsaved changes. Save them first?").arg(name),
+                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                      QMessageBox::Save);
+  if (answer == QMessageBox::Discard) return true;
+  if (answer != QMessageBox::Save) return false;
+  bool saved = false;
+  Guarded(this, [&] { saved = M_SaveClick(); });
+  return saved;
+}
+
+void TMainForm::AddRecent(const QString& path) {
+  QStringList recent = environment_.settings->value(kRecentKey).toStringList();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kRecentCount) recent.removeLast();
+  environment_.settings->setValue(kRecentKey, recent);
+  UpdateRecentMenu();
+}
+
+void TMainForm::UpdateRecentMenu() {
+  M_Recent->clear();
+  const QStringList recent = environment_.settings->value(kRecentKey).toStringList();
+  for (int i = 0; i < recent.size(); ++i) {
+    const QString path = recent[i];
+    auto* a = M_Recent->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    a->setToolTip(path);
+    a->setStatusTip(path);
+    connect(a, &QAction::triggered, this, [this, path] { Guarded(this, [&] { OpenProjectFile(path); }); });
+  }
+  M_Recent->setEnabled(!recent.isEmpty());
+}
+
+// ---- other commands ---------------------------------------------------------
+
+void TMainForm::M_UserManualClick() {
+  // The manual is an eBook of its own beside the tool; nothing is said when
+  // it cannot be started.
+  QProcess::startDetached(FromRecord(environment_.tool_folder + kManualName), {});
+}
+
+void TMainForm::M_AboutClick() {
+  CentreOnScreen(*FrmAbout);
+  FrmAbout->exec();
+}
+
+void TMainForm::SetBusy(bool busy) {
+  busy_ += busy ? 1 : -1;
+  if (busy_ < 0) busy_ = 0;
+  const bool idle = busy_ == 0;
+  for (QAction* a : {M_New, M_Open, M_Save, M_SaveAs, M_Close, btnNew, BtnOpen, btnSave}) a->setEnabled(idle);
+  M_Recent->setEnabled(idle && !M_Recent->isEmpty());
+  if (idle && close_pending_) {
+    close_pending_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (busy_ > 0) {
+    // A scan or a compile still runs: it is stopped, and the window closes
+    // once it has ended. A build from folders is short and is waited for.
+    if (folder_page->Scanning()) folder_page->btnScanFolderClick();
+    for (ProjectPage* page : pages) page->CancelWork();
+    close_pending_ = true;
+    event->ignore();
+    return;
+  }
+  if (!MaybeSave()) {
+    event->ignore();
+    return;
+  }
+  environment_.settings->setValue(kStateKey, saveState());
+  event->accept();
+}
+
+}  // namespace bookloom::studio

@@ -1,0 +1,192 @@
+#pragma once
+// The main window: one open project, the menu bar, the tool bar, the side
+// task bar whose actions select the pages of Notebook1, and the status bar.
+// The project (core data) is the model; the pages show it and change it.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/contents/tree_snapshot.h"
+#include "core/platform/error.h"
+#include "core/language/interface_texts.h"
+#include "core/language/language_file.h"
+#include "core/shell/project.h"
+
+class QSettings;
+
+namespace bookloom::studio {
+
+class ContentsPage;
+class FolderPage;
+class ProjectPage;
+class TFrmAbout;
+class TLumStatusBar;
+class TSideTaskBar;
+
+// Where the studio keeps what it remembers: the tool folder of the running
+// tool and the user's settings.
+struct StudioEnvironment {
+  std::string tool_folder;  // with trailing separator
+  // The settings store; the studio's QSettings("Lumora77", "Bookloom Studio")
+  // unless a test gives its own.
+  std::shared_ptr<QSettings> settings;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainForm(StudioEnvironment environment, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  Project& project() { return project_; }
+  const StudioEnvironment& environment() const { return environment_; }
+
+  // ---- components ----
+  QMenuBar* MenuBar1;
+  QMenu* M_File;
+  QAction* M_New;
+  QAction* M_Open;
+  QMenu* M_Recent;
+  QAction* M_Save;
+  QAction* M_SaveAs;
+  QAction* M_Close;
+  QAction* M_Exit;
+  QMenu* M_Edit;
+  QAction* M_Undo;
+  QAction* M_Redo;
+  QMenu* M_Help;
+  QAction* M_UserManual;
+  QAction* M_Homepage;
+  QAction* M_About;
+
+  QToolBar* ToolBar2;
+  QAction* btnNew;
+  QAction* BtnOpen;
+  QAction* btnSave;
+  QAction* btnCompile;
+  QAction* btnAbout;
+  QToolButton* btnLanguage;
+  QMenu* PopLanguage;
+
+  QSplitter* Splitter1;
+  TSideTaskBar* SideBar1;
+  // The side bar's actions, tags 0 to 7 and 9, in bar order.
+  std::vector<QAction*> side_actions;
+  QStackedWidget* Notebook1;
+  FolderPage* folder_page;
+  ContentsPage* contents_page;
+  // The pages "Splash", "About", "toolbar", "toolbar2", "option", "skin"
+  // and "compile", in that order.
+  std::vector<ProjectPage*> pages;
+
+  TLumStatusBar* LumStatusBar1;
+  QProgressBar* ProgressBar2;
+
+  TFrmAbout* FrmAbout;
+
+  // ---- window state ----
+  // Full path of the project file; empty while the project is untitled.
+  const std::string& ProjectFileName() const { return project_.ProjectFileName; }
+  // The number of the interface language (a code page); -1 when none is
+  // chosen yet.
+  int CurrentCodepage = -1;
+  // The language file applied last; empty until one is.
+  std::string CurrentLanguageFile;
+  const InterfaceTexts& texts() const { return texts_; }
+
+  // ---- commands ----
+  // Selects the page of the action tag; a tag without a page does nothing.
+  void ShowPage(int tag);
+  // Selects the page named name (without regard to letter case).
+  bool ShowPageByName(const QString& name);
+  // The name of the page on show.
+  QString CurrentPageName() const;
+  // "Bookloom Studio v1.5", with " - " and the project file's name when
+  // there is one.
+  void UpdateCaption();
+
+  // New / Close: asks to save unsaved changes first; returns false when the
+  // user cancelled.
+  bool M_CloseClick();
+  bool M_OpenClick();
+  // Opens the project file at path (asking to save unsaved changes first).
+  bool OpenProjectFile(const QString& path);
+  bool M_SaveClick();
+  bool M_SaveAsClick();
+  void M_UserManualClick();
+  void M_AboutClick();
+
+  // The start-up reset (and New/Close without asking): a new project from
+  // the saved defaults.
+  void ResetProject();
+  // Whether the project differs from what was last reset, opened or saved.
+  bool IsModified() const;
+  // Asks whether to save unsaved changes (Save, Discard, Cancel); true when
+  // the caller may go on.
+  bool MaybeSave();
+
+  // Languages of the "Language" drop-down, in menu order.
+  const std::vector<LanguageEntry>& languages() const { return languages_; }
+  // Clicks the language item at index (-1: the built-in English).
+  void LanguageClick(int index);
+  // The start-up choice of the interface language for CurrentCodepage.
+  void ChooseStartupLanguage();
+
+  // The text of a core error in the interface language; empty when the
+  // language file has none for its message.
+  QString TranslateError(const Error& error) const;
+
+  // A long command runs: the commands that would change the project are
+  // disabled meanwhile.
+  void SetBusy(bool busy);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateSideBar();
+  void CreatePages();
+  void BuildLanguageMenu();
+  void ApplyTexts();
+  void ShowProject();
+  void MarkSaved();
+  void AddRecent(const QString& path);
+  void UpdateRecentMenu();
+  // Opens path without asking about unsaved changes (already asked).
+  bool OpenWithoutAsking(const QString& path);
+  // The project as it would be saved, for change detection.
+  struct Fingerprint {
+    std::string settings;
+    TreeSnapshot contents;
+    FileList source_files;
+    FileList about_files;
+  };
+  Fingerprint TakeFingerprint() const;
+
+  StudioEnvironment environment_;
+  Project project_;
+  InterfaceTexts texts_ = InterfaceTexts::English();
+  std::vector<LanguageEntry> languages_;
+  std::optional<Fingerprint> saved_;
+  int busy_ = 0;
+  // The window was asked to close while a scan ran; it closes once idle.
+  bool close_pending_ = false;
+};
+
+// Page names of Notebook1 by action tag ("Folder" for 0, ... "compile" for 9);
+// empty for a tag without a page.
+QString PageNameForTag(int tag);
+
+}  // namespace bookloom::studio

@@ -1,0 +1,58 @@
+#include "studio/shell/studio_app.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include "core/platform/tool_folder.h"
+#include "studio/shell/main_form.h"
+#include "studio/shell/tool_windows.h"
+#include "studio/widgets/error_display.h"
+#include "studio/widgets/message_box.h"
+
+namespace bookloom::studio {
+
+StudioApplication::StudioApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(kApplicationTitle);
+  setOrganizationName("Lumora77");
+  setApplicationVersion("1.5");
+}
+
+bool StudioApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowError(activeWindow(), error);
+  }
+  return false;
+}
+
+int RunStudio(int argc, char** argv) {
+  StudioApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Bookloom Studio: turns a folder of HTML pages into one eBook program.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument("project", "A project file (.ebj) to open.", "[PROJECT.ebj]");
+  parser.process(app);
+
+  // The splash is on screen while the rest is created; it hides itself on
+  // its first timer tick once the event loop runs.
+  TFrmSplash splash;
+  splash.show();
+  splash.repaint();
+  QApplication::processEvents();
+
+  TMainForm main_form(StudioEnvironment{ToolFolder(), nullptr});
+  main_form.ResetProject();
+  main_form.ChooseStartupLanguage();
+  main_form.show();
+
+  const QStringList args = parser.positionalArguments();
+  if (!args.isEmpty()) {
+    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    Guarded(&main_form, [&] { main_form.OpenProjectFile(path); });
+  }
+  return QApplication::exec();
+}
+
+}  // namespace bookloom::studio

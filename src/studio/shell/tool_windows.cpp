@@ -1,0 +1,76 @@
+#include "studio/shell/tool_windows.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/shell/project_settings.h"
+#include "studio/widgets/flat_widgets.h"
+#include "studio/widgets/qt_text.h"
+
+namespace bookloom::studio {
+
+void CentreOnScreen(QWidget& window) {
+  QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(area.center());
+  window.move(frame.topLeft());
+}
+
+TFrmSplash::TFrmSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), Image1(new QLabel(this)),
+      Timer1(new QTimer(this)) {
+  setObjectName("FrmSplash");
+  setAccessibleName("Bookloom Studio");
+  Image1->setObjectName("Image1");
+  Image1->setPixmap(QPixmap(":/studio/splash.bmp"));
+  Image1->setAccessibleName("Bookloom Studio");
+  Image1->resize(400, 245);
+  setFixedSize(400, 245);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    Timer1->stop();
+    hide();
+  });
+  Timer1->start();
+  CentreOnScreen(*this);
+}
+
+void TFrmSplash::mousePressEvent(QMouseEvent* event) {
+  Timer1->stop();
+  hide();
+  QWidget::mousePressEvent(event);
+}
+
+TFrmAbout::TFrmAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Image1(new QLabel(this)),
+      LumXPLabel1(new TLumXPLabel(FromUtf8(kMakerWebAddress), this)) {
+  setObjectName("FrmAbout");
+  setWindowTitle(tr("About Bookloom Studio"));
+  setAccessibleName(tr("About Bookloom Studio"));
+  Image1->setObjectName("Image1");
+  Image1->setPixmap(QPixmap(":/studio/about.bmp"));
+  Image1->setAccessibleName(tr("Bookloom Studio v1.5"));
+  Image1->setGeometry(0, 0, 400, 245);
+  setFixedSize(400, 245);
+  LumXPLabel1->setObjectName("LumXPLabel1");
+  LumXPLabel1->setAccessibleName(tr("Maker's web site"));
+  LumXPLabel1->adjustSize();
+  LumXPLabel1->move(12, 245 - LumXPLabel1->height() - 10);
+  LumXPLabel1->raise();
+  connect(LumXPLabel1, &TLumXPLabel::clicked, this,
+          [] { QDesktopServices::openUrl(QUrl(FromUtf8(kMakerWebAddress))); });
+}
+
+void TFrmAbout::mousePressEvent(QMouseEvent* event) {
+  if (Image1->geometry().contains(event->position().toPoint())) accept();
+  QDialog::mousePressEvent(event);
+}
+
+}  // namespace bookloom::studio

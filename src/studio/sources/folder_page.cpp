@@ -1,0 +1,220 @@
+#include "studio/sources/folder_page.h"
+
+#include <QDragEnterEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/platform/paths.h"
+#include "core/shell/project_file.h"
+#include "studio/sources/folder_scan.h"
+#include "studio/widgets/error_display.h"
+#include "studio/widgets/file_dialogs.h"
+#include "studio/widgets/message_box.h"
+#include "studio/widgets/qt_text.h"
+
+namespace bookloom::studio {
+
+namespace {
+
+// The fixed caption the scan button shows after a scan.
+constexpr char kReloadCaption[] = "Reload";
+
+// The only local folder among the URLs of a drop, if there is exactly one.
+QString DroppedFolder(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return QFileInfo(path).isDir() ? path : QString();
+}
+
+}  // namespace
+
+FolderPage::FolderPage(Project& project, QWidget* parent)
+    : QWidget(parent), Edit_sFolder(new QLineEdit(this)), btnOpenFolder(new QToolButton(this)),
+      btnScanFolder(new QPushButton(this)), ListView1(new QTreeWidget(this)), GroupBoxFiles(new QGroupBox(this)),
+      LabelTotalFiles(new QLabel(GroupBoxFiles)), LabelTotalSizes(new QLabel(GroupBoxFiles)),
+      Label8(new QLabel("0", GroupBoxFiles)), Label9(new QLabel("0", GroupBoxFiles)), project_(project) {
+  setAcceptDrops(true);
+  auto* source_label = new QLabel(tr("Source folder:"), this);
+  source_label->setBuddy(Edit_sFolder);
+
+  Edit_sFolder->setObjectName("Edit_sFolder");
+  Edit_sFolder->setReadOnly(true);
+  Edit_sFolder->setAccessibleName(tr("Source folder"));
+  Edit_sFolder->setPlaceholderText(tr("Choose the folder that holds the book's pages"));
+  btnOpenFolder->setObjectName("btnOpenFolder");
+  btnOpenFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  btnOpenFolder->setToolTip(tr("Choose the source folder"));
+  btnOpenFolder->setAccessibleName(tr("Choose the source folder"));
+  btnScanFolder->setObjectName("btnScanFolder");
+  btnScanFolder->setProperty("tag", 0);
+  btnScanFolder->setAccessibleName(tr("Scan the source folder"));
+
+  ListView1->setObjectName("ListView1");
+  ListView1->setAccessibleName(tr("Source files"));
+  ListView1->setRootIsDecorated(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setSortingEnabled(false);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView1->setColumnCount(2);
+  ListView1->header()->setSectionResizeMode(QHeaderView::Interactive);
+  ListView1->header()->resizeSection(0, 220);
+  ListView1->header()->setStretchLastSection(true);
+
+  GroupBoxFiles->setObjectName("GroupBoxFiles");
+  LabelTotalFiles->setObjectName("LabelTotalFiles");
+  LabelTotalSizes->setObjectName("LabelTotalSizes");
+  Label8->setObjectName("Label8");
+  Label9->setObjectName("Label9");
+  Label8->setBuddy(nullptr);
+  auto* totals = new QGridLayout(GroupBoxFiles);
+  totals->addWidget(LabelTotalFiles, 0, 0);
+  totals->addWidget(Label8, 0, 1);
+  totals->addWidget(LabelTotalSizes, 0, 2);
+  totals->addWidget(Label9, 0, 3);
+  totals->setColumnStretch(1, 1);
+  totals->setColumnStretch(3, 1);
+
+  auto* folder_row = new QHBoxLayout;
+  folder_row->addWidget(source_label);
+  folder_row->addWidget(Edit_sFolder, 1);
+  folder_row->addWidget(btnOpenFolder);
+  folder_row->addWidget(btnScanFolder);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(folder_row);
+  layout->addWidget(ListView1, 1);
+  layout->addWidget(GroupBoxFiles);
+
+  connect(btnOpenFolder, &QToolButton::clicked, this, [this] { Guarded(this, [this] { btnOpenFolderClick(); }); });
+  connect(btnScanFolder, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btnScanFolderClick(); }); });
+  connect(Edit_sFolder, &QLineEdit::textChanged, this, &FolderPage::folderTextChanged);
+  ApplyTexts(InterfaceTexts::English());
+}
+
+FolderPage::~FolderPage() {
+  if (cancel_) *cancel_ = true;
+}
+
+void FolderPage::ApplyTexts(const InterfaceTexts& texts) {
+  const auto& s = texts.strings;
+  // The scan button keeps "Reload" once a scan has run, and "Stop" while one runs.
+  if (btnScanFolder->property("tag").toInt() == 0 && btnScanFolder->text() != kReloadCaption)
+    btnScanFolder->setText(FromUtf8(s.files_reload));
+  ListView1->setHeaderLabels({FromUtf8(s.files_name_column), FromUtf8(s.files_path_column)});
+  GroupBoxFiles->setTitle(FromUtf8(s.files_information));
+  LabelTotalFiles->setText(FromUtf8(s.files_total_files));
+  LabelTotalSizes->setText(FromUtf8(s.files_total_sizes));
+  select_directory_text_ = FromUtf8(texts.select_directory);
+}
+
+void FolderPage::ShowProject() {
+  const TProjectSettings& s = project_.settings;
+  Edit_sFolder->setText(FromRecord(s.FilePath));
+  Label8->setText(FromRecord(s.FilesCount));
+  Label9->setText(FromRecord(s.FilesSize));
+  ShowRows();
+}
+
+void FolderPage::ShowRows() {
+  ListView1->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(project_.source_files.size()));
+  for (const FileEntry& row : project_.source_files)
+    items.append(new QTreeWidgetItem({FromRecord(row.name), FromRecord(row.relative_dir)}));
+  ListView1->addTopLevelItems(items);
+}
+
+void FolderPage::btnOpenFolderClick() {
+  if (Scanning()) return;
+  const QString folder = FileDialogs::Folder(this, select_directory_text_, Edit_sFolder->text());
+  if (folder.isEmpty()) return;
+  ChooseFolder(folder);
+}
+
+void FolderPage::ChooseFolder(const QString& folder) {
+  if (Scanning()) return;
+  Edit_sFolder->setText(QDir::toNativeSeparators(folder));
+  btnScanFolderClick();
+}
+
+void FolderPage::btnScanFolderClick() {
+  if (Scanning()) {
+    if (cancel_) *cancel_ = true;
+    return;
+  }
+  emit rootShellTree(QString());
+  project_.source_files.clear();
+  ListView1->clear();
+  const std::string folder = ToRecord(Edit_sFolder->text());
+  if (!DirectoryExists(folder)) {
+    emit projectChanged();
+    return;
+  }
+
+  btnScanFolder->setProperty("tag", 1);
+  btnScanFolder->setText(tr("Stop"));
+  emit scanningChanged(true);
+  project_.settings.FilePath = WithTrailingSeparator(folder);
+  emit rootShellTree(Edit_sFolder->text());
+
+  cancel_ = StartFolderScan(
+      this, folder, [this](const QString& directory) { emit statusText(directory); },
+      [this](SourceScanResult result) { FinishScan(std::move(result)); });
+}
+
+void FolderPage::FinishScan(SourceScanResult result) {
+  cancel_.reset();
+  project_.source_files = std::move(result.rows);
+  if (result.folder_path) project_.settings.FilePath = *result.folder_path;
+  if (result.totals) {
+    project_.settings.FilesCount = result.totals->CountText();
+    project_.settings.FilesSize = result.totals->SizeText();
+  }
+  ShowRows();
+  Label8->setText(FromRecord(project_.settings.FilesCount));
+  Label9->setText(FromRecord(project_.settings.FilesSize));
+  btnScanFolder->setProperty("tag", 0);
+  btnScanFolder->setText(kReloadCaption);
+  emit statusText(QString());
+  emit scanningChanged(false);
+  emit projectChanged();
+  ReportMissing(result);
+}
+
+void FolderPage::ReportMissing(const SourceScanResult& result) {
+  // What the book will not hold is said once, after the scan.
+  QStringList lines;
+  for (const std::string& path : result.left_out)
+    lines << tr("%1 (its name holds a character a book cannot keep)").arg(FromRecord(path));
+  for (const std::string& path : result.unreadable_folders) lines << tr("%1 (the folder cannot be read)").arg(FromRecord(path));
+  if (lines.isEmpty()) return;
+  constexpr qsizetype kShown = 10;
+  const qsizetype more = lines.size() - kShown;
+  if (more > 0) {
+    lines = lines.mid(0, kShown);
+    lines << tr("and %n more", nullptr, static_cast<int>(more));
+  }
+  MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption),
+                   tr("These files are left out of the book:") + "\n\n" + lines.join("\n"));
+}
+
+void FolderPage::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Scanning() && !DroppedFolder(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void FolderPage::dropEvent(QDropEvent* event) {
+  const QString folder = DroppedFolder(event->mimeData());
+  if (folder.isEmpty()) return;
+  event->acceptProposedAction();
+  Guarded(this, [&] { ChooseFolder(folder); });
+}
+
+}  // namespace bookloom::studio

@@ -1,0 +1,39 @@
+#include "studio/widgets/error_display.h"
+
+#include "studio/widgets/message_box.h"
+#include "studio/widgets/qt_text.h"
+
+namespace bookloom::studio {
+
+namespace {
+
+ErrorTranslator& Translator() {
+  static ErrorTranslator translator;
+  return translator;
+}
+
+// The full-stop rule on a text already decoded.
+QString WithFullStop(QString text) {
+  if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
+  return text;
+}
+
+}  // namespace
+
+QString ErrorDisplayText(std::string_view message) {
+  QString text = FromRecord(message);
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += '.';
+  return text;
+}
+
+void SetErrorTranslator(ErrorTranslator translator) { Translator() = std::move(translator); }
+
+void ShowError(QWidget* parent, const std::exception& error) {
+  QString text;
+  if (const auto* core_error = dynamic_cast<const Error*>(&error); core_error != nullptr && Translator())
+    text = Translator()(*core_error);
+  text = text.isEmpty() ? ErrorDisplayText(error.what()) : WithFullStop(text);
+  MessageBox::Show(parent, QMessageBox::Critical, kApplicationTitle, text);
+}
+
+}  // namespace bookloom::studio

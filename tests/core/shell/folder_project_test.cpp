@@ -1,0 +1,81 @@
+#include "core/shell/folder_project.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace bookloom {
+namespace {
+
+using testing::TempDir;
+
+// A new project of a folder, made with an empty tool folder.
+struct FolderProject {
+  TempDir tool;
+  Project project;
+  FolderProjectReport report;
+  explicit FolderProject(const std::string& folder) {
+    FolderProjectOptions options;
+    options.source_folder = folder;
+    NewProjectFromFolder(project, options, tool.Path(), &report);
+  }
+};
+
+TEST(FolderProject, HomeIsTheIndexPageElseTheFirstPageOfTheContents) {
+  TempDir book;
+  book.Write("zeta/Default.HTM", "<title>Not at the top</title>");
+  book.Write("alpha/intro.htm", "<title>Intro</title>");
+  book.Write("alpha/cover.gif", "gif");
+  FolderProject without_index(book.Path());
+  EXPECT_EQ(without_index.project.settings.Homepage, book.Path() + "alpha/intro.htm");
+  EXPECT_EQ(without_index.project.settings.Default, book.Path() + "alpha/intro.htm");
+
+  book.Write("Default.htm", "<title>Start</title>");
+  FolderProject with_index(book.Path());
+  EXPECT_EQ(with_index.project.settings.Homepage, book.Path() + "Default.htm");
+  EXPECT_EQ(SourcePage(with_index.project, "ZETA/default.htm"), book.Path() + "zeta/Default.HTM");
+  EXPECT_EQ(SourcePage(with_index.project, "zeta\\Default.HTM"), book.Path() + "zeta/Default.HTM");
+  EXPECT_FALSE(SourcePage(with_index.project, "zeta/missing.htm"));
+}
+
+TEST(FolderProject, TheHomePageOrItsGroupLeadsTheContents) {
+  TempDir book;
+  book.Write("alpha/a.htm", "<title>A</title>");
+  book.Write("zeta/start.htm", "<title>Start</title>");
+  FolderProject folder(book.Path());
+  Project& p = folder.project;
+  ASSERT_EQ(p.contents.First()->Caption(), "alpha");
+  p.settings.Homepage = book.Path() + "zeta/start.htm";
+  EXPECT_TRUE(PutHomePageFirst(p));
+  EXPECT_EQ(p.contents.First()->Caption(), "zeta");
+  EXPECT_EQ(p.contents.TopLevel(1)->Caption(), "alpha");
+  EXPECT_FALSE(PutHomePageFirst(p));  // already first
+  p.settings.Homepage = book.Path() + "elsewhere.htm";
+  EXPECT_FALSE(PutHomePageFirst(p));
+}
+
+TEST(FolderProject, TitleOfTheHomePageElseOfTheFolder) {
+  TempDir parent;
+  const std::string folder = parent.MakeDir("Loom Book");
+  parent.Write("Loom Book/index.htm", "<title>Fish &amp; <b>Chips</b></title>");
+  FolderProject titled(folder);
+  EXPECT_EQ(TitleFromFolder(titled.project), "Fish & Chips");
+  titled.project.settings.Homepage.clear();
+  EXPECT_EQ(TitleFromFolder(titled.project), "Loom Book");
+  parent.Write("Loom Book/index.htm", "<title>  </title>");
+  FolderProject blank(folder);
+  EXPECT_EQ(TitleFromFolder(blank.project), "Loom Book");
+}
+
+TEST(FolderProject, NamesTheListsCannotKeepAreReported) {
+  TempDir book;
+  book.Write("index.htm", "<title>Start</title>");
+  book.Write("a\\b.htm", "<title>Split</title>");
+  FolderProject folder(book.Path());
+  EXPECT_EQ(folder.report.left_out_files, std::vector<std::string>{book.Path() + "a\\b.htm"});
+  EXPECT_EQ(folder.project.source_files.size(), 1u);
+  EXPECT_EQ(folder.project.contents.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace bookloom
