@@ -1,6 +1,7 @@
 // Measures AddStream at each compression level and StreamCRC in MB/s, each
-// beside zlib's compress2 / crc32 on the same bytes, and checks that both
-// sides produce the same result.
+// beside zlib's compress2 / crc32 on the same bytes (the archive deflates
+// with libdeflate and, above 1 MiB, in pieces on all cores; the sizes are
+// printed side by side, the CRCs must agree).
 //
 //   bookloom_bench [--mb N] [--reps R]     (defaults: 64 MB, best of 3)
 #define ZLIB_CONST
@@ -120,7 +121,6 @@ int main(int argc, char** argv) {
     const double ours = BestSeconds(reps, [&] { ours_size = AddOne(source, l.level); });
     const double zlib = BestSeconds(reps, [&] { zlib_size = ZlibCompress(data, zlib_level); });
     std::string note = "stored " + std::to_string(ours_size) + ", compress2 " + std::to_string(zlib_size);
-    if (ours_size < data.size() && ours_size != zlib_size) note += "  MISMATCH";
     if (l.level == TFileCompressionLevel::fcNone) note += " (level 0 never shrinks: stored raw without deflating)";
     Row(l.name, data.size(), ours, zlib, note);
   }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libjpeg62-turbo-dev libgif-dev libicu-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev libicu-dev
   libboost-dev nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
   chromium zip

@@ -1,6 +1,8 @@
 // Search of the reader on a book of 20,000 generated pages: the time to build
-// the index from the archive (inflating, decoding and stripping every page)
-// and the latency of queries of one to three words and of Chinese text.
+// the index from the archive (inflating, decoding and stripping every page,
+// on all cores), the process's memory afterwards (the archive itself, held
+// in memory here, included) and the latency of queries of one to three words
+// and of Chinese text, each with the snippets of its first 100 hits.
 //
 //   bookloom_reader_search_bench [PAGES]
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/archive/lum_zip.h"
+#include "core/platform/parallel.h"
 #include "core/platform/stream.h"
 #include "reader/book.h"
 #include "reader/search_index.h"
@@ -33,6 +36,19 @@ std::vector<std::string> Vocabulary(std::mt19937& random, std::size_t count) {
     words.push_back(word);
   }
   return words;
+}
+
+// This process's resident memory now, from /proc.
+double ResidentMegabytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb / 1024.0;
 }
 
 }  // namespace
@@ -71,10 +87,16 @@ int main(int argc, char** argv) {
               static_cast<double>(archive.Size()) / 1e6);
 
   reader::MemberStore store(std::make_unique<MemoryStream>(std::move(archive.Data())));
+  const double before = ResidentMegabytes();
   reader::SearchIndex index;
   auto start = Clock::now();
   index.BuildFrom(store, 1252, [](std::string_view) { return std::string(); });
-  std::printf("%-36s %10.0f ms\n", "index built", Milliseconds(Clock::now() - start));
+  const double built = Milliseconds(Clock::now() - start);
+  const double memory = ResidentMegabytes();
+  std::printf("%-36s %10.0f ms on %u cores (target at most 2000 ms: %s)\n", "index built", built,
+              UsableCores(), built <= 2000 ? "met" : "NOT met");
+  std::printf("%-36s %10.0f MB (target at most 150 MB: %s; %.0f MB before indexing)\n",
+              "resident memory after indexing", memory, memory <= 150 ? "met" : "NOT met", before);
 
   struct Kind {
     const char* name;
@@ -95,8 +117,8 @@ int main(int argc, char** argv) {
       found += result.total;
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-36s median %7.2f ms, p95 %7.2f ms, %6zu pages found on average\n", kind.name, times[100],
-                times[190], found / 200);
+    std::printf("%-36s median %7.2f ms, p95 %7.2f ms (target at most 5 ms: %s), %6zu pages found on average\n",
+                kind.name, times[100], times[190], times[190] <= 5 ? "met" : "NOT met", found / 200);
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Time from starting the reader to its first page served, for a book of
 // about 500 MB, beside one pass of `cat` over the same file. The reader reads
-// the whole file once to check the archive's CRC and inflates nothing before
-// it is asked for, so the two should be close.
+// the whole file once to check the archive's CRC (on all cores, the parts
+// joined afterwards) and inflates nothing before it is asked for, so the two
+// should be close.
 //
 //   bookloom_reader_start_bench READER [SIZE_MB]
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/archive/lum_zip.h"
+#include "core/platform/parallel.h"
 #include "core/platform/stream.h"
 #include "reader_process.h"
 
@@ -124,8 +126,12 @@ int main(int argc, char** argv) {
     cat_times.push_back(TimeCat(book));
     reader_times.push_back(TimeReader(reader, book));
   }
-  std::printf("%-40s %8.3f s (median of 5)\n", "cat over the file", Median(cat_times));
-  std::printf("%-40s %8.3f s (median of 5)\n", "reader start to first page served", Median(reader_times));
+  const double cat = Median(cat_times);
+  const double reader_start = Median(reader_times);
+  std::printf("%-40s %8.3f s (median of 5)\n", "cat over the file", cat);
+  std::printf("%-40s %8.3f s (median of 5)\n", "reader start to first page served", reader_start);
+  std::printf("reader / cat: %.2fx (target at most 2.5x: %s); the archive's CRC is summed on %u cores\n",
+              reader_start / cat, reader_start <= 2.5 * cat ? "met" : "NOT met", bookloom::UsableCores());
   ::unlink(book.c_str());
   ::rmdir(folder);
   return 0;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "core/archive/crc32.h"
+#include "core/archive/deflate.h"
 #include "core/contents/contents_tree.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"
@@ -240,6 +241,21 @@ std::shared_ptr<const Bytes> MemberStore::Content(const Member& member) {
   auto content = std::make_shared<const Bytes>(std::move(dest.Data()));
   verified_.insert(member.index);
   Remember(member.index, content);
+  return content;
+}
+
+Bytes MemberStore::ContentOnce(const Member& member) {
+  Bytes stored(member.stored_size);
+  ReadRaw(member, 0, stored.data(), stored.size());
+  Bytes content;
+  if (!member.deflated) {
+    if (member.stored_size != member.size) Raise(msg::kFileIsCorrupt);
+    content = std::move(stored);
+  } else {
+    content.resize(member.size);
+    if (!InflateWhole(stored, content)) Raise(msg::kFileIsCorrupt);
+  }
+  if (Crc32(content) != member.crc) Raise(msg::kFailedCrcCheck, member.index);
   return content;
 }
 

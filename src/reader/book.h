@@ -54,7 +54,8 @@ class ReadOnlyFile final : public Stream {
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   // Up to count bytes from offset; fewer only at the end of the file.
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
+  bool CanReadAt() const override { return true; }
   // From now on the file looks size bytes long, and the bytes of every range
   // read as zeros (a signed eBook as it was before signing, pe_image.h).
   void Restrict(std::uint64_t size, std::vector<FileRange> zeroed);
@@ -156,6 +157,11 @@ class MemberStore {
   // The whole content, checked against its CRC ("File is corrupt",
   // "File (%d) failed CRC check").
   std::shared_ptr<const Bytes> Content(const Member& member);
+  // Content for reading every page once on many threads: the stored block is
+  // read without the store's lock (where the archive reads at offsets),
+  // inflated and checked outside it, and not kept in the cache. The same
+  // errors as Content.
+  Bytes ContentOnce(const Member& member);
   // The content of a missing member is empty; no error.
   Bytes ContentOrEmpty(std::string_view name);
   // count bytes of the content from first. Large members are checked against

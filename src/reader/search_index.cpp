@@ -8,6 +8,7 @@
 #include <malloc.h>
 #endif
 
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "reader/book.h"
@@ -118,8 +119,8 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
 SearchIndex::SearchIndex() = default;
 SearchIndex::~SearchIndex() = default;
 
-void SearchIndex::Add(const IndexedPage& page) {
-  const auto document = static_cast<std::uint32_t>(documents_.size());
+void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
+  const auto document = static_cast<std::uint32_t>(part.documents.size());
   struct Term {
     std::uint32_t count = 0;
     std::uint8_t fields = 0;
@@ -142,11 +143,11 @@ void SearchIndex::Add(const IndexedPage& page) {
   for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].fields |= 1;
   for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 2;
   for (auto& [text, term] : terms)
-    postings_[text].push_back(
+    part.postings[text].push_back(
         {document, static_cast<std::uint16_t>(std::min<std::uint32_t>(term.count, 0xFFFF)), term.fields, term.first});
   for (const std::string& keyword : page.keywords) {
     const std::vector<char32_t> folded = Fold(keyword).folded;
-    auto& entry = keywords_[std::u32string(folded.begin(), folded.end())];
+    auto& entry = part.keywords[std::u32string(folded.begin(), folded.end())];
     if (entry.first.empty()) entry.first = keyword;
     if (entry.second.empty() || entry.second.back() != document) entry.second.push_back(document);
   }
@@ -155,21 +156,59 @@ void SearchIndex::Add(const IndexedPage& page) {
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
   doc.length = length;
   KeepText(doc, body);
-  documents_.push_back(std::move(doc));
-  total_length_ += length;
+  part.documents.push_back(std::move(doc));
+  part.total_length += length;
+}
+
+void SearchIndex::Merge(Part&& part) {
+  // Everything is copied rather than moved: a part may have been built on
+  // another thread, and what the index keeps is better allocated apart from
+  // the part's scratch, which can then be given back whole.
+  const auto first = static_cast<std::uint32_t>(documents_.size());
+  for (const auto& [term, list] : part.postings) {
+    std::vector<Posting>& into = postings_[term];
+    into.reserve(into.size() + list.size());
+    for (Posting posting : list) {
+      posting.document += first;
+      into.push_back(posting);
+    }
+  }
+  for (const auto& [folded, entry] : part.keywords) {
+    auto& into = keywords_[folded];
+    if (into.first.empty()) into.first = entry.first;
+    for (const std::uint32_t document : entry.second) into.second.push_back(first + document);
+  }
+  for (const Document& doc : part.documents) documents_.push_back(doc);
+  total_length_ += part.total_length;
+}
+
+void SearchIndex::Add(const IndexedPage& page) {
+  OpenTextFile();
+  Part part;
+  AddTo(part, page);
+  Merge(std::move(part));
+}
+
+void SearchIndex::OpenTextFile() {
+  if (!text_file_) text_file_ = std::make_unique<ScratchFile>();
 }
 
 void SearchIndex::KeepText(Document& doc, std::string_view body) {
-  if (!text_file_) text_file_ = std::make_unique<ScratchFile>();
-  if (!text_file_->Valid() || !text_file_->WriteAt(text_size_, body)) return;
+  if (!text_file_->Valid()) return;
+  // Each body gets room of its own, so bodies can be written from many
+  // threads at once; a failed write leaves its room unused.
+  const std::uint64_t at = text_size_.fetch_add(body.size());
+  if (!text_file_->WriteAt(at, body)) return;
   doc.kept = true;
-  doc.text_at = text_size_;
+  doc.text_at = at;
   doc.text_size = body.size();
-  text_size_ += body.size();
 }
 
 void SearchIndex::Finish(TextSource source) {
   text_source_ = std::move(source);
+  // Lists grew by doubling; what is left over is given back.
+  for (auto& [term, list] : postings_) list.shrink_to_fit();
+  documents_.shrink_to_fit();
   {
     std::lock_guard lock(ready_mutex_);
     ready_.store(true);
@@ -202,46 +241,72 @@ std::size_t SearchIndex::DocumentCount() const { return Ready() ? documents_.siz
 void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
                             const std::function<std::string(std::string_view)>& caption_of,
                             const std::atomic<bool>* cancel) {
-  std::vector<const Member*> indexed;
+  std::vector<const Member*> pages;
   for (const Member& member : store.Members()) {
-    if (cancel != nullptr && cancel->load()) break;
     if (!IsHtmlName(member.name) && !IsTextName(member.name)) continue;
     if (UpperName(member.name.substr(0, kAboutFolder.size())) == UpperName(kAboutFolder)) continue;
     // The first member of a name is the one the reader serves.
     if (store.Find(member.name) != &member) continue;
-    try {
-      std::shared_ptr<const Bytes> content;
-      if (member.size > MemberStore::kDirectReadSize) {
-        // Read in pieces into one buffer of its size, and not kept by the
-        // store's cache.
-        auto whole = std::make_shared<Bytes>(member.size);
-        MemberPieces pieces(store, member);
-        for (std::size_t at = 0; at < whole->size();) at += pieces.Next(whole->data() + at, whole->size() - at);
-        content = std::move(whole);
-      } else {
-        content = store.Content(member);
-      }
-      IndexedPage page = PageTextFor(
-          member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
-          fallback_codepage);
-      content.reset();
-      page.caption = caption_of(member.name);
-      Add(page);
-      indexed.push_back(&member);
-    } catch (const std::exception&) {
-      // A damaged page is left out of the index; opening it reports the damage.
-    }
+    pages.push_back(&member);
   }
-#if defined(__GLIBC__)
-  // The pages' texts were large and short-lived: hand their memory back.
-  ::malloc_trim(0);
-#endif
-  Finish([&store, indexed, fallback_codepage](std::size_t document) {
-    const Member& member = *indexed.at(document);
+  // Runs of pages are read and indexed on all cores, each into a part of its
+  // own; the parts are joined in order, so documents keep the archive's order.
+  // A few parts per core even out the work without many small term maps.
+  OpenTextFile();
+  const unsigned cores = UsableCores();
+  const std::size_t parts_count = std::min<std::size_t>(pages.size(), std::size_t{cores} * 2);
+  std::vector<Part> parts(parts_count);
+  std::vector<std::vector<const Member*>> indexed(parts_count);  // the pages of each part's documents
+  // A large page is read in pieces into one buffer of its size, not kept by
+  // the store's cache, and one at a time, so that memory stays at one large
+  // page however many threads meet one.
+  std::mutex large_page;
+  ParallelFor(parts_count, cores, [&](std::size_t p) {
+    const std::size_t begin = pages.size() * p / parts_count;
+    const std::size_t end = pages.size() * (p + 1) / parts_count;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (cancel != nullptr && cancel->load()) return;
+      const Member& member = *pages[i];
+      try {
+        std::unique_lock<std::mutex> one_large;
+        Bytes content;
+        if (member.size > MemberStore::kDirectReadSize) {
+          one_large = std::unique_lock(large_page);
+          content.resize(member.size);
+          MemberPieces pieces(store, member);
+          for (std::size_t at = 0; at < content.size();) at += pieces.Next(content.data() + at, content.size() - at);
+        } else {
+          content = store.ContentOnce(member);
+        }
+        IndexedPage page = PageTextFor(
+            member.name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
+            fallback_codepage);
+        Bytes().swap(content);
+        page.caption = caption_of(member.name);
+        AddTo(parts[p], page);
+        indexed[p].push_back(&member);
+      } catch (const std::exception&) {
+        // A damaged page is left out of the index; opening it reports the damage.
+      }
+    }
+  });
+  std::vector<const Member*> documents;
+  for (std::size_t p = 0; p < parts_count; ++p) {
+    Merge(std::move(parts[p]));
+    parts[p] = Part();
+    documents.insert(documents.end(), indexed[p].begin(), indexed[p].end());
+  }
+  Finish([&store, documents = std::move(documents), fallback_codepage](std::size_t document) {
+    const Member& member = *documents.at(document);
     const auto content = store.Content(member);
     return PageTextFor(member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
                        fallback_codepage);
   });
+#if defined(__GLIBC__)
+  // The pages' texts and the parts were large, short-lived and built in the
+  // arenas of many threads: hand their memory back to the system.
+  ::malloc_trim(0);
+#endif
 }
 
 namespace {
@@ -336,7 +401,7 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
       if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
   if (terms.empty() || documents_.empty()) return result;
   const bool phrases = std::any_of(units.begin(), units.end(), [](const QueryUnit& u) { return u.phrase; });
-  if (phrases && !text_file_ && !text_source_) return result;
+  if (phrases && !(text_file_ && text_file_->Valid()) && !text_source_) return result;
 
   // lists[k] belongs to terms[order[k]]; the shortest list leads.
   std::vector<const std::vector<Posting>*> lists;

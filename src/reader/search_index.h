@@ -1,9 +1,9 @@
 #pragma once
 // Full-text search over the book's HTML and text pages. The index is built
-// once, in the background, from the pages as the archive holds them (each
-// decoded by its own charset), English words by their stems; a query
-// returns the pages that hold every term and every "quoted phrase", ranked
-// by BM25 with extra weight for words of the page's title and
+// once, in the background and on all cores, from the pages as the archive
+// holds them (each decoded by its own charset), English words by their stems;
+// a query returns the pages that hold every term and every "quoted phrase",
+// ranked by BM25 with extra weight for words of the page's title and
 // contents caption, each with a snippet around the first word found.
 #include <atomic>
 #include <chrono>
@@ -64,8 +64,8 @@ struct KeywordEntry {
 
 class SearchIndex {
  public:
-  // Reads the text of a page again for its snippet, when the index could not
-  // keep the page's text aside (see Add).
+  // Reads the text of a page again for its snippet and for phrases, when the
+  // index could not keep the page's text aside (see Add).
   using TextSource = std::function<IndexedPage(std::size_t document)>;
 
   SearchIndex();
@@ -78,8 +78,10 @@ class SearchIndex {
   // that goes with the index, so that a snippet is read from there in a small
   // window around the first word found, never by reading the page again.
   void Add(const IndexedPage& page);
-  void Finish(TextSource source);
-  // Builds from every HTML and text page of store, outside "BookAbout\";
+  void Finish(TextSource source = nullptr);
+  // Builds from every HTML and text page of store, outside "BookAbout\",
+  // reading and indexing runs of pages on all cores; the result is the same
+  // as that of adding the pages one by one in the archive's order.
   // fallback_codepage decodes pages that declare no charset and are not
   // UTF-8; caption_of gives a page's contents caption.
   // A set cancel flag stops the build early; the index is then ready with
@@ -115,6 +117,22 @@ class SearchIndex {
     std::uint64_t text_at = 0;
     std::uint64_t text_size = 0;
   };
+  using KeywordMap = std::map<std::u32string, std::pair<std::string, std::vector<std::uint32_t>>>;
+  // The pages of a run of documents, indexed apart from the others; document
+  // numbers count from the run's first.
+  struct Part {
+    std::unordered_map<std::string, std::vector<Posting>> postings;
+    std::vector<Document> documents;
+    KeywordMap keywords;
+    std::uint64_t total_length = 0;
+  };
+
+  // Indexes page into part; may run on many threads at once, each with a
+  // part of its own. The text file must have been opened.
+  void AddTo(Part& part, const IndexedPage& page);
+  // Appends part's documents after the ones already indexed.
+  void Merge(Part&& part);
+  void OpenTextFile();
 
   // more_before and more_after: text is a window of a longer body.
   std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
@@ -130,11 +148,12 @@ class SearchIndex {
   std::unordered_map<std::string, std::vector<Posting>> postings_;
   std::vector<Document> documents_;
   // Folded keyword -> its entry, documents as indexes into documents_.
-  std::map<std::u32string, std::pair<std::string, std::vector<std::uint32_t>>> keywords_;
+  KeywordMap keywords_;
   std::uint64_t total_length_ = 0;
   TextSource text_source_;
-  std::unique_ptr<ScratchFile> text_file_;  // the kept bodies, one after the other
-  std::uint64_t text_size_ = 0;
+  // The kept bodies, each where KeepText reserved room for it.
+  std::unique_ptr<ScratchFile> text_file_;
+  std::atomic<std::uint64_t> text_size_{0};
   std::atomic<bool> ready_{false};
   mutable std::mutex ready_mutex_;
   mutable std::condition_variable ready_changed_;

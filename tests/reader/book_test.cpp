@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "book_builder.h"
+#include "core/archive/deflate.h"
 #include "core/platform/paths.h"
 #include "reader/program_name.h"
 #include "reader/reader_cli.h"
@@ -129,9 +130,68 @@ TEST(member_store, a_member_that_fails_its_crc_is_reported) {
   const Member* page = book.Pages().Find("page.htm");
   ASSERT_NE(page, nullptr);
   EXPECT_ERROR_MSG(book.Pages().Content(*page), "File (1) failed CRC check");
+  EXPECT_ERROR_MSG(book.Pages().ContentOnce(*page), "File (1) failed CRC check");
   std::ostringstream out, err;
   EXPECT_EQ(RunReader({"--check", "--book", book.Path()}, out, err), 1);
   EXPECT_EQ(err.str(), "bookloom-reader: File (1) failed CRC check\n");
+}
+
+// Reading a page once for the index gives what Content gives, deflated or
+// raw, and refuses a deflated block that does not inflate to the member.
+TEST(member_store, reads_members_once_as_content_does) {
+  TempDir dir;
+  std::string page;
+  for (int i = 0; i < 3000; ++i) page += "<p>line " + std::to_string(i) + "</p>";
+  std::string large;  // deflated in pieces
+  for (int i = 0; large.size() < 3 * kPiecedDeflateThreshold; ++i) large += "<li>entry " + std::to_string(i * 7919 % 100003) + "</li>";
+  const Bytes bytes = BuildBook({}, {{"page.htm", page}, {"tiny.txt", "t"}, {"empty.htm", ""}, {"index.htm", large}});
+  Book book(WriteBook(dir, bytes));
+  for (const char* name : {"page.htm", "tiny.txt", "empty.htm", "index.htm"}) {
+    const Member* member = book.Pages().Find(name);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(book.Pages().ContentOnce(*member), *book.Pages().Content(*member)) << name;
+  }
+  ASSERT_TRUE(book.Pages().Find("page.htm")->deflated);
+
+  // The first byte of the deflate body after the zlib header, changed, with
+  // a fresh trailer CRC: only inflating can tell.
+  Bytes damaged = bytes;
+  const std::size_t block = book.Pages().Find("page.htm")->data_offset + 2;
+  damaged[block] ^= 0xFF;
+  const std::uint32_t crc =
+      static_cast<std::uint32_t>(crc32(0, damaged.data(), static_cast<uInt>(damaged.size() - 36)));
+  for (int i = 0; i < 4; ++i) damaged[damaged.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  Book broken(WriteBook(dir, damaged, "broken"));
+  const Member* member = broken.Pages().Find("page.htm");
+  ASSERT_NE(member, nullptr);
+  EXPECT_THROW(broken.Pages().ContentOnce(*member), Error);
+
+  // A page deflated by zlib, as earlier versions wrote every page.
+  uLongf size = compressBound(static_cast<uLong>(page.size()));
+  TPackedMember old;
+  old.block.resize(size);
+  ASSERT_EQ(compress2(old.block.data(), &size, reinterpret_cast<const Bytef*>(page.data()),
+                      static_cast<uLong>(page.size()), 9),
+            Z_OK);
+  old.block.resize(size);
+  old.size = static_cast<std::uint32_t>(page.size());
+  old.crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(page.data()), static_cast<uInt>(page.size())));
+  old.stored_raw = false;
+  old.level = 3;
+  MemoryStream out;
+  TLumZip zip;
+  zip.SetArchiveStream(&out);
+  zip.OpenArchive();
+  MemoryStream settings(testing::BuildArchive("", {}));
+  zip.SetCompressionLevel(TFileCompressionLevel::fcNone);
+  zip.AddStream(settings, "ebookInfo.dat");
+  MemoryStream unused;
+  zip.AppendMember(old, unused, "old.htm");
+  zip.FlushArchive();
+  Book earlier(WriteBook(dir, out.Data(), "earlier"));
+  const Member* old_page = earlier.Pages().Find("old.htm");
+  ASSERT_NE(old_page, nullptr);
+  EXPECT_EQ(Text(earlier.Pages().ContentOnce(*old_page)), page);
 }
 
 // A copy of bytes with one byte of member name's stored data inverted and

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <map>
 
+#include "book_builder.h"
+#include "core/archive/crc32.h"
+#include "reader/book.h"
 #include "reader/html_text.h"
 #include "reader/search_index.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
+#include "support/test_support.h"
 
 namespace bookloom::reader {
 namespace {
@@ -88,7 +92,7 @@ class SearchIndexTest : public ::testing::Test {
         {"f.txt", "Notes", "", "Concatenate nothing. Cat."},
     };
     for (const IndexedPage& page : pages_) index_.Add(page);
-    index_.Finish([this](std::size_t document) { return pages_.at(document); });
+    index_.Finish();
   }
   std::vector<std::string> Pages(const std::string& query) {
     std::vector<std::string> out;
@@ -214,9 +218,72 @@ TEST(search_index, is_not_ready_until_finished) {
   EXPECT_FALSE(index.Search("x", 10).ready);
   EXPECT_FALSE(index.WaitReady(std::chrono::milliseconds(1)));
   index.Add({"a.htm", "", "", "x"});
-  index.Finish(nullptr);
+  index.Finish();
   EXPECT_TRUE(index.Search("x", 10).ready);
   EXPECT_EQ(index.Search("x", 10).hits.size(), 1u);
+}
+
+// Built on all cores from a book, the index answers as one built page by
+// page in the archive's order: the same pages, order, scores and snippets.
+// A damaged page is left out and the others stay.
+TEST(search_index, built_from_a_book_on_all_cores_matches_one_built_page_by_page) {
+  const char* const words[] = {"warp", "weft", "loom", "shuttle", "heddle", "reed", "beam", "twill"};
+  testing::Members pages;
+  for (int i = 0; i < 300; ++i) {
+    std::string html = "<html><title>Page " + std::to_string(i) + "</title><p>";
+    for (int w = 0; w < 40 + i % 13; ++w) html += std::string(words[(i * 7 + w * w) % 8]) + " ";
+    html += "</p></html>";
+    pages.push_back({"ch" + std::to_string(i / 50) + "\\p" + std::to_string(i) + ".htm", html});
+  }
+  pages.push_back({"BookAbout\\about.htm", "<p>warp about</p>"});
+  pages.push_back({"picture.png", "warp"});
+  Bytes bytes = testing::BuildBook({}, pages);
+  bookloom::testing::TempDir dir;
+  const std::string path = dir.Write("book", std::string(bytes.begin(), bytes.end()));
+
+  Book book(path);
+  SearchIndex parallel;
+  parallel.BuildFrom(book.Pages(), 1252, [](std::string_view name) { return "caption of " + std::string(name); });
+  SearchIndex serial;
+  for (const auto& [name, html] : pages) {
+    if (!name.ends_with(".htm") || name.starts_with("BookAbout")) continue;
+    IndexedPage page = PageTextFor(name, html, 1252);
+    page.caption = "caption of " + name;
+    serial.Add(page);
+  }
+  serial.Finish();
+  ASSERT_EQ(parallel.DocumentCount(), 300u);
+  ASSERT_EQ(serial.DocumentCount(), 300u);
+  for (const char* query : {"warp", "weft loom", "page", "twill heddle reed", "nothing"}) {
+    SCOPED_TRACE(query);
+    const SearchResult a = parallel.Search(query, 50);
+    const SearchResult b = serial.Search(query, 50);
+    EXPECT_EQ(a.total, b.total);
+    ASSERT_EQ(a.hits.size(), b.hits.size());
+    for (std::size_t i = 0; i < a.hits.size(); ++i) {
+      EXPECT_EQ(a.hits[i].page, b.hits[i].page);
+      EXPECT_EQ(a.hits[i].caption, b.hits[i].caption);
+      EXPECT_DOUBLE_EQ(a.hits[i].score, b.hits[i].score);
+      ASSERT_EQ(a.hits[i].snippet.size(), b.hits[i].snippet.size());
+      for (std::size_t k = 0; k < a.hits[i].snippet.size(); ++k) {
+        EXPECT_EQ(a.hits[i].snippet[k].text, b.hits[i].snippet[k].text);
+        EXPECT_EQ(a.hits[i].snippet[k].mark, b.hits[i].snippet[k].mark);
+      }
+    }
+  }
+  EXPECT_FALSE(parallel.Search("warp", 10).hits.front().snippet.empty());
+
+  // One page's raw bytes damaged (the trailer CRC made right again).
+  const Member* victim = book.Pages().Find("ch3\\p170.htm");
+  ASSERT_NE(victim, nullptr);
+  bytes[victim->data_offset + victim->stored_size / 2] ^= 0x55;
+  const std::uint32_t crc = Crc32(std::span<const std::uint8_t>(bytes.data(), bytes.size() - 36));
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  Book damaged(dir.Write("damaged", std::string(bytes.begin(), bytes.end())));
+  SearchIndex partial;
+  partial.BuildFrom(damaged.Pages(), 1252, [](std::string_view) { return std::string(); });
+  EXPECT_EQ(partial.DocumentCount(), 299u);
+  for (const SearchHit& hit : partial.Search("page", 400).hits) EXPECT_NE(hit.page, "ch3\\p170.htm");
 }
 
 TEST(page_text_for, decodes_each_page_by_its_charset) {

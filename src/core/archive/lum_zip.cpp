@@ -11,19 +11,20 @@
 #include <optional>
 
 #include "core/archive/crc32.h"
+#include "core/archive/deflate.h"
 #include "core/platform/error.h"
+#include "core/platform/parallel.h"
 #include "core/platform/text.h"
 
 namespace bookloom {
 
 namespace {
 
-// Pieces in which member content is fed to deflate (and progress reported).
-constexpr std::size_t kPackChunk = 256 * 1024;
-// First output buffer of a member's deflate; it doubles as needed.
-constexpr std::size_t kPackFirstOutput = 64 * 1024;
 // Block through which a stream is summed and member blocks are copied.
 constexpr std::size_t kCopyBlock = 64 * 1024;
+// A stream at least this long is summed on all cores, in parts of kCrcPart.
+constexpr std::uint64_t kParallelCrcSize = std::uint64_t{16} << 20;
+constexpr std::uint64_t kCrcPart = std::uint64_t{4} << 20;
 // The registry is read and inflated in pieces of this size.
 constexpr std::size_t kRegistryBlock = 4096;
 // Deflate emits at least 2 bits for a 258-byte match, so no zlib stream
@@ -121,120 +122,128 @@ class PackError : public Error {
   std::string reason_;
 };
 
-std::string ZlibFailure(int code) {
-  return code == Z_MEM_ERROR ? std::string("out of memory")
-                             : "zlib could not deflate it (error " + std::to_string(code) + ")";
-}
-
-// Deflates input fed in pieces into a growing buffer, giving up once the
-// output would reach cap bytes.
-class Deflater {
- public:
-  explicit Deflater(int zlib_level) {
-    const int rc = deflateInit(&z_, zlib_level);
-    if (rc != Z_OK) throw PackError(ZlibFailure(rc));
-  }
-  ~Deflater() { deflateEnd(&z_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  // Feeds one piece (finish: the last one). Returns false when the output
-  // has reached cap bytes without the stream being complete.
-  bool Feed(std::span<const std::uint8_t> input, bool finish, Bytes& out, std::size_t cap) {
-    z_.next_in = input.data();
-    z_.avail_in = static_cast<uInt>(input.size());
-    for (;;) {
-      if (produced_ == out.size()) {
-        if (out.size() >= cap) return false;
-        out.resize(std::min(cap, std::max(out.size() * 2, kPackFirstOutput)));
-      }
-      z_.next_out = out.data() + produced_;
-      z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced_, UINT_MAX));
-      const uInt room = z_.avail_out;
-      const int rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
-      produced_ += room - z_.avail_out;
-      if (rc == Z_STREAM_END) {
-        out.resize(produced_);
-        return true;
-      }
-      if (rc != Z_OK && rc != Z_BUF_ERROR) throw PackError(ZlibFailure(rc));
-      if (!finish && z_.avail_in == 0 && z_.avail_out != 0) return true;
-    }
-  }
-
- private:
-  z_stream z_{};
-  std::size_t produced_ = 0;
-};
-
-using PieceSource = std::function<std::span<const std::uint8_t>()>;
 using PackProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// Sums size bytes handed over by next_piece and deflates them at level,
-// keeping the zlib stream only when it is shorter than the content. Level
-// fcNone and empty content are stored raw without deflating: a level-0 zlib
-// stream is always longer than what it holds.
-TPackedMember Pack(std::uint64_t size, const PieceSource& next_piece, TFileCompressionLevel level,
-                   const PackProgress* progress) {
+// Sums content and deflates it at level, keeping the zlib stream only when it
+// is shorter than the content. Level fcNone and empty content are stored raw
+// without deflating: a level-0 zlib stream is always longer than what it
+// holds. Content above the pieced threshold is deflated in pieces on up to
+// threads threads.
+TPackedMember PackSpan(std::span<const std::uint8_t> content, TFileCompressionLevel level,
+                       const PackProgress* progress, unsigned threads) {
+  if (content.size() > kMaxArchivePosition) throw PackError("it is larger than 4 GiB");
+  TPackedMember packed;
+  packed.size = static_cast<std::uint32_t>(content.size());
+  if (progress != nullptr) (*progress)(0, content.size());
+  bool deflated = false;
+  if (level == TFileCompressionLevel::fcNone || content.empty()) {
+    packed.crc = Crc32(content);
+  } else if (content.size() <= kPiecedDeflateThreshold) {
+    packed.crc = Crc32(content);
+    deflated = DeflateWhole(content, ZlibLevel(level), content.size(), packed.block);
+  } else {
+    packed.block = DeflateInPieces(content, ZlibLevel(level), threads, packed.crc);
+    deflated = packed.block.size() < content.size();
+    if (!deflated) Bytes().swap(packed.block);
+  }
+  if (deflated) {
+    packed.stored_raw = false;
+    packed.level = static_cast<std::uint8_t>(level);
+  }
+  if (progress != nullptr) (*progress)(content.size(), content.size());
+  return packed;
+}
+
+// PackSpan over a stream that is not held in memory. A small one is read
+// whole; a large one piece by piece, each deflated after the 32 KiB before it,
+// which gives the same bytes as PackSpan over the whole content.
+TPackedMember PackStream(Stream& source, TFileCompressionLevel level, const PackProgress* progress,
+                         unsigned threads) {
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
+    return PackSpan(memory->Data(), level, progress, threads);
+  }
+  const std::uint64_t size = source.Size();
   if (size > kMaxArchivePosition) throw PackError("it is larger than 4 GiB");
+  source.Seek(0);
+  if (size <= kPiecedDeflateThreshold || level == TFileCompressionLevel::fcNone) {
+    if (size <= kPiecedDeflateThreshold) {
+      Bytes content(static_cast<std::size_t>(size));
+      source.ReadBuffer(content.data(), content.size());
+      return PackSpan(content, level, progress, threads);
+    }
+    // Stored raw: only the checksum is needed.
+    TPackedMember packed;
+    packed.size = static_cast<std::uint32_t>(size);
+    Bytes buffer(kDeflatePieceSize);
+    for (std::uint64_t done = 0; done < size;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
+      source.ReadBuffer(buffer.data(), n);
+      packed.crc = Crc32Update(packed.crc, buffer.data(), n);
+      done += n;
+      if (progress != nullptr) (*progress)(done, size);
+    }
+    return packed;
+  }
   TPackedMember packed;
   packed.size = static_cast<std::uint32_t>(size);
-  bool deflating = level != TFileCompressionLevel::fcNone && size > 0;
-  std::optional<Deflater> deflater;
-  if (deflating) deflater.emplace(ZlibLevel(level));
-  const auto cap = static_cast<std::size_t>(size - (size > 0 ? 1 : 0));
-  std::uint64_t done = 0;
-  while (done < size) {
-    const std::span<const std::uint8_t> piece = next_piece();
-    packed.crc = Crc32Update(packed.crc, piece.data(), piece.size());
-    done += piece.size();
-    if (deflating && !deflater->Feed(piece, done == size, packed.block, cap)) {
-      deflating = false;
-      deflater.reset();
-      Bytes().swap(packed.block);
+  const int zlib_level = ZlibLevel(level);
+  ZlibStreamJoiner joiner(zlib_level);
+  packed.block.assign(joiner.Header().begin(), joiner.Header().end());
+  bool deflating = true;
+  // window holds the dictionary (up to 32 KiB) followed by the piece.
+  Bytes window(kDeflateDictionarySize + kDeflatePieceSize);
+  std::size_t kept = 0;
+  for (std::uint64_t done = 0; done < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kDeflatePieceSize));
+    source.ReadBuffer(window.data() + kept, n);
+    const std::span<const std::uint8_t> piece(window.data() + kept, n);
+    done += n;
+    if (deflating) {
+      const DeflatedPiece d = DeflatePiece(std::span<const std::uint8_t>(window.data(), kept), piece, done == size,
+                                           zlib_level);
+      joiner.Add(d);
+      deflating = packed.block.size() + d.data.size() + kZlibAdlerSize < size;
+      if (deflating) {
+        packed.block.insert(packed.block.end(), d.data.begin(), d.data.end());
+      } else {
+        Bytes().swap(packed.block);
+        packed.crc = joiner.Crc();
+      }
+    } else {
+      packed.crc = Crc32Update(packed.crc, piece.data(), piece.size());
     }
+    // Keep the last 32 KiB of content as the next piece's dictionary.
+    const std::size_t have = kept + n;
+    const std::size_t next_kept = std::min(have, kDeflateDictionarySize);
+    std::memmove(window.data(), window.data() + have - next_kept, next_kept);
+    kept = next_kept;
     if (progress != nullptr) (*progress)(done, size);
   }
   if (deflating) {
+    const auto trailer = joiner.Trailer();
+    packed.block.insert(packed.block.end(), trailer.begin(), trailer.end());
+    packed.crc = joiner.Crc();
     packed.stored_raw = false;
     packed.level = static_cast<std::uint8_t>(level);
   }
   return packed;
 }
 
-TPackedMember PackSpan(std::span<const std::uint8_t> content, TFileCompressionLevel level,
-                       const PackProgress* progress) {
-  std::size_t at = 0;
-  const PieceSource next = [&]() {
-    const std::size_t n = std::min(kPackChunk, content.size() - at);
-    const auto piece = content.subspan(at, n);
-    at += n;
-    return piece;
-  };
-  return Pack(content.size(), next, level, progress);
-}
-
-TPackedMember PackStream(Stream& source, TFileCompressionLevel level, const PackProgress* progress) {
-  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
-    return PackSpan(memory->Data(), level, progress);
+// The registry: zlib's one-shot deflate at level 0 (stored blocks), else the
+// members' engine, in pieces when it is large.
+Bytes DeflateRegistry(std::span<const std::uint8_t> input, int zlib_level, unsigned threads) {
+  if (input.size() > kMaxArchivePosition) {
+    throw Error(std::string(msg::kUnableToFinishArchive) + ": the registry would reach past 4 GiB");
   }
-  const std::uint64_t size = source.Size();
-  if (size > kMaxArchivePosition) throw PackError("it is larger than 4 GiB");
-  source.Seek(0);
-  Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPackChunk)));
-  std::uint64_t left = size;
-  const PieceSource next = [&]() {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-    source.ReadBuffer(buffer.data(), n);
-    left -= n;
-    return std::span<const std::uint8_t>(buffer.data(), n);
-  };
-  return Pack(size, next, level, progress);
-}
-
-// The registry is deflated in one call with room for the whole result, as
-// zlib's own one-shot compress does.
-Bytes DeflateWhole(std::span<const std::uint8_t> input, int zlib_level) {
+  if (zlib_level != 0) {
+    if (input.size() > kPiecedRecordThreshold) {
+      std::uint32_t crc = 0;
+      return DeflateInPieces(input, zlib_level, threads, crc);
+    }
+    Bytes out;
+    // Records always shrink; the margin only guards odd input.
+    if (DeflateWhole(input, zlib_level, input.size() + input.size() / 8 + 1024, out)) return out;
+  }
   auto fail = [](int code) -> Error {
     return Error(std::string(msg::kUnableToFinishArchive) + ": " +
                  (code == Z_MEM_ERROR ? std::string("out of memory")
@@ -244,7 +253,7 @@ Bytes DeflateWhole(std::span<const std::uint8_t> input, int zlib_level) {
   int rc = deflateInit(&z, zlib_level);
   if (rc != Z_OK) throw fail(rc);
   const uLong bound = deflateBound(&z, static_cast<uLong>(input.size()));
-  if (input.size() > kMaxArchivePosition || bound > kMaxArchivePosition) {
+  if (bound > kMaxArchivePosition) {
     deflateEnd(&z);
     throw Error(std::string(msg::kUnableToFinishArchive) + ": the registry would reach past 4 GiB");
   }
@@ -368,10 +377,39 @@ int TLumZip::IndexOfName(std::string_view name) const {
 std::uint32_t TLumZip::StreamCRC(Stream& stream, std::uint64_t leave_off) {
   const std::uint64_t size = stream.Size();
   if (size <= leave_off) return 0;
-  std::uint64_t left = size - leave_off;
-  if (const auto* memory = dynamic_cast<const MemoryStream*>(&stream)) {
-    return Crc32Update(0, memory->Data().data(), static_cast<std::size_t>(left));
+  const std::uint64_t length = size - leave_off;
+  const auto* memory = dynamic_cast<const MemoryStream*>(&stream);
+  const unsigned threads = length >= kParallelCrcSize ? UsableCores() : 1;
+  if ((memory != nullptr || stream.CanReadAt()) && threads > 1) {
+    // Every core sums its own share of the stream; the sums are joined in
+    // order afterwards.
+    const auto parts = static_cast<std::size_t>((length + kCrcPart - 1) / kCrcPart);
+    std::vector<std::uint32_t> crcs(parts);
+    ParallelFor(parts, threads, [&](std::size_t i) {
+      const std::uint64_t at = i * kCrcPart;
+      const std::uint64_t n = std::min<std::uint64_t>(kCrcPart, length - at);
+      if (memory != nullptr) {
+        crcs[i] = Crc32Update(0, memory->Data().data() + at, static_cast<std::size_t>(n));
+        return;
+      }
+      Bytes buffer(kCopyBlock * 4);
+      std::uint32_t crc = 0;
+      for (std::uint64_t done = 0; done < n;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer.size()));
+        if (stream.ReadAt(at + done, buffer.data(), count) != count) Raise(msg::kStreamReadError);
+        crc = Crc32Update(crc, buffer.data(), count);
+        done += count;
+      }
+      crcs[i] = crc;
+    });
+    std::uint32_t crc = crcs[0];
+    for (std::size_t i = 1; i < parts; ++i) {
+      crc = Crc32Combine(crc, crcs[i], std::min<std::uint64_t>(kCrcPart, length - i * kCrcPart));
+    }
+    return crc;
   }
+  if (memory != nullptr) return Crc32Update(0, memory->Data().data(), static_cast<std::size_t>(length));
+  std::uint64_t left = length;
   const std::uint64_t saved = stream.Position();
   Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBlock)));
   std::uint32_t crc = 0;
@@ -487,7 +525,7 @@ void TLumZip::AddStream(Stream& source, std::string_view name) {
   const PackProgress progress = [&](std::uint64_t done, std::uint64_t total) { Progress(updating, done, total); };
   TPackedMember packed;
   try {
-    packed = PackStream(source, level_, &progress);
+    packed = PackStream(source, level_, &progress, threads_);
   } catch (const PackError& e) {
     throw Error(prefix + e.reason());
   } catch (const std::bad_alloc&) {
@@ -496,37 +534,28 @@ void TLumZip::AddStream(Stream& source, std::string_view name) {
   AppendMember(packed, source, name);
 }
 
-TPackedMember TLumZip::PackMember(Stream& source, TFileCompressionLevel level) {
-  return PackStream(source, level, nullptr);
+TPackedMember TLumZip::PackMember(Stream& source, TFileCompressionLevel level, unsigned threads) {
+  return PackStream(source, level, nullptr, threads);
 }
 
-TPackedMember TLumZip::PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level) {
-  return PackSpan(content, level, nullptr);
+TPackedMember TLumZip::PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level,
+                                  unsigned threads) {
+  return PackSpan(content, level, nullptr, threads);
 }
+
+namespace {
+// "Unable to add NAME to the archive: REASON", made only when raised.
+[[noreturn]] void RaiseCannotAdd(std::string_view name, std::string_view reason) {
+  throw Error(FormatMessage(msg::kUnableToAddMember, name) + ": " + std::string(reason));
+}
+}  // namespace
 
 void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::string_view name) {
-  RequireStream();
+  BeginMember(name);
   Stream& stream = *stream_;
-  const std::string prefix = FormatMessage(msg::kUnableToAddMember, name) + ": ";
-  const std::uint64_t offset = stream.Size();
   const std::uint64_t stored = packed.stored_raw ? packed.size : packed.block.size();
-  if (offset > kMaxArchivePosition || stored > kMaxArchivePosition - offset) {
-    throw Error(prefix + "the archive would reach past 4 GiB");
-  }
-  if (entries_.size() >= static_cast<std::size_t>(INT_MAX)) throw Error(prefix + "the archive holds too many members");
-  if (packed.stored_raw && source.Size() != packed.size) throw Error(prefix + "its content changed after packing");
-
-  TArchiveEntry entry;
-  entry.name = CutName(name);
-  entry.data_offset = static_cast<std::uint32_t>(offset);
-  entry.size = packed.size;
-  entry.stored_size = static_cast<std::uint32_t>(stored);
-  entry.stored_raw = packed.stored_raw;
-  entry.level = packed.stored_raw ? 0 : packed.level;
-  entry.crc = packed.crc;
-  entry.mark = kArchiveEntryMark;
-
-  stream.Seek(offset);
+  if (stored > kMaxArchivePosition - member_offset_) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  if (packed.stored_raw && source.Size() != packed.size) RaiseCannotAdd(name, "its content changed after packing");
   if (!packed.stored_raw) {
     stream.WriteBuffer(packed.block.data(), packed.block.size());
   } else if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
@@ -535,8 +564,33 @@ void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::str
     source.Seek(0);
     stream.CopyFrom(source, packed.size);
   }
+  EndMember(packed, stored, name);
+}
+
+void TLumZip::BeginMember(std::string_view name) {
+  RequireStream();
+  const std::uint64_t offset = stream_->Size();
+  if (offset > kMaxArchivePosition) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  if (entries_.size() >= static_cast<std::size_t>(INT_MAX)) RaiseCannotAdd(name, "the archive holds too many members");
+  member_offset_ = offset;
+  stream_->Seek(offset);
+}
+
+void TLumZip::EndMember(const TPackedMember& packed, std::uint64_t stored_size, std::string_view name) {
+  RequireStream();
+  const std::uint64_t offset = member_offset_;
+  if (stored_size > kMaxArchivePosition - offset) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  TArchiveEntry entry;
+  entry.name = CutName(name);
+  entry.data_offset = static_cast<std::uint32_t>(offset);
+  entry.size = packed.size;
+  entry.stored_size = static_cast<std::uint32_t>(stored_size);
+  entry.stored_raw = packed.stored_raw;
+  entry.level = packed.stored_raw ? 0 : packed.level;
+  entry.crc = packed.crc;
+  entry.mark = kArchiveEntryMark;
   AddEntry(std::move(entry));
-  trailer_.registry_offset = static_cast<std::uint32_t>(offset + stored);
+  trailer_.registry_offset = static_cast<std::uint32_t>(offset + stored_size);
   trailer_.count = static_cast<std::uint32_t>(entries_.size());
 }
 
@@ -551,7 +605,7 @@ bool TLumZip::FlushArchive() {
   Progress(kWriting, 0, 1);
   Bytes records(entries_.size() * kArchiveEntrySize);
   for (std::size_t i = 0; i < entries_.size(); ++i) EncodeEntry(entries_[i], records.data() + i * kArchiveEntrySize);
-  const Bytes registry = DeflateWhole(records, ZlibLevel(level_));
+  const Bytes registry = DeflateRegistry(records, ZlibLevel(level_), threads_);
   stream.Seek(registry_offset);
   stream.WriteBuffer(registry.data(), registry.size());
   Progress(kWriting, 1, 1);

@@ -104,6 +104,11 @@ class TLumZip {
   // The bound stream, nullptr when none is bound.
   Stream* ArchiveStream() const { return stream_; }
 
+  // Threads that may deflate one large member or the registry (pieces of it
+  // at once); the bytes written are the same whatever the number. 1 at first.
+  unsigned Threads() const { return threads_; }
+  void SetThreads(unsigned threads) { threads_ = threads == 0 ? 1 : threads; }
+
   // The level applied to members added from now on and to the registry.
   TFileCompressionLevel CompressionLevel() const { return level_; }
   // Sets the level for members added from now on and for the registry.
@@ -151,18 +156,32 @@ class TLumZip {
   // Deflates source's whole content (from its first byte) at level and sums
   // it. Keeps the zlib stream only when it is smaller than the content.
   // Touches no archive state: safe to run for many members on many threads,
-  // each with its own source. Refuses content of more than 4 GiB.
-  static TPackedMember PackMember(Stream& source, TFileCompressionLevel level);
+  // each with its own source. Refuses content of more than 4 GiB. Content
+  // larger than kPiecedDeflateThreshold held in memory is deflated on up to
+  // threads threads; the bytes do not depend on the number.
+  static TPackedMember PackMember(Stream& source, TFileCompressionLevel level, unsigned threads = 1);
   // PackMember over bytes held in memory.
-  static TPackedMember PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level);
+  static TPackedMember PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level,
+                                  unsigned threads = 1);
   // Appends a packed member as name. source is the content that was packed;
   // it is read (from its first byte) only when the member is stored raw.
   // AddStream is PackMember followed by AppendMember, so members packed
   // beforehand and appended in order give the same bytes.
   void AppendMember(const TPackedMember& packed, Stream& source, std::string_view name);
 
+  // Appends a member whose stored block the caller writes to the archive
+  // stream itself, as it is made. BeginMember checks that a member may still
+  // be added and positions the stream at the end, where the block starts;
+  // the caller writes the block there (and may overwrite it, say with the
+  // raw content) and then calls EndMember with the member's description
+  // (packed.block unused) and the length of the block. EndMember refuses a
+  // block that reaches past 4 GiB.
+  void BeginMember(std::string_view name);
+  void EndMember(const TPackedMember& packed, std::uint64_t stored_size, std::string_view name);
+
   // CRC-32 of stream from position 0 to its size less leave_off bytes (0 when
-  // it holds no more than that); the stream's position is restored.
+  // it holds no more than that); the stream's position is restored. A large
+  // stream that reads at offsets is summed on all cores.
   static std::uint32_t StreamCRC(Stream& stream, std::uint64_t leave_off);
 
   // Fired at the end of a successful OpenArchive; a throwing handler makes
@@ -189,6 +208,8 @@ class TLumZip {
   std::unordered_map<std::string, int> first_by_name_;  // upper-cased name -> first index
   TArchiveTrailer trailer_;
   bool destroying_ = false;
+  unsigned threads_ = 1;
+  std::uint64_t member_offset_ = 0;  // where the block of BeginMember starts
 };
 
 }  // namespace bookloom

@@ -1,21 +1,26 @@
 #include "core/compiler/compile_book.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <atomic>
 #include <thread>
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
 #include "core/appearance/theme.h"
 #include "core/appearance/toolbar_commands.h"
+#include "core/archive/crc32.h"
+#include "core/archive/deflate.h"
 #include "core/compiler/reader_config.h"
 #include "core/contents/tree_record.h"
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/sources/file_helpers.h"
 #include "core/sources/file_list.h"
@@ -36,24 +41,129 @@ struct PageJob {
   TFileCompressionLevel level;
 };
 
-// A page made ready for appending.
-struct PackedPage {
-  bool present = false;  // the file existed and was read
-  TPackedMember packed;
-  Bytes content;  // kept only when the page is stored raw
+// How a page is packed: read whole and deflated by one thread, deflated in
+// pieces by many (the pieces are the units of work), or copied raw straight
+// into the archive by the appending thread.
+enum class PageKind { kMissing, kWhole, kPieced, kRawCopy };
+
+// One unit of work: a whole page, or one piece of a pieced page.
+struct Unit {
+  std::size_t job = 0;
+  PageKind kind = PageKind::kMissing;
+  std::uint64_t size = 0;     // the page's size when the unit was planned
+  std::uint64_t piece = 0;    // index of the piece of a pieced page
+  std::uint64_t pieces = 1;   // pieces of the page
+};
+
+// A unit done.
+struct PackedUnit {
+  Unit unit;
+  TPackedMember packed;  // a whole page
+  Bytes content;         // a whole page's content, kept only when it is stored raw
+  DeflatedPiece piece;   // one piece of a pieced page
   std::exception_ptr error;
 };
 
-// Reads and deflates pages on several threads while the caller appends them
-// strictly in order. Pages are started in order and at most a ring's worth
-// ahead of the one being appended; their bytes are bounded by the window
-// (the page the caller waits for is always let through), so memory stays
-// bounded whatever the size of the book.
+// Bytes a unit may hold at its largest: a whole page's content and its zlib
+// stream, or a piece with its dictionary and its deflated data.
+std::size_t UnitBytes(const Unit& unit) {
+  switch (unit.kind) {
+    case PageKind::kWhole: return static_cast<std::size_t>(unit.size) * 2 + 1024;
+    case PageKind::kPieced: return kDeflateDictionarySize + 2 * kDeflatePieceSize + 1024;
+    case PageKind::kMissing:
+    case PageKind::kRawCopy: break;
+  }
+  return 0;
+}
+
+// Bytes a done unit keeps until it is appended.
+std::size_t KeptBytes(const PackedUnit& done) {
+  return done.content.size() + done.packed.block.size() + done.piece.data.size();
+}
+
+// Plans how a page is packed from its size at the time.
+Unit PlanPage(std::size_t index, const PageJob& job) {
+  Unit unit;
+  unit.job = index;
+  struct stat st {};
+  if (::stat(job.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return unit;
+  unit.size = static_cast<std::uint64_t>(st.st_size);
+  if (unit.size <= kPiecedDeflateThreshold) {
+    unit.kind = PageKind::kWhole;
+  } else if (job.level == TFileCompressionLevel::fcNone) {
+    unit.kind = PageKind::kRawCopy;
+  } else {
+    unit.kind = PageKind::kPieced;
+    unit.pieces = DeflatePieceCount(unit.size);
+  }
+  return unit;
+}
+
+// Every page planned, on all cores: each costs a look at the file system.
+std::vector<Unit> PlanPages(const std::vector<PageJob>& jobs, unsigned threads) {
+  std::vector<Unit> plans(jobs.size());
+  ParallelFor(jobs.size(), threads, [&](std::size_t i) { plans[i] = PlanPage(i, jobs[i]); });
+  return plans;
+}
+
+std::string ChangedWhileRead(const PageJob& job) {
+  return FormatMessage(msg::kUnableToAddMember, job.name) + ": its content changed while it was read";
+}
+
+// Does the work of one unit.
+PackedUnit PackUnit(const Unit& unit, const PageJob& job) {
+  PackedUnit done;
+  done.unit = unit;
+  try {
+    // Pages are read into the thread's own buffer, kept from page to page;
+    // only what is appended leaves the thread, at its length.
+    thread_local Bytes buffer;
+    if (unit.kind == PageKind::kWhole) {
+      FileStream file(job.path, FileStream::Mode::kOpenRead);
+      const std::uint64_t size = file.Size();
+      if (size > kPiecedDeflateThreshold) throw Error(ChangedWhileRead(job));
+      buffer.resize(static_cast<std::size_t>(size));
+      file.ReadBuffer(buffer.data(), buffer.size());
+      done.packed = TLumZip::PackMember(buffer, job.level);
+      if (done.packed.stored_raw) done.content = buffer;
+    } else if (unit.kind == PageKind::kPieced) {
+      const std::uint64_t at = unit.piece * kDeflatePieceSize;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePieceSize, unit.size - at));
+      const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(at, kDeflateDictionarySize));
+      Bytes& window = buffer;
+      window.resize(before + n);
+      const FileStream file(job.path, FileStream::Mode::kOpenRead);
+      if (file.ReadAt(at - before, window.data(), window.size()) != window.size()) throw Error(ChangedWhileRead(job));
+      const std::span<const std::uint8_t> bytes(window);
+      done.piece = DeflatePiece(bytes.first(before), bytes.subspan(before), unit.piece + 1 == unit.pieces,
+                                ZlibLevel(job.level));
+    }
+  } catch (...) {
+    done.error = std::current_exception();
+  }
+  return done;
+}
+
+// Units started ahead of the one being appended, per thread: enough that a
+// slow page at the head (a large one at Best) does not leave the other
+// threads idle; their bytes are bounded by the window.
+constexpr std::size_t kUnitsAheadPerThread = 64;
+
+// Packs pages on several threads while the caller appends them strictly in
+// order. Units are started in order and at most a ring's worth ahead of the
+// one being appended; the bytes they hold are bounded by the window (the
+// unit the caller waits for is always let through, and no unit holds more
+// than twice the pieced threshold), so memory stays bounded whatever the
+// size of the book. With no threads the caller packs each unit as it takes
+// it, which gives the same units in the same order.
 class ParallelPacker {
  public:
   ParallelPacker(const std::vector<PageJob>& jobs, unsigned threads, std::size_t window_bytes)
-      : jobs_(jobs), window_bytes_(window_bytes), ring_(std::max<std::size_t>(4, std::size_t{threads} * 4)) {
-    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+      : jobs_(jobs),
+        plans_(PlanPages(jobs, threads)),
+        window_bytes_(window_bytes),
+        ring_(std::max<std::size_t>(4, std::size_t{threads} * kUnitsAheadPerThread)) {
+    const unsigned count = threads <= 1 ? 0u : threads;
     workers_.reserve(count);
     try {
       for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
@@ -66,83 +176,113 @@ class ParallelPacker {
   ParallelPacker(const ParallelPacker&) = delete;
   ParallelPacker& operator=(const ParallelPacker&) = delete;
 
-  // The page at index, which must be the one after the last taken; waits for
-  // it. A failure in reading or deflating it is raised here.
-  PackedPage Take(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    Slot& slot = ring_[index % ring_.size()];
-    ready_.wait(lock, [&] { return slot.done; });
-    PackedPage page = std::move(slot.page);
-    slot.done = false;
-    in_flight_bytes_ -= slot.reserved;
-    slot.reserved = 0;
-    taken_ = index + 1;
-    const bool bytes_waiters = bytes_waiters_ > 0;
-    lock.unlock();
-    // One ring slot came free: one more page may start. A reader waiting for
-    // memory may now hold the next page, or find room.
-    slot_free_.notify_one();
-    if (bytes_waiters) bytes_free_.notify_all();
-    if (page.error) std::rethrow_exception(page.error);
-    return page;
+  // The next unit in order; waits for it. A failure in packing it is raised
+  // here.
+  PackedUnit Take() {
+    PackedUnit done;
+    if (workers_.empty()) {
+      std::size_t index = 0;
+      Unit unit;
+      {
+        std::lock_guard lock(mutex_);
+        if (!Claim(index, unit)) throw Error("no page is left to pack");
+      }
+      done = PackUnit(unit, jobs_[unit.job]);
+      ++taken_;
+    } else {
+      std::unique_lock lock(mutex_);
+      const std::size_t index = taken_;
+      Slot& slot = ring_[index % ring_.size()];
+      ready_.wait(lock, [&] { return slot.done; });
+      done = std::move(slot.unit);
+      slot.done = false;
+      in_flight_bytes_ -= slot.reserved;
+      slot.reserved = 0;
+      taken_ = index + 1;
+      // Workers waiting for room are woken together once a quarter of the
+      // ring is free, rather than one for every slot: each wake-up costs the
+      // appending thread a system call. Workers waiting for bytes are woken
+      // at once.
+      const bool wake = blocked_on_bytes_ ||
+                        (waiting_for_room_ > 0 && taken_ + ring_.size() - next_unit_ >= ring_.size() / 4);
+      blocked_on_bytes_ = false;
+      lock.unlock();
+      if (wake) room_.notify_all();
+    }
+    if (done.error) std::rethrow_exception(done.error);
+    return done;
   }
 
  private:
   struct Slot {
-    PackedPage page;
+    PackedUnit unit;
     std::size_t reserved = 0;
     bool done = false;
   };
 
+  // The next unit to start, planning the next page when its units are all
+  // handed out. False when every page is done. Called with mutex_ held.
+  bool Claim(std::size_t& index, Unit& unit) {
+    if (next_piece_ == planned_.pieces) {
+      if (next_job_ >= jobs_.size()) return false;
+      planned_ = plans_[next_job_];
+      ++next_job_;
+      next_piece_ = 0;
+    }
+    unit = planned_;
+    unit.piece = next_piece_++;
+    index = next_unit_++;
+    return true;
+  }
+
+  // Whether the next unit may start now: its ring slot is free and its bytes
+  // fit the window (or it is the one the caller waits for).
+  bool MayStart() {
+    if (next_unit_ >= taken_ + ring_.size()) return false;
+    Unit unit = planned_;
+    if (next_piece_ == planned_.pieces) {
+      // A new page: it needs at most what a whole page or a piece needs.
+      unit.kind = PageKind::kWhole;
+      unit.size = kPiecedDeflateThreshold;
+    }
+    if (next_unit_ == taken_ || in_flight_bytes_ + UnitBytes(unit) <= window_bytes_) return true;
+    blocked_on_bytes_ = true;
+    return false;
+  }
+
   void Work() {
     for (;;) {
       std::size_t index = 0;
+      Unit unit;
+      std::size_t reserved = 0;
       {
         std::unique_lock lock(mutex_);
-        slot_free_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < taken_ + ring_.size(); });
-        if (stop_ || next_ >= jobs_.size()) return;
-        index = next_++;
+        ++waiting_for_room_;
+        room_.wait(lock, [&] { return stop_ || (next_piece_ == planned_.pieces && next_job_ >= jobs_.size()) || MayStart(); });
+        --waiting_for_room_;
+        if (stop_ || !Claim(index, unit)) return;
+        reserved = UnitBytes(unit);
+        in_flight_bytes_ += reserved;
       }
+      PackedUnit done = PackUnit(unit, jobs_[unit.job]);
       Slot& slot = ring_[index % ring_.size()];
-      PackedPage page;
-      std::size_t reserved = 0;
-      try {
-        const PageJob& job = jobs_[index];
-        if (FileExists(job.path)) {
-          const std::int64_t size = FileSize64Of(job.path);
-          reserved = size > 0 ? static_cast<std::size_t>(size) : 0;
-          {
-            std::unique_lock lock(mutex_);
-            ++bytes_waiters_;
-            bytes_free_.wait(lock, [&] {
-              return stop_ || index == taken_ || in_flight_bytes_ + reserved <= window_bytes_;
-            });
-            --bytes_waiters_;
-            if (stop_) return;
-            in_flight_bytes_ += reserved;
-          }
-          page.content = ReadFileBytes(job.path);
-          page.present = true;
-          page.packed = TLumZip::PackMember(page.content, job.level);
-          if (!page.packed.stored_raw) Bytes().swap(page.content);
-        }
-      } catch (...) {
-        page.error = std::current_exception();
-      }
-      bool wake_bytes_waiters = false;
+      bool wake_waiters = false;
+      bool wake_appender = false;
       {
         std::lock_guard lock(mutex_);
-        // Count what is kept now rather than what was read.
-        const std::size_t kept = page.packed.stored_raw ? page.content.size() : page.packed.block.size();
-        const std::size_t now = std::min(kept, reserved);
-        wake_bytes_waiters = now < reserved && bytes_waiters_ > 0;
+        // Count what is kept now rather than what may have been held.
+        const std::size_t now = std::min(KeptBytes(done), reserved);
+        wake_waiters = now < reserved && blocked_on_bytes_;
+        if (wake_waiters) blocked_on_bytes_ = false;
         in_flight_bytes_ -= reserved - now;
-        slot.page = std::move(page);
+        slot.unit = std::move(done);
         slot.reserved = now;
         slot.done = true;
+        wake_appender = index == taken_;
       }
-      ready_.notify_one();  // only the appending thread waits for pages
-      if (wake_bytes_waiters) bytes_free_.notify_all();
+      // Only the appending thread waits for units, and only for the next one.
+      if (wake_appender) ready_.notify_one();
+      if (wake_waiters) room_.notify_all();
     }
   }
 
@@ -151,27 +291,167 @@ class ParallelPacker {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    slot_free_.notify_all();
-    bytes_free_.notify_all();
+    room_.notify_all();
     ready_.notify_all();
     for (std::thread& t : workers_) t.join();
     workers_.clear();
   }
 
   const std::vector<PageJob>& jobs_;
+  const std::vector<Unit> plans_;
   const std::size_t window_bytes_;
   std::vector<Slot> ring_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
-  std::condition_variable ready_;  // a page is done
-  std::condition_variable slot_free_;   // a page was taken: its ring slot is free
-  std::condition_variable bytes_free_;  // a page was taken or shrank
-  std::size_t bytes_waiters_ = 0;       // readers waiting in bytes_free_
-  std::size_t next_ = 0;           // the next page to start
-  std::size_t taken_ = 0;          // pages handed to the caller
+  std::condition_variable ready_;  // a unit is done
+  std::condition_variable room_;   // a slot or bytes came free, or a unit started
+  Unit planned_{0, PageKind::kMissing, 0, 0, 0};  // the page whose units are being handed out
+  std::size_t next_job_ = 0;      // the next page to plan
+  std::uint64_t next_piece_ = 0;  // the next unit of planned_
+  std::size_t next_unit_ = 0;     // the next unit to start
+  std::size_t taken_ = 0;         // units handed to the caller
   std::size_t in_flight_bytes_ = 0;
+  bool blocked_on_bytes_ = false;  // a worker waits for bytes to come free
+  std::size_t waiting_for_room_ = 0;  // workers in room_.wait
   bool stop_ = false;
 };
+
+// Gathers what is appended at the end of a stream and writes it in large
+// blocks: a book of many small pages would otherwise cost a write for every
+// page on the appending thread. Reads and writes anywhere else first write
+// out what is gathered, so the stream reads as if written at once.
+class AppendBuffer final : public Stream {
+ public:
+  explicit AppendBuffer(Stream& out) : out_(out), written_(out.Size()), position_(written_) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    Flush();
+    out_.Seek(position_);
+    const std::size_t n = out_.Read(buffer, count);
+    position_ += n;
+    return n;
+  }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    if (position_ != Size()) {
+      Flush();
+      out_.Seek(position_);
+      out_.WriteBuffer(buffer, count);
+      position_ += count;
+      written_ = out_.Size();
+      return count;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    position_ += count;
+    if (pending_.size() >= kBlock) Flush();
+    return count;
+  }
+  std::uint64_t Size() const override { return written_ + pending_.size(); }
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override { position_ = position; }
+  void SetSize(std::uint64_t size) override {
+    Flush();
+    out_.SetSize(size);
+    written_ = size;
+    position_ = std::min(position_, size);
+  }
+  // Reads at offsets only once everything is written out.
+  bool CanReadAt() const override { return pending_.empty() && out_.CanReadAt(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
+    return out_.ReadAt(offset, buffer, count);
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    out_.Seek(written_);
+    out_.WriteBuffer(pending_.data(), pending_.size());
+    written_ += pending_.size();
+    pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  Stream& out_;
+  std::uint64_t written_;  // bytes of out_
+  std::uint64_t position_;
+  Bytes pending_;          // to be written at written_
+};
+
+// Copies the page at job.path raw into the archive stream at its position,
+// summing it; size is the length it had when planned.
+std::uint32_t CopyRaw(Stream& out, const PageJob& job, std::uint64_t size) {
+  FileStream file(job.path, FileStream::Mode::kOpenRead);
+  if (file.Size() != size) throw Error(ChangedWhileRead(job));
+  Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kDeflatePieceSize * 2)));
+  std::uint32_t crc = 0;
+  for (std::uint64_t done = 0; done < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
+    if (file.ReadAt(done, buffer.data(), n) != n) throw Error(ChangedWhileRead(job));
+    out.WriteBuffer(buffer.data(), n);
+    crc = Crc32Update(crc, buffer.data(), n);
+    done += n;
+  }
+  return crc;
+}
+
+// Appends the page whose first unit is first, taking its other units from
+// packer: a whole page as it was packed, a pieced one written piece by piece
+// (and copied raw instead when deflate does not make it smaller).
+void AppendPage(TLumZip& book, ParallelPacker& packer, PackedUnit first, const PageJob& job) {
+  const Unit& unit = first.unit;
+  switch (unit.kind) {
+    case PageKind::kMissing: return;
+    case PageKind::kWhole: {
+      MemoryStream content(std::move(first.content));
+      book.AppendMember(first.packed, content, job.name);
+      return;
+    }
+    case PageKind::kRawCopy:
+    case PageKind::kPieced: break;
+  }
+  if (unit.size > kMaxArchivePosition) {
+    throw Error(FormatMessage(msg::kUnableToAddMember, job.name) + ": it is larger than 4 GiB");
+  }
+  Stream& out = *book.ArchiveStream();
+  book.BeginMember(job.name);
+  const std::uint64_t offset = out.Position();
+  TPackedMember packed;
+  packed.size = static_cast<std::uint32_t>(unit.size);
+  std::uint64_t written = 0;
+  bool deflating = unit.kind == PageKind::kPieced;
+  if (deflating) {
+    ZlibStreamJoiner joiner(ZlibLevel(job.level));
+    out.WriteBuffer(joiner.Header().data(), joiner.Header().size());
+    written = joiner.Header().size();
+    for (std::uint64_t i = 0; i < unit.pieces; ++i) {
+      PackedUnit piece = i == 0 ? std::move(first) : packer.Take();
+      joiner.Add(piece.piece);
+      if (!deflating) continue;
+      // The stream must end up shorter than the content; once it cannot,
+      // the rest is only taken from the packer.
+      deflating = written + piece.piece.data.size() + kZlibAdlerSize < unit.size;
+      if (deflating) {
+        out.WriteBuffer(piece.piece.data.data(), piece.piece.data.size());
+        written += piece.piece.data.size();
+      }
+    }
+    if (joiner.ContentSize() != unit.size) throw Error(ChangedWhileRead(job));
+    if (deflating) {
+      const auto trailer = joiner.Trailer();
+      out.WriteBuffer(trailer.data(), trailer.size());
+      written += trailer.size();
+      packed.crc = joiner.Crc();
+      packed.stored_raw = false;
+      packed.level = static_cast<std::uint8_t>(job.level);
+    }
+  }
+  if (!deflating) {
+    out.Seek(offset);
+    packed.crc = CopyRaw(out, job, unit.size);
+    written = unit.size;
+  }
+  book.EndMember(packed, written, job.name);
+}
 
 // Reports progress as the compile page's bar shows it, and ends the
 // compile at the next step once the cancel flag is set.
@@ -205,6 +485,27 @@ void AddFile(TLumZip& zip, MemoryStream& work, const std::string& path, std::str
   work.Clear();
   work.LoadFromFile(path);
   zip.AddStream(work, name);
+}
+
+// Appends a record made in work, in pieces on all cores once it is larger
+// than the records' threshold (below the members' one).
+void AddRecord(TLumZip& zip, MemoryStream& work, std::string_view name, unsigned threads) {
+  const TFileCompressionLevel level = zip.CompressionLevel();
+  if (work.Size() <= kPiecedRecordThreshold || work.Size() > kMaxArchivePosition ||
+      level == TFileCompressionLevel::fcNone) {
+    zip.AddStream(work, name);
+    return;
+  }
+  TPackedMember packed;
+  packed.size = static_cast<std::uint32_t>(work.Size());
+  packed.block = DeflateInPieces(work.Data(), ZlibLevel(level), threads, packed.crc);
+  if (packed.block.size() < packed.size) {
+    packed.stored_raw = false;
+    packed.level = static_cast<std::uint8_t>(level);
+  } else {
+    Bytes().swap(packed.block);
+  }
+  zip.AppendMember(packed, work, name);
 }
 
 // A picture as a bitmap file: bitmaps as they are, anything else converted.
@@ -252,19 +553,20 @@ Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const std::optional<Picture>
 
 // The settings archive "ebookInfo.dat", built in memory.
 void BuildSettingsArchive(Project& project, const CompileOptions& options, const std::string& logo_name,
-                          const std::optional<std::string>& skin_folder, MemoryStream& work,
+                          const std::optional<std::string>& skin_folder, unsigned threads, MemoryStream& work,
                           MemoryStream& settings_stream) {
   const TProjectSettings& s = project.settings;
   const ProjectPictures& pictures = project.pictures;
   const ProjectPictures& builtin = BuiltinPictures();
   TLumZip zip;
+  zip.SetThreads(threads);
   zip.SetArchiveStream(&settings_stream);
   zip.OpenArchive();
   zip.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
 
   work.Clear();
   SaveTree(project.contents, work);
-  zip.AddStream(work, kTreeMember);
+  AddRecord(zip, work, kTreeMember, threads);
 
   AddBytes(zip, work, PictureOr(pictures.logo, builtin.logo, "logo").Data(), logo_name);
 
@@ -373,50 +675,41 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   MemoryStream work;
   MemoryStream settings_stream;
 
+  const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
   TLumZip book;
-  book.SetArchiveStream(&output.stream());
+  book.SetThreads(threads);
+  AppendBuffer archive(output.stream());
+  book.SetArchiveStream(&archive);
   book.OpenArchive();
   book.SetCompressionLevel(TFileCompressionLevel::fcNone);
 
   const Bytes runtime = RuntimeWithIcon(options.runtime, project.pictures.icon);
-  output.stream().WriteBuffer(runtime.data(), runtime.size());
+  archive.WriteBuffer(runtime.data(), runtime.size());
   progress.Step();
 
   const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
   std::optional<std::string> skin_folder;
   if (s.EnableSkin && s.SkinIndex >= 0 && static_cast<std::size_t>(s.SkinIndex) < options.theme_paths.size())
     skin_folder = WithTrailingSeparator(options.theme_paths[static_cast<std::size_t>(s.SkinIndex)]);
-  BuildSettingsArchive(project, options, logo_name, skin_folder, work, settings_stream);
+  BuildSettingsArchive(project, options, logo_name, skin_folder, threads, work, settings_stream);
   book.AddStream(settings_stream, kSettingsArchiveMember);
   progress.Step();
 
   const std::size_t about_count = html_about ? project.about_files.size() : 0;
   if (html_about) book.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
 
-  const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  if (threads <= 1 || jobs.size() <= 1) {
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (i == about_count) book.SetCompressionLevel(page_level);
-      if (FileExists(jobs[i].path)) AddFile(book, work, jobs[i].path, jobs[i].name);
-      progress.Step();
-    }
-  } else {
-    ParallelPacker packer(jobs, threads, options.window_bytes);
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (i == about_count) book.SetCompressionLevel(page_level);
-      PackedPage page = packer.Take(i);
-      if (page.present) {
-        MemoryStream content(std::move(page.content));
-        book.AppendMember(page.packed, content, jobs[i].name);
-      }
-      progress.Step();
-    }
+  ParallelPacker packer(jobs, threads, options.window_bytes);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (i == about_count) book.SetCompressionLevel(page_level);
+    AppendPage(book, packer, packer.Take(), jobs[i]);
+    progress.Step();
   }
   // The registry is deflated at the pages' level, also when there are none.
   book.SetCompressionLevel(page_level);
   book.FlushArchive();
   book.CloseArchive();
-  if (options.runtime.max_book_size != 0 && output.stream().Size() > options.runtime.max_book_size)
+  archive.Flush();
+  if (options.runtime.max_book_size != 0 && archive.Size() > options.runtime.max_book_size)
     Raise(msg::kBookTooLarge, output_path);
   output.Commit();
   MakeExecutable(output_path);

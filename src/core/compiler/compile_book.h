@@ -68,13 +68,15 @@ struct CompileOptions {
   // CompileCancelled; the output file is then not created (an existing one
   // stays as it was).
   const std::atomic<bool>* cancel = nullptr;
-  // Threads deflating pages; 0 takes one per core. With 1 every page is
-  // read, deflated and appended in turn on the calling thread. The output is
-  // the same bytes whatever the number.
+  // Threads deflating pages; 0 takes one per core the process may run on.
+  // With 1 every page is read, deflated and appended in turn on the calling
+  // thread. The output is the same bytes whatever the number.
   unsigned threads = 0;
-  // Bound on the bytes of pages read or deflated ahead of the one being
-  // appended (one page is always let through, whatever its size).
-  std::size_t window_bytes = std::size_t{256} << 20;
+  // Bound on the bytes held by pages and pieces of pages read or deflated
+  // ahead of the one being appended, every buffer counted (the unit appended
+  // next is always let through; none holds more than about 2 MiB). Each
+  // thread also keeps its own scratch buffers of at most about 3 MiB.
+  std::size_t window_bytes = std::size_t{64} << 20;
 };
 
 struct CompileResult {

@@ -3,11 +3,14 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/page_charset.h"
+#include "core/platform/parallel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 #include <vector>
 
 #include "core/platform/paths.h"
@@ -22,11 +25,18 @@ namespace {
 // Hidden and system entries are left out.
 constexpr std::int32_t kBuildAttributes = kFaReadOnly | kFaDirectory | kFaVolumeId | kFaArchive;
 
-// Reads a file line by line; lines end at CR LF, CR or LF.
+// Reads a file line by line; lines end at CR LF, CR or LF. Plain file
+// descriptors rather than stdio, whose open and close take a process-wide
+// lock: titles are read on many threads at once.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb"), &std::fclose) {}
-  bool IsOpen() const { return file_ != nullptr; }
+  explicit LineReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
   // The first bytes of the file (up to 1,024), where a page declares its
   // charset; complete once the first line has been read.
   const std::string& Head() const { return head_; }
@@ -51,12 +61,15 @@ class LineReader {
  private:
   bool Fill() {
     pos_ = 0;
-    size_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_.get()) : 0;
+    ssize_t n = -1;
+    while (fd_ >= 0 && (n = ::read(fd_, buffer_, sizeof buffer_)) < 0 && errno == EINTR) {
+    }
+    size_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (head_.size() < kHeadSize) head_.append(buffer_, std::min(size_, kHeadSize - head_.size()));
     return size_ > 0;
   }
 
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
+  int fd_ = -1;
   static constexpr std::size_t kHeadSize = 1024;
   char buffer_[65536];
   std::string head_;
@@ -64,10 +77,15 @@ class LineReader {
   std::size_t size_ = 0;
 };
 
-bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options,
-           std::vector<FolderId>& inside) {
-  FolderId id;
-  if (!FolderIdOf(dir, id)) return false;
+// A page node whose caption is read from its page once the tree is built.
+struct PendingCaption {
+  ContentsNode* node;
+  std::string path;
+};
+
+// Fills parent from dir, whose identity on disk is id.
+bool Build(ContentsTree& tree, const std::string& dir, const FolderId& id, ContentsNode* parent,
+           const BuildOptions& options, std::vector<FolderId>& inside, std::vector<PendingCaption>& captions) {
   if (std::find(inside.begin(), inside.end(), id) != inside.end()) return false;
   inside.push_back(id);
 
@@ -85,16 +103,20 @@ bool Build(ContentsTree& tree, const std::string& dir, ContentsNode* parent, con
     // would split in a stored path; both are passed over, as the source
     // list leaves them out.
     if (HasLineBreak(rec.name) || rec.name.find('\\') != std::string::npos) continue;
+    // The reader looked the entry up following links, as FileExists and
+    // DirectoryExists would: its attributes tell a regular file (archive
+    // bit) and a folder, and its device and inode are the folder's identity.
     const std::string full = dir + separator + rec.name;
-    if (QualifiesAsPage(rec.name, options.filter) && FileExists(full)) {
+    if (QualifiesAsPage(rec.name, options.filter) && (rec.attr & kFaArchive) != 0) {
       std::string link = RelativeDir(options.source_folder, full);
       if (HasLineBreak(link)) continue;
-      ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, PageCaption(full, options.caption), link);
+      ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, NameWithoutExt(full), link);
       page->SetImage(kPageImage);
+      if (options.caption == CaptionChoice::kReadHtmlTitle) captions.push_back({page, full});
       added = true;
-    } else if (rec.name != "." && rec.name != ".." && DirectoryExists(full)) {
+    } else if (rec.name != "." && rec.name != ".." && rec.IsDirectory()) {
       ContentsNode* folder = tree.Add(parent, AttachMode::kAddChild, rec.name);
-      if (Build(tree, full, folder, options, inside)) {
+      if (Build(tree, full, FolderId{rec.device, rec.inode}, folder, options, inside, captions)) {
         folder->SetImage(kFolderImage);
         added = true;
       } else {
@@ -170,7 +192,16 @@ std::string PageCaption(const std::string& path, CaptionChoice choice) {
 
 bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options) {
   std::vector<FolderId> inside;
-  return Build(tree, dir, parent, options, inside);
+  std::vector<PendingCaption> captions;
+  FolderId id;
+  if (!FolderIdOf(dir, id)) return false;
+  const bool added = Build(tree, dir, id, parent, options, inside, captions);
+  // Page nodes are never removed again once added, so every pending node is
+  // still in the tree: the titles are read on all cores, each into its node.
+  ParallelFor(captions.size(), UsableCores(), [&](std::size_t i) {
+    captions[i].node->SetCaption(PageCaption(captions[i].path, options.caption));
+  });
+  return added;
 }
 
 bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildOptions& options) {
@@ -269,7 +300,11 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
   text.resize(close);
   text = TitleInRecordEncoding(reader.Head(), WithoutTags(text));
   DecodeEntities(text);
+  // A string of the title's own size: text grew to hold the rest of the line
+  // the title starts on (a whole page when it is one line), and thousands of
+  // captions would keep that much each.
   title = CollapsedSpaces(text);
+  title.shrink_to_fit();
   return true;
 }
 

@@ -14,6 +14,8 @@
 
 namespace bookloom {
 
+std::size_t Stream::ReadAt(std::uint64_t, void*, std::size_t) const { Raise(msg::kStreamReadError); }
+
 void Stream::ReadBuffer(void* buffer, std::size_t count) {
   if (count != 0 && Read(buffer, count) != count) Raise(msg::kStreamReadError);
 }
@@ -85,6 +87,19 @@ void MemoryStream::SaveToFile(const std::string& path) const {
   WriteFileBytes(path, std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
 }
 
+// ---- FileStream -----------------------------------------------------------
+// What touches the file is the system's (stream_posix.cpp, stream_win32.cpp).
+
+std::size_t FileStream::Read(void* buffer, std::size_t count) {
+  const std::size_t done = ReadAt(position_, buffer, count);
+  position_ += done;
+  return done;
+}
+
+void FileStream::RaiseWriteError(const std::string& reason) const {
+  throw Error(std::string(msg::kStreamWriteError) + ": " + shown_name_ + ": " + reason);
+}
+
 // ---- AtomicFile -----------------------------------------------------------
 
 namespace {
@@ -122,10 +137,6 @@ void RemoveDeadTemporaries(const std::string& target) {
 }
 
 }  // namespace
-
-void FileStream::RaiseWriteError(const std::string& reason) const {
-  throw Error(std::string(msg::kStreamWriteError) + ": " + shown_name_ + ": " + reason);
-}
 
 AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_path)) {
   RemoveDeadTemporaries(target_);

@@ -26,6 +26,11 @@ class Stream {
   virtual void Seek(std::uint64_t position) = 0;
   // Truncates or extends; the position is kept, but not past the new end.
   virtual void SetSize(std::uint64_t size) = 0;
+  // Whether ReadAt works, from any number of threads at once.
+  virtual bool CanReadAt() const { return false; }
+  // Up to count bytes from offset without moving the position; fewer only at
+  // the end. "Stream read error" where CanReadAt is false.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
 
   // Exactly count bytes or "Stream read error" / "Stream write error".
   void ReadBuffer(void* buffer, std::size_t count);
@@ -86,6 +91,8 @@ class FileStream final : public Stream {
   std::uint64_t Position() const override { return position_; }
   void Seek(std::uint64_t position) override;
   void SetSize(std::uint64_t size) override;
+  bool CanReadAt() const override { return true; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
 
   const std::string& Path() const { return path_; }
   int Descriptor() const { return fd_; }

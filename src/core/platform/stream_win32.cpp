@@ -66,16 +66,16 @@ void FileStream::Close() {
   fd_ = -1;
 }
 
-std::size_t FileStream::Read(void* buffer, std::size_t count) {
+// Each read names its own offset, so threads may read the same handle at once.
+std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
   std::size_t done = 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
   while (done < count) {
-    OVERLAPPED at = At(position_);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const auto want = static_cast<DWORD>(std::min(count - done, kPiece));
     if (!::ReadFile(HandleOf(fd_), out + done, want, &n, &at) || n == 0) break;
     done += n;
-    position_ += n;
   }
   return done;
 }

@@ -1,7 +1,9 @@
 #include "core/sources/source_scan.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/sources/file_helpers.h"
@@ -34,21 +36,25 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   ScanTotals totals;
   result.folder_path = WithTrailingBackslash(folder);
   finder_.SetRoot(*result.folder_path);
+  // Files are listed in the order found; their sizes are looked up
+  // afterwards on all cores.
+  std::vector<std::string> paths;
+  std::vector<FileEntry> found;
   finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool&) {
-    const std::string path = directory + rec.name;
-    if (!FileExists(path)) return;
+    // Looked up following links: the archive bit marks a regular file.
+    if ((rec.attr & kFaArchive) == 0) return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
     // A row is one line of the stored list, so a line break cannot be kept;
     // a backslash in a name would split the stored path, which uses it as
     // the separator.
+    std::string path = directory + rec.name;
     const std::string below = path.substr(std::min(path.size(), result.folder_path->size()));
     if (HasLineBreak(row.RelativePath()) || below.find('\\') != std::string::npos) {
       result.left_out.push_back(below);
       return;
     }
-    result.rows.push_back(std::move(row));
-    ++totals.file_count;
-    totals.byte_total += FileSize64Of(path);
+    paths.push_back(std::move(path));
+    found.push_back(std::move(row));
   };
   finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };
   finder_.OnShowMessage = [this](const std::string& directory) {
@@ -61,6 +67,14 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
+  // Per file its size as FileSize64Of gives it (-1 when it cannot be opened).
+  std::vector<std::int64_t> sizes(paths.size());
+  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) { sizes[i] = FileSize64Of(paths[i]); });
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    result.rows.push_back(std::move(found[i]));
+    ++totals.file_count;
+    totals.byte_total += sizes[i];
+  }
   result.totals = totals;
   result.stopped = finder_.Stopped() || (cancel && cancel->load());
   return result;

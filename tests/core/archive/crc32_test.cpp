@@ -81,5 +81,28 @@ TEST(Crc32, ContinuesAcrossPieces) {
   }
 }
 
+// Checksums of parts summed apart join into the checksum of the whole,
+// including empty parts at either end.
+TEST(Crc32, CombinesChecksumsOfParts) {
+  const auto data = RandomBytes(70000, 9);
+  const std::uint32_t whole = Crc32(data);
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{69999}, data.size()}) {
+    const std::uint32_t a = Crc32Update(0, data.data(), cut);
+    const std::uint32_t b = Crc32Update(0, data.data() + cut, data.size() - cut);
+    EXPECT_EQ(Crc32Combine(a, b, data.size() - cut), whole) << "cut " << cut;
+  }
+}
+
+// Parts longer than zlib's length type holds on 32-bit systems join as
+// they do on this one, where it is 64 bits wide.
+TEST(Crc32, CombinesAcrossPartsOfMoreThanAGigabyte) {
+  static_assert(sizeof(z_off_t) >= 8);
+  for (const std::uint64_t size : {(std::uint64_t{1} << 30) + 1, std::uint64_t{3} << 30, (std::uint64_t{5} << 30) + 12345}) {
+    EXPECT_EQ(Crc32Combine(0x12345678u, 0x9ABCDEF0u, size),
+              static_cast<std::uint32_t>(crc32_combine(0x12345678u, 0x9ABCDEF0u, static_cast<z_off_t>(size))))
+        << size;
+  }
+}
+
 }  // namespace
 }  // namespace bookloom

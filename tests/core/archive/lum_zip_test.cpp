@@ -1,6 +1,9 @@
 #include "core/archive/lum_zip.h"
 
+#include "core/archive/deflate.h"
+
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -63,6 +66,18 @@ Bytes ZCompress(std::span<const std::uint8_t> data, int level) {
   Bytes out(size);
   EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
   out.resize(size);
+  return out;
+}
+
+// The zlib stream the archive stores for a member of at most 1 MiB (and for
+// a registry of that size): libdeflate's one-shot zlib compress at the
+// libdeflate level of the zlib level (7 for zlib's default, else the same).
+Bytes WholeCompress(std::span<const std::uint8_t> data, int zlib_level) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(zlib_level < 0 || zlib_level == 6 ? 7 : zlib_level);
+  Bytes out(libdeflate_zlib_compress_bound(c, data.size()));
+  out.resize(libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(c);
+  EXPECT_FALSE(out.empty());
   return out;
 }
 
@@ -218,7 +233,7 @@ TEST(LumZipLayout, MembersRegistryAndTrailerAreByteExact) {
   const Bytes archive = BuildArchive(
       prefix, {{"a.txt", hello, Level::fcNone}, {"Dir\\b.htm", page, Level::fcMaximum}}, Level::fcMaximum);
 
-  const Bytes block = ZCompress(page, 9);
+  const Bytes block = WholeCompress(page, 9);
   const std::size_t block_at = prefix.size() + hello.size();
   const std::size_t registry_at = block_at + block.size();
   EXPECT_EQ(Slice(archive, 0, prefix.size()), prefix);
@@ -229,7 +244,7 @@ TEST(LumZipLayout, MembersRegistryAndTrailerAreByteExact) {
   const Bytes second = ExpectedRecord("Dir\\b.htm", static_cast<std::uint32_t>(block_at), 3000,
                                       static_cast<std::uint32_t>(block.size()), false, 3, ZCrc(page));
   records.insert(records.end(), second.begin(), second.end());
-  const Bytes registry = ZCompress(records, 9);
+  const Bytes registry = WholeCompress(records, 9);
   EXPECT_EQ(Slice(archive, registry_at, registry.size()), registry);
 
   ASSERT_EQ(archive.size(), registry_at + registry.size() + kArchiveTrailerSize);
@@ -244,15 +259,15 @@ TEST(LumZipLayout, MembersRegistryAndTrailerAreByteExact) {
   EXPECT_EQ(Slice(trailer, kTrReserved, 7), Bytes(7, 0));
 }
 
-// Each level deflates exactly as zlib's one-shot compress does at the mapped
-// level, whether the content comes from memory or from another stream, and
-// in more pieces than one.
-TEST(LumZipLayout, LevelsDeflateLikeZlibCompress) {
+// Each level deflates a member up to the pieced threshold exactly as
+// libdeflate's one-shot zlib compress does at the mapped level, whether the
+// content comes from memory or from another stream.
+TEST(LumZipLayout, LevelsDeflateLikeLibdeflateCompress) {
   const struct {
     Level level;
     int zlib;
   } cases[] = {{Level::fcNone, 0}, {Level::fcFastest, 1}, {Level::fcDefault, -1}, {Level::fcMaximum, 9}};
-  const Bytes content = TextLike(700 * 1024, 4);
+  const Bytes content = TextLike(static_cast<std::size_t>(kPiecedDeflateThreshold), 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.level));
     EXPECT_EQ(ZlibLevel(c.level), c.zlib);
@@ -270,13 +285,64 @@ TEST(LumZipLayout, LevelsDeflateLikeZlibCompress) {
     } else {
       EXPECT_FALSE(from_memory.stored_raw);
       EXPECT_EQ(from_memory.level, static_cast<std::uint8_t>(c.level));
-      EXPECT_EQ(from_memory.block, ZCompress(content, c.zlib));
+      EXPECT_EQ(from_memory.block, WholeCompress(content, c.zlib));
+      EXPECT_EQ(ZUncompress(from_memory.block, content.size()), content);
     }
     EXPECT_EQ(from_stream.block, from_memory.block);
   }
 }
 
 // ---- Round trips --------------------------------------------------------------
+
+// An archive as earlier versions wrote it, every block and the registry
+// deflated whole by zlib, laid out byte by byte: it opens and every member
+// comes back checked, also after members of this version were added to it.
+TEST(LumZipRoundTrip, ArchivesEarlierVersionsWroteStillOpen) {
+  const Bytes prefix = ToBytes("MZ-old-runtime");
+  const std::vector<Member> old_members{{"index.htm", TextLike(30000, 40), Level::fcMaximum},
+                                        {"big.js", TextLike(2 << 20, 41), Level::fcDefault},
+                                        {"fast.htm", TextLike(9000, 42), Level::fcFastest},
+                                        {"pic.jpg", RandomBytes(700, 43), Level::fcNone}};
+  Bytes archive = prefix;
+  Bytes records;
+  for (const Member& m : old_members) {
+    const bool raw = m.level == Level::fcNone;
+    const Bytes block = raw ? m.content : ZCompress(m.content, ZlibLevel(m.level));
+    const Bytes record = ExpectedRecord(m.name, static_cast<std::uint32_t>(archive.size()),
+                                        static_cast<std::uint32_t>(m.content.size()),
+                                        static_cast<std::uint32_t>(block.size()), raw,
+                                        raw ? 0 : static_cast<std::uint8_t>(m.level), ZCrc(m.content));
+    archive.insert(archive.end(), block.begin(), block.end());
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  Parts parts;
+  parts.head = archive;
+  parts.records = records;
+  parts.trailer = Bytes(kArchiveTrailerSize, 0);
+  SetLe32(parts.trailer, kTrCount, static_cast<std::uint32_t>(old_members.size()));
+  SetLe32(parts.trailer, kTrFormat, 130);
+  parts.trailer[kTrFlag] = 1;
+  std::memcpy(parts.trailer.data() + kTrSignature, "LUMEBOOK", 8);
+  MemoryStream stream(Join(parts, ZCompress(records, 9)));
+
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  ASSERT_EQ(zip.GetFileCount(), 4);
+  for (std::size_t i = 0; i < old_members.size(); ++i) EXPECT_EQ(Extract(zip, static_cast<int>(i)), old_members[i].content);
+
+  // Appended to by this version: new members in pieces and whole, a new
+  // registry, the old members untouched.
+  const Bytes added = TextLike(kPiecedDeflateThreshold * 3, 44);
+  MemoryStream source(added);
+  zip.SetCompressionLevel(Level::fcMaximum);
+  zip.AddStream(source, "new.js");
+  ASSERT_TRUE(zip.FlushArchive());
+  ASSERT_EQ(zip.GetFileCount(), 5);
+  EXPECT_EQ(Slice(stream.Data(), 0, archive.size()), archive);
+  for (std::size_t i = 0; i < old_members.size(); ++i) EXPECT_EQ(Extract(zip, static_cast<int>(i)), old_members[i].content);
+  EXPECT_EQ(Extract(zip, 4), added);
+}
 
 TEST(LumZipRoundTrip, MembersOfManySizesAndLevelsBehindPrefixes) {
   const Level levels[] = {Level::fcNone, Level::fcFastest, Level::fcDefault, Level::fcMaximum};
@@ -309,7 +375,7 @@ TEST(LumZipRoundTrip, MembersOfManySizesAndLevelsBehindPrefixes) {
       EXPECT_EQ(e.name, m.name);
       EXPECT_EQ(e.size, m.content.size());
       EXPECT_EQ(e.crc, ZCrc(m.content));
-      const Bytes deflated = ZCompress(m.content, ZlibLevel(m.level));
+      const Bytes deflated = WholeCompress(m.content, ZlibLevel(m.level));
       const bool raw = m.level == Level::fcNone || deflated.size() >= m.content.size();
       EXPECT_EQ(e.stored_raw, raw);
       EXPECT_EQ(e.level, raw ? 0 : static_cast<std::uint8_t>(m.level));
@@ -369,7 +435,7 @@ TEST(LumZipEdge, EmptyStreamOpensEmptyAndFinishesAsRegistryAndTrailer) {
   EXPECT_EQ(zip.GetFileCount(), 0);
 
   const Bytes& data = stream.Data();
-  const Bytes empty_registry = ZCompress({}, -1);
+  const Bytes empty_registry = WholeCompress({}, -1);
   ASSERT_EQ(data.size(), empty_registry.size() + kArchiveTrailerSize);
   EXPECT_EQ(Slice(data, 0, empty_registry.size()), empty_registry);
   EXPECT_EQ(Le32(data, TrailerAt(data) + kTrCount), 0u);
@@ -410,7 +476,7 @@ TEST(LumZipEdge, DeflatedLengthMustBeBelowTheSize) {
   for (std::ptrdiff_t margin : {0, 1}) {
     SCOPED_TRACE(margin);
     std::size_t n = 0;
-    while (n < text.size() && static_cast<std::ptrdiff_t>(ZCompress(mix(n), 9).size()) !=
+    while (n < text.size() && static_cast<std::ptrdiff_t>(WholeCompress(mix(n), 9).size()) !=
                                   static_cast<std::ptrdiff_t>(mix(n).size()) - margin) {
       ++n;
     }
@@ -869,8 +935,9 @@ TEST(LumZipEvents, ProgressReportsEachOperation) {
   MemoryStream source(TextLike(600 * 1024, 6));
   zip->AddStream(source, "big.htm");
   const auto updating = reports("Updating big.htm");
-  ASSERT_GE(updating.size(), 3u);
+  ASSERT_GE(updating.size(), 2u);
   EXPECT_TRUE(std::is_sorted(updating.begin(), updating.end()));
+  EXPECT_EQ(updating.front(), 0);
   EXPECT_EQ(updating.back(), 100);
 
   log.clear();
@@ -962,7 +1029,7 @@ TEST(LumZipPack, StoredBlockIsTheZlibStreamAroundARawDeflateBody) {
   ASSERT_TRUE(zip.OpenArchive());
   MemoryStream block(ToBytes("stale"));
   zip.ExtractStoredBlock(block, 0);
-  EXPECT_EQ(block.Data(), ZCompress(page, 9));
+  EXPECT_EQ(block.Data(), WholeCompress(page, 9));
 
   // The body between header and Adler-32 inflates as raw deflate data.
   const Bytes body = Slice(block.Data(), kZlibHeaderSize, block.Size() - kZlibHeaderSize - kZlibAdlerSize);
@@ -981,6 +1048,98 @@ TEST(LumZipPack, StoredBlockIsTheZlibStreamAroundARawDeflateBody) {
   EXPECT_EQ(block.Data(), picture);
 }
 
+// ---- Large members in pieces ---------------------------------------------------
+
+// Members above the pieced threshold: one zlib stream that inflates back to
+// the content, the same bytes on any number of threads and from memory or
+// from a stream read piece by piece, and about as small as zlib's one-shot
+// deflate of the whole at the same level.
+TEST(LumZipPieces, LargeMembersAreOneZlibStreamWhateverTheThreads) {
+  const std::size_t piece = kDeflatePieceSize;
+  const auto threshold = static_cast<std::size_t>(kPiecedDeflateThreshold);
+  const struct {
+    std::size_t size;
+    bool random;
+  } cases[] = {{threshold + 1, false}, {threshold + piece, false}, {5 * threshold + 77, false},
+               {16 * piece, false},    {threshold + 5000, true}};
+  for (const auto& c : cases) {
+    const Bytes content = c.random ? RandomBytes(c.size, 31) : TextLike(c.size, 32);
+    for (const Level level : {Level::fcFastest, Level::fcDefault, Level::fcMaximum}) {
+      SCOPED_TRACE(std::to_string(c.size) + (c.random ? " random" : " text") + " level " +
+                   std::to_string(static_cast<int>(level)));
+      const TPackedMember one = TLumZip::PackMember(content, level, 1);
+      const TPackedMember many = TLumZip::PackMember(content, level, 7);
+      FailingStream other(~std::uint64_t{0});
+      other.inner().WriteBuffer(content.data(), content.size());
+      const TPackedMember streamed = TLumZip::PackMember(other, level);
+      EXPECT_EQ(one.crc, ZCrc(content));
+      EXPECT_EQ(many.crc, one.crc);
+      EXPECT_EQ(streamed.crc, one.crc);
+      EXPECT_EQ(many.block, one.block);
+      EXPECT_EQ(streamed.block, one.block);
+      EXPECT_EQ(one.stored_raw, c.random);
+      if (c.random) {
+        EXPECT_TRUE(one.block.empty());
+        EXPECT_TRUE(streamed.stored_raw);
+        continue;
+      }
+      EXPECT_EQ(one.level, static_cast<std::uint8_t>(level));
+      EXPECT_EQ(ZUncompress(one.block, content.size()), content);
+      const Bytes whole = ZCompress(content, ZlibLevel(level));
+      EXPECT_EQ(Slice(one.block, 0, 2), Slice(whole, 0, 2)) << "the header names the level as zlib's does";
+      EXPECT_LT(one.block.size(), whole.size() + whole.size() / 100);
+    }
+  }
+}
+
+// A large member in an archive extracts checked, and the registry of many
+// members (larger than the threshold itself) is deflated the same on any
+// number of threads.
+TEST(LumZipPieces, LargeMembersAndRegistriesRoundTripOnThreads) {
+  std::vector<Member> members{{"big.js", TextLike(3 << 20, 33), Level::fcMaximum}};
+  for (int i = 0; i < 4000; ++i) members.push_back({"p" + std::to_string(i) + ".htm", TextLike(40, i), Level::fcFastest});
+  std::vector<Bytes> archives;
+  for (unsigned threads : {1u, 5u}) {
+    MemoryStream stream;
+    TLumZip zip;
+    zip.SetThreads(threads);
+    zip.SetArchiveStream(&stream);
+    zip.OpenArchive();
+    for (const Member& m : members) {
+      zip.SetCompressionLevel(m.level);
+      MemoryStream source(m.content);
+      zip.AddStream(source, m.name);
+    }
+    ASSERT_TRUE(zip.FlushArchive());
+    ASSERT_GT(std::uint64_t{zip.Trailer().count} * kArchiveEntrySize, kPiecedRecordThreshold);
+    EXPECT_EQ(Extract(zip, 0), members[0].content);
+    EXPECT_EQ(Extract(zip, 4000), members[4000].content);
+    archives.push_back(stream.Data());
+  }
+  EXPECT_EQ(archives[0], archives[1]);
+}
+
+// A member written by the caller through BeginMember and EndMember lies where
+// AppendMember would have put it.
+TEST(LumZipPieces, MembersWrittenByTheCallerMatchAppendedOnes) {
+  const Bytes page = TextLike(9000, 34);
+  const TPackedMember packed = TLumZip::PackMember(page, Level::fcDefault);
+  const Bytes appended = BuildArchive(ToBytes("head"), {{"a.htm", page, Level::fcDefault}});
+  MemoryStream stream;
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  zip.OpenArchive();
+  stream.WriteBuffer("head", 4);
+  zip.BeginMember("a.htm");
+  stream.WriteBuffer(packed.block.data(), packed.block.size());
+  TPackedMember described = packed;
+  described.block.clear();
+  zip.EndMember(described, packed.block.size(), "a.htm");
+  zip.SetCompressionLevel(Level::fcDefault);
+  ASSERT_TRUE(zip.FlushArchive());
+  EXPECT_EQ(stream.Data(), appended);
+}
+
 // ---- Stream CRC ----------------------------------------------------------------
 
 TEST(LumZipCrc, StreamCrcLeavesOffTheTailAndKeepsThePosition) {
@@ -997,6 +1156,29 @@ TEST(LumZipCrc, StreamCrcLeavesOffTheTailAndKeepsThePosition) {
     }
     EXPECT_EQ(TLumZip::StreamCRC(*s, 200000), 0u);
     EXPECT_EQ(TLumZip::StreamCRC(*s, 300000), 0u);
+  }
+}
+
+// Streams long enough to be summed on all cores, in memory and in a file
+// read at offsets, at lengths that end inside a part and on its boundary.
+TEST(LumZipCrc, LargeStreamsAreSummedInPartsToTheSameCrc) {
+  const Bytes data = RandomBytes((40u << 20) + 123, 12);
+  testing::TempDir dir;
+  const std::string path = dir.Path() + "/big.bin";
+  {
+    FileStream file(path, FileStream::Mode::kCreate);
+    file.WriteBuffer(data.data(), data.size());
+  }
+  FileStream file(path, FileStream::Mode::kOpenRead);
+  MemoryStream memory(data);
+  ASSERT_TRUE(file.CanReadAt());
+  for (Stream* s : {static_cast<Stream*>(&memory), static_cast<Stream*>(&file)}) {
+    for (std::uint64_t leave_off : {0u, 36u, 123u}) {
+      s->Seek(99);
+      EXPECT_EQ(TLumZip::StreamCRC(*s, leave_off),
+                ZCrc(std::span<const std::uint8_t>(data.data(), data.size() - leave_off)));
+      EXPECT_EQ(s->Position(), 99u);
+    }
   }
 }
 

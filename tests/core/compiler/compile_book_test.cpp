@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
 #include "core/appearance/toolbar_commands.h"
+#include "core/archive/deflate.h"
 #include "core/compiler/reader_config.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/paths.h"
@@ -490,9 +493,45 @@ TEST_F(CompileBookTest, an_existing_output_file_is_replaced) {
   EXPECT_EQ(book.Names().size(), 4u);
 }
 
+// The contents record of a large book is deflated in pieces on all cores:
+// it reads back as SaveTree wrote it, and the book is the same bytes on one
+// thread and on several.
+TEST_F(CompileBookTest, a_large_contents_record_is_deflated_the_same_on_any_threads) {
+  for (int i = 0; i < 6000; ++i) {
+    project_.contents.Add(nullptr, AttachMode::kAdd, "Chapter " + std::to_string(i) + " of the handbook",
+                          "pages\\chapter" + std::to_string(i) + ".htm");
+  }
+  MemoryStream tree;
+  SaveTree(project_.contents, tree);
+  ASSERT_GT(tree.Size(), kPiecedRecordThreshold);
+  std::vector<Bytes> books;
+  for (unsigned threads : {1u, 6u}) {
+    options_.threads = threads;
+    project_.settings.OutFile = dir_.Path() + "out/book" + std::to_string(threads);
+    CompileBook(project_, options_);
+    books.push_back(ReadFileBytes(project_.settings.OutFile));
+    const Ebook book(project_.settings.OutFile);
+    EXPECT_EQ(book.SettingsMember("tree.dat"), tree.Data());
+    const auto entry = std::find_if(book.settings_members.begin(), book.settings_members.end(),
+                                    [](const TArchiveEntry& e) { return e.name == "tree.dat"; });
+    ASSERT_NE(entry, book.settings_members.end());
+    EXPECT_FALSE(entry->stored_raw);
+    // Each piece but the last ends in a sync flush, an empty stored block.
+    const Bytes& settings = book.Member("ebookInfo.dat");
+    const std::string block = Text(Bytes(settings.begin() + entry->data_offset,
+                                         settings.begin() + entry->data_offset + entry->stored_size));
+    std::size_t flushes = 0;
+    for (std::size_t at = 0; (at = block.find(std::string("\0\0\xFF\xFF", 4), at)) != std::string::npos; ++at) ++flushes;
+    EXPECT_GE(flushes, DeflatePieceCount(tree.Size()) - 1);
+  }
+  EXPECT_TRUE(books[0] == books[1]);
+}
+
 // Many pages of every kind: compressible, incompressible, empty, missing,
-// a few large. Compiled on one thread and on several, with a window small
-// enough to hold back the readers, the two files must be identical.
+// a few large, and some larger than the pieced threshold (text deflated in
+// pieces, noise that ends up raw, one just at the threshold). Compiled on one
+// thread and on several, with a window small enough to hold back the
+// readers, the two files must be identical, and every page must come back.
 TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
   project_.source_files.clear();
   for (int i = 0; i < 160; ++i) {
@@ -505,9 +544,19 @@ TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
     if (i % 17 != 5) dir_.Write("book/" + StoredToNative(dir) + name, content);
     project_.source_files.push_back({name, dir});
   }
+  const auto threshold = static_cast<std::size_t>(kPiecedDeflateThreshold);
+  std::map<std::string, std::string> large{
+      {"index.js", Repeated("var entry = {title: 'x', link: 'y'};\n", 80000)},
+      {"clip.bin", Text(RandomBytes(threshold + 300000, 99))},
+      {"edge.htm", Repeated("e", threshold)}};
+  large["index.js"].resize(3 * kDeflatePieceSize + threshold + 17);
+  for (const auto& [name, content] : large) {
+    dir_.Write("book/big/" + name, content);
+    project_.source_files.insert(project_.source_files.begin() + 40, {name, "big\\"});
+  }
   project_.settings.AboutKind = AboutDialogKind::kHtmlDialog;
 
-  for (const PageCompression level : {PageCompression::kBest, PageCompression::kFast}) {
+  for (const PageCompression level : {PageCompression::kBest, PageCompression::kFast, PageCompression::kNone}) {
     project_.settings.Compression = level;
     options_.threads = 1;
     project_.settings.OutFile = dir_.Path() + "out/serial";
@@ -527,7 +576,15 @@ TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
     EXPECT_EQ(serial.size(), parallel.size());
     EXPECT_TRUE(serial == parallel) << "compression " << static_cast<int>(level);
     const Ebook book(dir_.Path() + "out/parallel");
-    EXPECT_EQ(book.members.size(), 1 + 2 + 160 - 10u);  // ten pages were never written
+    EXPECT_EQ(book.members.size(), 1 + 2 + 163 - 10u);  // ten pages were never written
+    for (const auto& [name, content] : large) {
+      SCOPED_TRACE(name);
+      const auto entry = std::find_if(book.members.begin(), book.members.end(),
+                                      [&](const TArchiveEntry& e) { return e.name == "big\\" + name; });
+      ASSERT_NE(entry, book.members.end());
+      EXPECT_EQ(Text(book.Member(entry->name)), content);
+      EXPECT_EQ(entry->stored_raw, level == PageCompression::kNone || name == "clip.bin");
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "core/contents/tree_record.h"
 #include "support/test_support.h"
@@ -104,6 +106,28 @@ TEST_F(FolderBuilderTest, BuildsUnderGivenParent) {
   ContentsNode* parent = tree_.Add(nullptr, AttachMode::kAdd, "P");
   EXPECT_TRUE(BuildFromFolder(tree_, book_.Path(), parent, options_));
   EXPECT_EQ(Shape(tree_), "P(a)");
+}
+
+// Titles are read on many threads once the tree is laid out: every page
+// node gets its own page's title, in the folders' name order, and a page
+// without a title keeps its file name among titled ones.
+TEST_F(FolderBuilderTest, ManyPagesEachGetTheirOwnTitleInOrder) {
+  std::string expected;
+  for (int f = 0; f < 6; ++f) {
+    const std::string folder = "part" + std::to_string(f);
+    expected += (f == 0 ? "" : " ") + folder + "(";
+    for (int p = 0; p < 100; ++p) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%03d", p);
+      const bool titled = p % 9 != 4;
+      book_.Write(folder + "/" + name + ".htm",
+                  titled ? "<html><title>T" + std::to_string(f) + "." + std::to_string(p) + "</title></html>" : "<p>");
+      expected += (p == 0 ? "" : " ") + (titled ? "T" + std::to_string(f) + "." + std::to_string(p) : std::string(name));
+    }
+    expected += ")";
+  }
+  ASSERT_TRUE(BuildBook());
+  EXPECT_EQ(Shape(tree_), expected);
 }
 
 TEST_F(FolderBuilderTest, SymbolicLinkBackUpIsNotFollowed) {
@@ -237,6 +261,18 @@ TEST(ReadPageTitle, TitlesAreConvertedToTheRecordEncoding) {
     ::unsetenv("BOOKLOOM_ACP");
     EXPECT_EQ(title, c.title) << c.page;
   }
+}
+
+// A page written as one long line: its short title must not keep the
+// memory of the line, which every caption of a large book would multiply.
+TEST(ReadPageTitle, ShortTitleOfAOneLinePageHoldsLittleMemory) {
+  testing::TempDir dir;
+  const std::string path =
+      dir.Write("one-line.htm", "<html><title>Short</title><body>" + std::string(20000, 'w') + "</body></html>");
+  std::string title;
+  ASSERT_TRUE(ReadPageTitle(path, title));
+  EXPECT_EQ(title, "Short");
+  EXPECT_LT(title.capacity(), 64u);
 }
 
 TEST(ReadPageTitle, MissingFileLeavesTitle) {

@@ -1,0 +1,73 @@
+// The one-call deflate, inflate and CRC-32 by libdeflate.
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "core/archive/crc32.h"
+#include "core/archive/deflate.h"
+
+namespace bookloom {
+
+namespace {
+
+// libdeflate compressors are large to set up; each thread keeps one per level.
+libdeflate_compressor* WholeCompressor(int level) {
+  struct Cache {
+    std::array<libdeflate_compressor*, 13> by_level{};
+    ~Cache() {
+      for (libdeflate_compressor* c : by_level) libdeflate_free_compressor(c);
+    }
+  };
+  thread_local Cache cache;
+  libdeflate_compressor*& c = cache.by_level[static_cast<std::size_t>(level)];
+  if (c == nullptr) c = libdeflate_alloc_compressor(level);
+  if (c == nullptr) throw std::bad_alloc();
+  return c;
+}
+
+// libdeflate's level for a zlib level (see DeflateWhole).
+int LibdeflateLevel(int zlib_level) {
+  const int level = std::max(1, ClampedZlibLevel(zlib_level));
+  return level == 6 ? 7 : level;
+}
+
+}  // namespace
+
+std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
+  return libdeflate_crc32(crc, data, size);
+}
+
+bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
+  libdeflate_compressor* c = WholeCompressor(LibdeflateLevel(level));
+  // libdeflate gives up on a buffer with less slack than it writes ahead,
+  // so it gets room for any result and the limit is checked afterwards. The
+  // room is the thread's own and kept: the result is copied out at its
+  // length, so no large block changes hands between threads.
+  thread_local Bytes room;
+  room.resize(std::max(room.size(), libdeflate_zlib_compress_bound(c, content.size())));
+  const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), room.data(), room.size());
+  if (n == 0 || n >= limit) {
+    Bytes().swap(out);
+    return false;
+  }
+  out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
+  return true;
+}
+
+bool InflateWhole(std::span<const std::uint8_t> stored, std::span<std::uint8_t> content) {
+  struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+  };
+  thread_local Decompressor decompressor;
+  if (decompressor.d == nullptr) throw std::bad_alloc();
+  std::size_t used = 0;
+  std::size_t produced = 0;
+  return libdeflate_zlib_decompress_ex(decompressor.d, stored.data(), stored.size(), content.data(), content.size(),
+                                       &used, &produced) == LIBDEFLATE_SUCCESS &&
+         used == stored.size() && produced == content.size();
+}
+
+}  // namespace bookloom

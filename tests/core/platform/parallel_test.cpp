@@ -1,0 +1,53 @@
+#include "core/platform/parallel.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace bookloom {
+namespace {
+
+// The count follows the affinity mask of the calling thread, as taskset sets
+// it for a whole process.
+TEST(Parallel, UsableCoresFollowsTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int allowed = CPU_COUNT(&saved);
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(allowed));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableCores(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+TEST(Parallel, EveryIndexRunsOnceOnAnyNumberOfThreads) {
+  for (unsigned threads : {0u, 1u, 3u, 64u}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+      std::vector<std::atomic<int>> runs(count);
+      ParallelFor(count, threads, [&](std::size_t i) { ++runs[i]; });
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << threads << " threads, index " << i;
+    }
+  }
+}
+
+TEST(Parallel, AFailingTaskIsRaisedAndLaterTasksDoNotStart) {
+  std::atomic<std::size_t> ran{0};
+  EXPECT_THROW(ParallelFor(100000, 4,
+                           [&](std::size_t i) {
+                             ++ran;
+                             if (i == 10) throw std::runtime_error("task 10");
+                           }),
+               std::runtime_error);
+  EXPECT_LT(ran.load(), 100000u);
+}
+
+}  // namespace
+}  // namespace bookloom
