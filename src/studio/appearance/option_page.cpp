@@ -37,11 +37,11 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
       FlatButton8(new TLumFlatButton(QString(), GroupBoxIcon)),
       LumFlatButton1(new TLumFlatButton(QString(), GroupBoxIcon)), GroupBoxDisplay(new QGroupBox(this)),
       ChkBoxMax(new QCheckBox(GroupBoxDisplay)), LabelDisplayWidth(new QLabel(GroupBoxDisplay)),
-      UpDown_Width2(MakeUpDown<decltype(TProjectSettings::FormWidth)>("UpDown_Width2", GroupBoxDisplay)),
+      UpDown_Width2(MakeUpDown("FormWidth", GroupBoxDisplay)),
       LabelDisplayHeight(new QLabel(GroupBoxDisplay)),
-      UpDown_Height2(MakeUpDown<decltype(TProjectSettings::FormHeight)>("UpDown_Height2", GroupBoxDisplay)),
+      UpDown_Height2(MakeUpDown("FormHeight", GroupBoxDisplay)),
       GroupBoxReader(new QGroupBox(this)), LabelContentsWidth(new QLabel(GroupBoxReader)),
-      UpDown_ConWidth(MakeUpDown<decltype(TProjectSettings::ContentsWidth)>("UpDown_ConWidth", GroupBoxReader)) {
+      UpDown_ConWidth(MakeUpDown("ContentsWidth", GroupBoxReader)) {
   GroupBoxOptions->setObjectName("GroupBoxOptions");
   Edit_title->setObjectName("Edit_title");
   auto* home = MakeEditButton(GroupBoxOptions, Edit_HomePage, "Edit_HomePage", FlatButton11, "FlatButton11");
