@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "bookloom_version.h"
 #include "core/shell/project.h"
 
 namespace bookloom {
 
-inline constexpr std::string_view kApplicationCaption = "Bookloom Studio v1.5";
+inline constexpr std::string_view kApplicationCaption = "Bookloom Studio v" BOOKLOOM_SHORT_VERSION;
 inline constexpr std::string_view kProjectExtension = ".ebj";
 
 inline constexpr std::string_view kTreeMember = "tree.dat";

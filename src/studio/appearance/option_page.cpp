@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "bookloom_version.h"
 #include "core/appearance/icon.h"
 #include "core/shell/project_reset.h"
 #include "studio/shell/main_form.h"
@@ -23,7 +24,7 @@ constexpr std::string_view kPageFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
     "GIF Image File(*.gif)|*.gif";
 // The icon refusal is captioned with the tool's versioned name.
-constexpr char kIconMessageCaption[] = "Bookloom Studio v1.5";
+constexpr char kIconMessageCaption[] = "Bookloom Studio v" BOOKLOOM_SHORT_VERSION;
 
 }  // namespace
 
