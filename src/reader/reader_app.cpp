@@ -397,9 +397,9 @@ HttpReply ReaderApp::BookJson() {
   Json skin = nullptr;
   if (skin_) {
     skin = SkinJson(*skin_);
-    skin["bitmaps"] = {{"captionbar", ResourceUrl(book, std::string(kCaptionBarMember))},
-                       {"borders", ResourceUrl(book, std::string(kBordersMember))},
-                       {"capbutton", ResourceUrl(book, std::string(kCapButtonMember))}};
+    skin["bitmaps"] = {{"captionbar", ResourceUrl(book, SkinMember(kSkinCaptionBar))},
+                       {"borders", ResourceUrl(book, SkinMember(kSkinBorders))},
+                       {"capbutton", ResourceUrl(book, SkinMember(kSkinCapButton))}};
   }
 
   const std::string start = book.StartPage();

@@ -295,7 +295,7 @@ int RunReader(const std::vector<std::string>& args, std::ostream& out, std::ostr
       case ReaderAction::kList: {
         Book book(path);
         ListStore(book.Pages(), out, "");
-        out << kSettingsMember << ":\n";
+        out << kSettingsArchiveMember << ":\n";
         ListStore(book.Settings(), out, "  ");
         return 0;
       }

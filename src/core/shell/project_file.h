@@ -14,7 +14,7 @@ inline constexpr std::string_view kApplicationCaption = "Bookloom Studio v" BOOK
 inline constexpr std::string_view kProjectExtension = ".ebj";
 
 inline constexpr std::string_view kTreeMember = "tree.dat";
-inline constexpr std::string_view kSettingsMember = "ebookcfg.dat";
+inline constexpr std::string_view kProjectSettingsMember = "ebookcfg.dat";
 inline constexpr std::string_view kFileListMember = "Filelist.dat";
 inline constexpr std::string_view kAboutListMember = "Aboutlist.dat";
 
