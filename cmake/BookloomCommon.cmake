@@ -9,7 +9,11 @@ target_compile_options(bookloom_options INTERFACE
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
     -Wformat=2 -Wimplicit-fallthrough>
   $<$<CXX_COMPILER_ID:MSVC>:/W4 /permissive- /utf-8>)
-target_include_directories(bookloom_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(bookloom_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated/include)
+
+# The version, written once in the project() call, as a header.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${PROJECT_BINARY_DIR}/generated/include/bookloom_version.h
+               @ONLY)
 
 # bookloom_add_library(name FOLDER dir DEPS ...): a static library made of the
 # sources listed in dir/sources.cmake (which sets <name>_SOURCES).

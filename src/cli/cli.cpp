@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "bookloom_version.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -73,7 +74,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return 0;
     }
     if (command == "--version") {
-      out << "bookloom 1.5.0\n";
+      out << "bookloom " BOOKLOOM_VERSION "\n";
       return 0;
     }
     if (const CommandEntry* entry = FindCommand(name); entry && AsksForHelp(rest)) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <set>
 
+#include "bookloom_version.h"
+
 namespace bookloom::cli {
 
 namespace {
@@ -179,7 +181,7 @@ std::string OverviewHelp() {
 }
 
 std::string ManualPage() {
-  std::string out = ".TH BOOKLOOM 1 \"\" \"bookloom 1.5.0\" \"User Commands\"\n"
+  std::string out = ".TH BOOKLOOM 1 \"\" \"bookloom " BOOKLOOM_VERSION "\" \"User Commands\"\n"
                     ".SH NAME\nbookloom \\- make eBooks of folders of HTML pages\n"
                     ".SH SYNOPSIS\n.B bookloom\n.I COMMAND\n[\\fIoptions\\fR]\n"
                     ".SH DESCRIPTION\n"

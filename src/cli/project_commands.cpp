@@ -244,7 +244,8 @@ nlohmann::json JsonList(const FileList& list) {
 void PrintJson(const Project& project, const std::string& path, std::ostream& out) {
   const TProjectSettings& s = project.settings;
   nlohmann::json settings = nlohmann::json::object();
-  for (const SettingKey& k : SettingKeys()) settings[std::string(k.key)] = JsonSetting(project, k);
+  for (const SettingKey& k : SettingKeys())
+    if (k.Settable()) settings[std::string(k.key)] = JsonSetting(project, k);
   nlohmann::json contents = nlohmann::json::array();
   for (std::size_t i = 0; i < project.contents.TopLevelCount(); ++i)
     contents.push_back(JsonNode(*project.contents.TopLevel(i)));

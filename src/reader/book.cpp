@@ -361,21 +361,21 @@ Book::Book(const std::string& path) : path_(path) {
   if (const auto signed_layout = FindSignedLayout(*file))
     file->Restrict(signed_layout->archive_end, signed_layout->zeroed);
   pages_ = std::make_unique<MemberStore>(std::move(file));
-  const Member* settings = pages_->Find(kSettingsMember);
-  if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsMember) + ")");
+  const Member* settings = pages_->Find(kSettingsArchiveMember);
+  if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsArchiveMember) + ")");
   settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));
 
-  const Bytes language = settings_->ContentOrEmpty("language.ini");
+  const Bytes language = settings_->ContentOrEmpty(kReaderLanguageMember);
   language_ = ParseReaderLanguage(std::string_view(reinterpret_cast<const char*>(language.data()), language.size()));
   const int codepage = Codepage();
   pages_->DecodeNames(codepage);
   settings_->DecodeNames(codepage);
 
-  const Bytes config = settings_->ContentOrEmpty("ebookcfg.ini");
+  const Bytes config = settings_->ContentOrEmpty(kReaderConfigMember);
   config_ = ParseReaderConfig(std::string_view(reinterpret_cast<const char*>(config.data()), config.size()),
                               language_.codepage);
 
-  if (const Member* tree_member = settings_->Find("tree.dat")) {
+  if (const Member* tree_member = settings_->Find(kTreeRecordMember)) {
     ContentsTree tree;
     MemoryStream record(*settings_->Content(*tree_member));
     try {

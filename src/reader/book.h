@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "core/archive/lum_zip.h"
+#include "core/compiler/ebook_layout.h"
 #include "core/platform/stream.h"
 #include "reader/reader_config.h"
 
 namespace bookloom::reader {
 
-inline constexpr std::string_view kSettingsMember = "ebookInfo.dat";
-inline constexpr std::string_view kAboutFolder = "BookAbout\\";
+// The folder of the about pages in the book's archive.
+inline constexpr std::string_view kAboutFolder = kAboutPagesPrefix;
 
 struct Member {
   int index = 0;            // in its archive

@@ -49,6 +49,31 @@ HttpReply TextReply(unsigned status, std::string text, bool close = false) {
   return reply;
 }
 
+// A reply of the given type and caching, its body still to be set.
+HttpReply FixedReply(const char* type, const char* cache) {
+  HttpReply reply;
+  reply.Header("Content-Type", type);
+  reply.Header("Cache-Control", cache);
+  SecurityHeaders(reply);
+  return reply;
+}
+
+// The program icon, from the icon slot (the book's own icon).
+HttpReply Favicon() {
+  auto icon = std::make_shared<const std::array<std::uint8_t, 22 + kIconImageSize>>(IconSlotAsIconFile());
+  HttpReply reply = FixedReply("image/x-icon", "no-cache");
+  reply.body = std::string_view(reinterpret_cast<const char*>(icon->data()), icon->size());
+  reply.owner = icon;
+  return reply;
+}
+
+// The event stream the server keeps open.
+HttpReply LiveReply() {
+  HttpReply reply;
+  reply.live = true;
+  return reply;
+}
+
 HttpReply JsonReply(const Json& json, unsigned status = 200) {
   HttpReply reply;
   reply.status = status;
@@ -200,61 +225,45 @@ std::optional<HttpReply> ReaderApp::Screen(const HttpRequest& request) const {
   return refused;
 }
 
+// The addresses a GET or HEAD is answered at, each with its handler: a path
+// ending in "/" (but "/" itself) stands for every address under it.
+struct ReaderApp::Route {
+  std::string_view path;
+  HttpReply (*handler)(ReaderApp& app, const HttpRequest& request, std::string_view path, std::string_view query);
+};
+
+std::span<const ReaderApp::Route> ReaderApp::Routes() {
+  using Request = const HttpRequest&;
+  using View = std::string_view;
+  static constexpr Route kRoutes[] = {
+      {"/", [](ReaderApp& app, Request request, View, View query) { return app.Entry(request, query); }},
+      {"/favicon.ico", [](ReaderApp&, Request, View, View) { return Favicon(); }},
+      {"/ui/", [](ReaderApp& app, Request request, View path, View) { return app.ServeEmbedded(request, path); }},
+      {"/book/",
+       [](ReaderApp& app, Request request, View path, View) { return app.ServeBookMember(request, path, true); }},
+      {"/res/",
+       [](ReaderApp& app, Request request, View path, View) { return app.ServeBookMember(request, path, false); }},
+      {"/api/book", [](ReaderApp& app, Request, View, View) { return app.BookJson(); }},
+      {"/api/state", [](ReaderApp& app, Request, View, View) { return JsonReply(app.state_.ToJson()); }},
+      {"/api/search",
+       [](ReaderApp& app, Request, View, View query) { return app.SearchJson(QueryValue(query, "q").value_or("")); }},
+      {"/api/index", [](ReaderApp& app, Request, View, View) { return app.IndexJson(); }},
+      {"/api/skin", [](ReaderApp& app, Request, View, View query) { return app.SkinLayout(query); }},
+      {"/api/live", [](ReaderApp&, Request, View, View) { return LiveReply(); }},
+  };
+  return kRoutes;
+}
+
 HttpReply ReaderApp::Handle(const HttpRequest& request) {
   const auto [path, query] = SplitTarget(request.target);
   try {
     if (request.method == "POST") return Command(request, path);
-    if (path == "/") {
-      const auto cookie = CookieValue(request.cookie, CookieName());
-      if (QueryValue(query, "t") || !cookie || !ConstantTimeEqual(*cookie, options_.token)) {
-        // The entry address: trade the token for a cookie and drop it from
-        // the address bar.
-        HttpReply reply;
-        reply.status = 303;
-        reply.Header("Location", "/");
-        reply.Header("Set-Cookie", CookieName() + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict");
-        reply.Header("Cache-Control", "no-store");
-        SecurityHeaders(reply);
-        return reply;
-      }
-      return ServeEmbedded(request, "index.html");
-    }
-    if (path == "/favicon.ico") {
-      HttpReply reply;
-      auto icon = std::make_shared<const std::array<std::uint8_t, 22 + kIconImageSize>>(IconSlotAsIconFile());
-      reply.body = std::string_view(reinterpret_cast<const char*>(icon->data()), icon->size());
-      reply.owner = icon;
-      reply.Header("Content-Type", "image/x-icon");
-      reply.Header("Cache-Control", "no-cache");
-      SecurityHeaders(reply);
-      return reply;
-    }
-    if (StartsWith(path, "/ui/")) return ServeEmbedded(request, path.substr(4));
-    if (StartsWith(path, "/book/") || StartsWith(path, "/res/")) {
-      const bool pages = StartsWith(path, "/book/");
-      const auto name = MemberNameFromPath(path.substr(pages ? 6 : 5));
-      if (!name) return TextReply(400, "Bad request: path refused\n");
-      MemberStore& store = pages ? book_.Pages() : book_.Settings();
-      if (const Member* member = store.Find(*name)) return ServeMember(request, store, *member);
-      if (pages && SameText(*name, std::string(kAboutFolder) + "CLOSE")) {
-        HttpReply reply;
-        reply.Header("Content-Type", "text/html; charset=utf-8");
-        reply.Header("Cache-Control", "no-store");
-        SecurityHeaders(reply);
-        reply.body = kCloseAboutPage;
-        return reply;
-      }
-      return TextReply(404, "Not found\n");
-    }
-    if (path == "/api/book") return BookJson();
-    if (path == "/api/state") return JsonReply(state_.ToJson());
-    if (path == "/api/search") return SearchJson(QueryValue(query, "q").value_or(""));
-    if (path == "/api/index") return IndexJson();
-    if (path == "/api/skin") return SkinLayout(query);
-    if (path == "/api/live") {
-      HttpReply reply;
-      reply.live = true;
-      return reply;
+    for (const Route& route : Routes()) {
+      const bool under = route.path.size() > 1 && route.path.back() == '/';
+      // A handler under a prefix is given the rest of the path.
+      if (under && StartsWith(path, route.path))
+        return route.handler(*this, request, path.substr(route.path.size()), query);
+      if (!under && path == route.path) return route.handler(*this, request, path, query);
     }
     return TextReply(404, "Not found\n");
   } catch (const std::exception& error) {
@@ -262,6 +271,35 @@ HttpReply ReaderApp::Handle(const HttpRequest& request) {
     std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
     return TextReply(500, std::string("The book is damaged: ") + error.what() + "\n");
   }
+}
+
+HttpReply ReaderApp::Entry(const HttpRequest& request, std::string_view query) {
+  const auto cookie = CookieValue(request.cookie, CookieName());
+  if (QueryValue(query, "t") || !cookie || !ConstantTimeEqual(*cookie, options_.token)) {
+    // The entry address: trade the token for a cookie and drop it from
+    // the address bar.
+    HttpReply reply;
+    reply.status = 303;
+    reply.Header("Location", "/");
+    reply.Header("Set-Cookie", CookieName() + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict");
+    reply.Header("Cache-Control", "no-store");
+    SecurityHeaders(reply);
+    return reply;
+  }
+  return ServeEmbedded(request, "index.html");
+}
+
+HttpReply ReaderApp::ServeBookMember(const HttpRequest& request, std::string_view rest, bool pages) {
+  const auto name = MemberNameFromPath(rest);
+  if (!name) return TextReply(400, "Bad request: path refused\n");
+  MemberStore& store = pages ? book_.Pages() : book_.Settings();
+  if (const Member* member = store.Find(*name)) return ServeMember(request, store, *member);
+  if (pages && SameText(*name, std::string(kAboutFolder) + "CLOSE")) {
+    HttpReply reply = FixedReply("text/html; charset=utf-8", "no-store");
+    reply.body = kCloseAboutPage;
+    return reply;
+  }
+  return TextReply(404, "Not found\n");
 }
 
 std::string ReaderApp::CharsetOf(MemberStore& store, const Member& member) {
@@ -397,9 +435,9 @@ HttpReply ReaderApp::BookJson() {
   Json skin = nullptr;
   if (skin_) {
     skin = SkinJson(*skin_);
-    skin["bitmaps"] = {{"captionbar", ResourceUrl(book, std::string(kCaptionBarMember))},
-                       {"borders", ResourceUrl(book, std::string(kBordersMember))},
-                       {"capbutton", ResourceUrl(book, std::string(kCapButtonMember))}};
+    skin["bitmaps"] = {{"captionbar", ResourceUrl(book, SkinMember(kSkinCaptionBar))},
+                       {"borders", ResourceUrl(book, SkinMember(kSkinBorders))},
+                       {"capbutton", ResourceUrl(book, SkinMember(kSkinCapButton))}};
   }
 
   const std::string start = book.StartPage();

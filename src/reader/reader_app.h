@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,13 @@ class ReaderApp {
   std::function<void()> on_exit;
 
  private:
+  struct Route;
+  static std::span<const Route> Routes();
+  // "/": the entry address, then the UI's page.
+  HttpReply Entry(const HttpRequest& request, std::string_view query);
+  // A member of the pages (under "/book/") or of the settings archive
+  // (under "/res/"), rest being its path.
+  HttpReply ServeBookMember(const HttpRequest& request, std::string_view rest, bool pages);
   HttpReply ServeMember(const HttpRequest& request, MemberStore& store, const Member& member);
   HttpReply ServeEmbedded(const HttpRequest& request, std::string_view key);
   HttpReply BookJson();

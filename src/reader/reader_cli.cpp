@@ -8,6 +8,7 @@
 #include <ostream>
 #include <thread>
 
+#include "bookloom_version.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "reader/book.h"
@@ -18,10 +19,6 @@
 #include "reader/reader_state.h"
 #include "reader/search_index.h"
 #include "reader/server.h"
-
-#ifndef BOOKLOOM_VERSION
-#define BOOKLOOM_VERSION "0"
-#endif
 
 namespace bookloom::reader {
 
@@ -298,7 +295,7 @@ int RunReader(const std::vector<std::string>& args, std::ostream& out, std::ostr
       case ReaderAction::kList: {
         Book book(path);
         ListStore(book.Pages(), out, "");
-        out << kSettingsMember << ":\n";
+        out << kSettingsArchiveMember << ":\n";
         ListStore(book.Settings(), out, "  ");
         return 0;
       }

@@ -14,8 +14,8 @@ namespace bookloom::reader {
 
 namespace {
 
-constexpr std::string_view kEbook = "[ebook]";
-constexpr std::string_view kToolbarLabel = "[ToolbarLabel]";
+constexpr std::string_view kEbook = reader_key::kEbookSection;
+constexpr std::string_view kToolbarLabel = reader_key::kToolbarLabelSection;
 
 bool IsSectionLine(std::string_view line) {
   line = Trim(line);
@@ -100,33 +100,33 @@ ReaderConfig ParseReaderConfig(std::string_view bytes, int codepage) {
     return value && !value->empty() && (*value)[0] != '0';
   };
 
-  const int about = number("UseAbout", 0);
+  const int about = number(reader_key::kUseAbout, 0);
   c.use_about = about == 1 ? AboutKind::kHtml : about == 2 ? AboutKind::kImage : AboutKind::kNone;
-  c.about_is_splash = boolean("AboutisSplash");
-  c.enable_skin = boolean("EnableSkin");
-  c.title = text("Title");
-  c.homepage = text("Homepage");
-  c.default_page = text("default");
-  c.logo = text("Logo");
-  c.logo_url = text("Logourl");
-  c.contents_width = number("ContentsWidth", c.contents_width);
-  c.product = text("Product");
-  c.copyright = text("Copyright");
-  c.coolbar = Flags<16>(RawValue(lines, kEbook, "Coolbar"), "1111111111111111");
-  c.other = Flags<8>(RawValue(lines, kEbook, "other"), "11111111");
-  c.labels = Flags<6>(RawValue(lines, kEbook, "Labels"), "011100");
-  c.logo_height = number("logoheight", c.logo_height);
-  c.logo_width = number("logowidth", c.logo_width);
-  c.splash = text("Splash");
-  c.splash_time = number("SplashTime", c.splash_time);
-  c.max_show = boolean("MaxShow");
-  c.form_width = number("FormWidth", c.form_width);
-  c.form_height = number("FormHeight", c.form_height);
-  c.bg_bitmap = text("BgBitmap", c.bg_bitmap);
-  c.about_height = number("AboutHeight", c.about_height);
-  c.about_width = number("AboutWidth", c.about_width);
-  c.about_url = text("AboutURL");
-  c.img_about = text("imgAbout");
+  c.about_is_splash = boolean(reader_key::kAboutIsSplash);
+  c.enable_skin = boolean(reader_key::kEnableSkin);
+  c.title = text(reader_key::kTitle);
+  c.homepage = text(reader_key::kHomepage);
+  c.default_page = text(reader_key::kDefault);
+  c.logo = text(reader_key::kLogo);
+  c.logo_url = text(reader_key::kLogoUrl);
+  c.contents_width = number(reader_key::kContentsWidth, c.contents_width);
+  c.product = text(reader_key::kProduct);
+  c.copyright = text(reader_key::kCopyright);
+  c.coolbar = Flags<16>(RawValue(lines, kEbook, reader_key::kCoolbar), reader_default::kCoolbar);
+  c.other = Flags<8>(RawValue(lines, kEbook, reader_key::kOther), reader_default::kOther);
+  c.labels = Flags<6>(RawValue(lines, kEbook, reader_key::kLabels), reader_default::kLabels);
+  c.logo_height = number(reader_key::kLogoHeight, c.logo_height);
+  c.logo_width = number(reader_key::kLogoWidth, c.logo_width);
+  c.splash = text(reader_key::kSplash);
+  c.splash_time = number(reader_key::kSplashTime, c.splash_time);
+  c.max_show = boolean(reader_key::kMaxShow);
+  c.form_width = number(reader_key::kFormWidth, c.form_width);
+  c.form_height = number(reader_key::kFormHeight, c.form_height);
+  c.bg_bitmap = text(reader_key::kBgBitmap, c.bg_bitmap);
+  c.about_height = number(reader_key::kAboutHeight, c.about_height);
+  c.about_width = number(reader_key::kAboutWidth, c.about_width);
+  c.about_url = text(reader_key::kAboutUrl);
+  c.img_about = text(reader_key::kImgAbout);
   for (std::size_t i = 0; i < kToolbarCommands.size(); ++i) {
     const auto value = RawValue(lines, kToolbarLabel, kToolbarCommands[i].project_key);
     c.toolbar_labels[i] = DecodeBookText(value ? std::string_view(*value) : kToolbarCommands[i].label, codepage);

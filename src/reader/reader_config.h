@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/compiler/ebook_layout.h"
+
 namespace bookloom::reader {
 
 enum class AboutKind { kNone = 0, kHtml = 1, kImage = 2 };
@@ -20,7 +22,7 @@ struct ReaderConfig {
   std::string default_page;  // member of the outer archive
   std::string logo;          // member of "ebookInfo.dat"
   std::string logo_url;
-  int contents_width = 180;
+  int contents_width = reader_default::kContentsWidth;
   std::string product;
   std::string copyright;
   std::array<bool, 16> coolbar{};  // the sixteen commands shown
@@ -29,16 +31,16 @@ struct ReaderConfig {
   std::array<bool, 8> other{};
   // Splash, toolbar shown, button labels, logo, toolbar background, status bar.
   std::array<bool, 6> labels{};
-  int logo_height = 30;
-  int logo_width = 100;
+  int logo_height = reader_default::kLogoHeight;
+  int logo_width = reader_default::kLogoWidth;
   std::string splash;  // member of "ebookInfo.dat"; empty for none
-  int splash_time = 2;
+  int splash_time = reader_default::kSplashTime;
   bool max_show = false;
-  int form_width = 640;
-  int form_height = 480;
-  std::string bg_bitmap = "Toolbar.bmp";
-  int about_height = 320;
-  int about_width = 400;
+  int form_width = reader_default::kFormWidth;
+  int form_height = reader_default::kFormHeight;
+  std::string bg_bitmap{reader_default::kBgBitmap};
+  int about_height = reader_default::kAboutHeight;
+  int about_width = reader_default::kAboutWidth;
   std::string about_url;  // relative to "BookAbout\"
   std::string img_about;  // member of "ebookInfo.dat"
   std::array<std::string, 16> toolbar_labels;  // in the order of kToolbarCommands

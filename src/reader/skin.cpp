@@ -38,7 +38,7 @@ ThemeMetrics ParseThemeMetrics(std::string_view ini) {
 }
 
 std::optional<ThemeMetrics> LoadSkin(MemberStore& settings) {
-  const Member* ini = settings.Find(kThemeIniMember);
+  const Member* ini = settings.Find(SkinMember(kSkinIni));
   if (ini == nullptr) return std::nullopt;
   const auto bytes = settings.Content(*ini);
   return ParseThemeMetrics(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -13,11 +13,6 @@ namespace bookloom::reader {
 
 class MemberStore;
 
-inline constexpr std::string_view kThemeIniMember = "themes\\theme.ini";
-inline constexpr std::string_view kCaptionBarMember = "themes\\captionbar.bmp";
-inline constexpr std::string_view kBordersMember = "themes\\borders.bmp";
-inline constexpr std::string_view kCapButtonMember = "themes\\capbutton.bmp";
-
 // The theme values of ini text (missing keys and values that are no number
 // take their defaults).
 ThemeMetrics ParseThemeMetrics(std::string_view ini);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -57,9 +58,13 @@ TEST(runtime_resource, carries_the_shipped_icon) {
 }
 
 TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
-  std::ifstream in(std::string(BOOKLOOM_READER_UI_DIR) + "/reader.js");
+  // Every module of the UI.
   std::stringstream script;
-  script << in.rdbuf();
+  for (const auto& entry : std::filesystem::directory_iterator(BOOKLOOM_READER_UI_DIR)) {
+    if (entry.path().extension() != ".js") continue;
+    std::ifstream in(entry.path());
+    script << in.rdbuf();
+  }
   const std::string text = script.str();
   ASSERT_FALSE(text.empty());
   const std::set<std::string_view> keys(kReaderTextKeys.begin(), kReaderTextKeys.end());

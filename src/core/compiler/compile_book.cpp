@@ -29,10 +29,6 @@ namespace bookloom {
 
 namespace {
 
-constexpr std::string_view kTreeMember = "tree.dat";
-constexpr std::array<std::string_view, 3> kSkinBitmaps{"borders.bmp", "capbutton.bmp", "captionbar.bmp"};
-constexpr std::string_view kSkinIniMember = "theme.ini";
-
 // One file of the outer archive after "ebookInfo.dat": an about page or a
 // page of the book.
 struct PageJob {
@@ -566,7 +562,7 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
 
   work.Clear();
   SaveTree(project.contents, work);
-  AddRecord(zip, work, kTreeMember, threads);
+  AddRecord(zip, work, kTreeRecordMember, threads);
 
   AddBytes(zip, work, PictureOr(pictures.logo, builtin.logo, "logo").Data(), logo_name);
 
@@ -596,10 +592,9 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
   if (skin_folder) {
     const std::string& folder = *skin_folder;
     for (std::string_view bitmap : kSkinBitmaps)
-      AddFile(zip, work, SkinFile(folder, bitmap), std::string(kSkinMemberPrefix) + std::string(bitmap));
+      AddFile(zip, work, SkinFile(folder, bitmap), SkinMember(bitmap));
     // The theme file is named after its folder.
-    AddFile(zip, work, SkinFile(folder, ThemeFolderName(folder) + ".ini"),
-            std::string(kSkinMemberPrefix) + std::string(kSkinIniMember));
+    AddFile(zip, work, SkinFile(folder, ThemeFolderName(folder) + ".ini"), SkinMember(kSkinIni));
   }
 
   zip.FlushArchive();

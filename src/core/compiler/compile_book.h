@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/archive/lum_zip.h"
+#include "core/compiler/ebook_layout.h"
 #include "core/platform/error.h"
 #include "core/platform/stream.h"
 #include "core/shell/project.h"
@@ -24,10 +25,6 @@ inline constexpr std::string_view kRunEbook = "Run %s";
 inline constexpr std::string_view kCompileCancelled = "The compile was cancelled";
 inline constexpr std::string_view kBookTooLarge = "Cannot create %s: an eBook for Windows must be smaller than 4 GiB";
 }  // namespace msg
-
-inline constexpr std::string_view kSettingsArchiveMember = "ebookInfo.dat";
-inline constexpr std::string_view kAboutPagesPrefix = "BookAbout\\";
-inline constexpr std::string_view kSkinMemberPrefix = "themes\\";
 
 // Raised, before anything is created, when the project names no output file.
 // The studio shows it as a warning rather than an error.

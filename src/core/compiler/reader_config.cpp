@@ -25,43 +25,43 @@ void WriteReaderConfig(const Project& project, std::string_view logo_file_name, 
 void WriteReaderConfig(const TProjectSettings& s, std::string_view logo_file_name, Stream& stream) {
   stream.Clear();
   std::vector<std::string> lines;
-  auto add = [&lines](std::string_view key, std::string_view value) {
-    lines.push_back(std::string(key) + "=" + std::string(value));
+  auto add = [&lines](std::string_view name, std::string_view value) {
+    lines.push_back(std::string(name) + "=" + std::string(value));
   };
-  auto add_int = [&add](std::string_view key, long long value) { add(key, std::to_string(value)); };
+  auto add_int = [&add](std::string_view name, long long value) { add(name, std::to_string(value)); };
 
-  lines.emplace_back("[ebook]");
-  add_int("UseAbout", static_cast<int>(s.AboutKind));
-  add("AboutisSplash", Bool(s.UseSplashImage));
-  add("EnableSkin", Bool(ReaderSkinEnabled(s)));
-  add("Title", s.Title);
-  add("Homepage", RelativeDir(s.FilePath, s.Homepage));
-  add("default", RelativeDir(s.FilePath, s.Default));
-  add("Logo", logo_file_name);
-  add("Logourl", s.LogoUrl);
-  add_int("ContentsWidth", s.ContentsWidth.Position());
-  add("Product", s.Product);
-  add("Copyright", s.Copyright);
-  add("Coolbar", FlagString(s.Coolbar));
+  lines.emplace_back(reader_key::kEbookSection);
+  add_int(reader_key::kUseAbout, static_cast<int>(s.AboutKind));
+  add(reader_key::kAboutIsSplash, Bool(s.UseSplashImage));
+  add(reader_key::kEnableSkin, Bool(ReaderSkinEnabled(s)));
+  add(reader_key::kTitle, s.Title);
+  add(reader_key::kHomepage, RelativeDir(s.FilePath, s.Homepage));
+  add(reader_key::kDefault, RelativeDir(s.FilePath, s.Default));
+  add(reader_key::kLogo, logo_file_name);
+  add(reader_key::kLogoUrl, s.LogoUrl);
+  add_int(reader_key::kContentsWidth, s.ContentsWidth.Position());
+  add(reader_key::kProduct, s.Product);
+  add(reader_key::kCopyright, s.Copyright);
+  add(reader_key::kCoolbar, FlagString(s.Coolbar));
   // The reader reads nine option flags; the ninth has no check box.
   std::string other = FlagString(s.other);
   FlagChar(false, other);
-  add("other", other);
-  add("Labels", FlagString(s.Labels));
-  add_int("logoheight", s.logoheight.Position());
-  add_int("logowidth", s.logowidth.Position());
-  add("Splash", FileNamePart(s.SplashName));
-  add_int("SplashTime", s.SplashTime.Position());
-  add("MaxShow", Bool(s.MaxShow));
-  add_int("FormWidth", s.FormWidth.Position());
-  add_int("FormHeight", s.FormHeight.Position());
-  add("BgBitmap", kToolbarBackgroundMember);
-  add_int("AboutHeight", s.AboutHeight.Position());
-  add_int("AboutWidth", s.AboutWidth.Position());
-  add("AboutURL", RelativeDir(s.AboutPath, s.AboutURL));
-  add("imgAbout", std::string(kAboutImagePrefix) + FileNamePart(s.AboutImage));
+  add(reader_key::kOther, other);
+  add(reader_key::kLabels, FlagString(s.Labels));
+  add_int(reader_key::kLogoHeight, s.logoheight.Position());
+  add_int(reader_key::kLogoWidth, s.logowidth.Position());
+  add(reader_key::kSplash, FileNamePart(s.SplashName));
+  add_int(reader_key::kSplashTime, s.SplashTime.Position());
+  add(reader_key::kMaxShow, Bool(s.MaxShow));
+  add_int(reader_key::kFormWidth, s.FormWidth.Position());
+  add_int(reader_key::kFormHeight, s.FormHeight.Position());
+  add(reader_key::kBgBitmap, kToolbarBackgroundMember);
+  add_int(reader_key::kAboutHeight, s.AboutHeight.Position());
+  add_int(reader_key::kAboutWidth, s.AboutWidth.Position());
+  add(reader_key::kAboutUrl, RelativeDir(s.AboutPath, s.AboutURL));
+  add(reader_key::kImgAbout, std::string(kAboutImagePrefix) + FileNamePart(s.AboutImage));
 
-  lines.emplace_back("[ToolbarLabel]");
+  lines.emplace_back(reader_key::kToolbarLabelSection);
   for (std::size_t i = 0; i < kToolbarCommands.size(); ++i) add(kToolbarCommands[i].project_key, s.ToolbarLabels[i]);
 
   stream.WriteBytes(JoinLinesCrlf(lines));

@@ -5,15 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/compiler/ebook_layout.h"
 #include "core/platform/stream.h"
 #include "core/shell/project.h"
 
 namespace bookloom {
-
-inline constexpr std::string_view kReaderConfigMember = "ebookcfg.ini";
-inline constexpr std::string_view kReaderLanguageMember = "language.ini";
-inline constexpr std::string_view kToolbarBackgroundMember = "Toolbar.bmp";
-inline constexpr std::string_view kAboutImagePrefix = "About\\";
 
 // True when the reader is to draw a skin: "Enable Skin" is checked and a
 // skin is selected.

@@ -34,7 +34,7 @@ MemoryStream& Extract(TLumZip& zip, MemoryStream& member, std::string_view name)
 }
 
 bool HoldsProjectMember(const TLumZip& zip) {
-  for (const std::string_view name : {kTreeMember, kSettingsMember, kFileListMember, kAboutListMember}) {
+  for (const std::string_view name : {kTreeMember, kProjectSettingsMember, kFileListMember, kAboutListMember}) {
     if (zip.IndexOfName(name) >= 0) return true;
   }
   return false;
@@ -54,7 +54,7 @@ void SaveProject(Project& project, const std::string& path) {
     SaveTree(project.contents, member);
     AddMember(zip, member, kTreeMember);
     WriteProjectSettings(project.settings, member);
-    AddMember(zip, member, kSettingsMember);
+    AddMember(zip, member, kProjectSettingsMember);
     SaveFileList(project.source_files, member);
     AddMember(zip, member, kFileListMember);
     SaveFileList(project.about_files, member);
@@ -87,7 +87,7 @@ void OpenProject(Project& project, const std::string& path, std::string_view too
   if (!HoldsProjectMember(zip)) Raise(kNotAProject, path);
 
   LoadTree(opened.contents, Extract(zip, member, kTreeMember));
-  ReadProjectSettings(Extract(zip, member, kSettingsMember), opened.settings);
+  ReadProjectSettings(Extract(zip, member, kProjectSettingsMember), opened.settings);
   LoadFileList(opened.source_files, Extract(zip, member, kFileListMember));
   LoadFileList(opened.about_files, Extract(zip, member, kAboutListMember));
   zip.CloseArchive();

@@ -5,15 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "bookloom_version.h"
 #include "core/shell/project.h"
 
 namespace bookloom {
 
-inline constexpr std::string_view kApplicationCaption = "Bookloom Studio v1.5";
+inline constexpr std::string_view kApplicationCaption = "Bookloom Studio v" BOOKLOOM_SHORT_VERSION;
 inline constexpr std::string_view kProjectExtension = ".ebj";
 
 inline constexpr std::string_view kTreeMember = "tree.dat";
-inline constexpr std::string_view kSettingsMember = "ebookcfg.dat";
+inline constexpr std::string_view kProjectSettingsMember = "ebookcfg.dat";
 inline constexpr std::string_view kFileListMember = "Filelist.dat";
 inline constexpr std::string_view kAboutListMember = "Aboutlist.dat";
 

@@ -8,6 +8,7 @@
 #include "core/platform/profile_ini.h"
 #include "core/platform/stream.h"
 #include "core/platform/tool_folder.h"
+#include "core/shell/settings_keys.h"
 
 namespace bookloom {
 
@@ -38,6 +39,9 @@ std::string ButtonsFolder(std::string_view tool_folder) {
   return WithTrailingSeparator(tool_folder) + std::string(kButtonsFolderName) + kNativeSeparator;
 }
 
+// The initial value of the number setting key.
+std::int32_t InitialNumber(std::string_view key) { return std::stoi(FindSettingKey(key)->Initial()); }
+
 }  // namespace
 
 std::string DefaultsFilePath(std::string_view tool_folder) { return TargetFile(tool_folder, kDefaultsFileName); }
@@ -55,9 +59,9 @@ void ResetProject(Project& project, std::string_view tool_folder) {
   ClearTree(project.contents);
 
   // Splash.
-  s.Labels[kShowSplash] = false;
+  s.Labels[kShowSplash] = kLabelsPositions[kShowSplash].initial;
   s.SplashName.clear();
-  s.SplashTime.SetPosition(2);
+  RestoreInitial(s, "SplashTime");
 
   // Toolbar glyphs and labels.
   const std::string buttons = ButtonsFolder(tool_folder);
@@ -71,35 +75,32 @@ void ResetProject(Project& project, std::string_view tool_folder) {
   }
 
   // Logo.
-  s.Labels[kLogoVisible] = true;
+  s.Labels[kLogoVisible] = kLabelsPositions[kLogoVisible].initial;
   if (const std::string logo = defaults.ReadString(kDefaultsSection, kLogoFileKey, ""); FileExists(logo))
     pictures.logo = Picture::LoadFile(logo);
   s.LogoUrl = defaults.ReadString(kDefaultsSection, kLogoUrlKey, kMakerWebAddress);
-  s.logoheight.SetPosition(defaults.ReadInteger(kDefaultsSection, kLogoHeightKey, 30));
-  s.logowidth.SetPosition(defaults.ReadInteger(kDefaultsSection, kLogoWidthKey, 100));
+  s.logoheight.SetPosition(defaults.ReadInteger(kDefaultsSection, kLogoHeightKey, InitialNumber("logoheight")));
+  s.logowidth.SetPosition(defaults.ReadInteger(kDefaultsSection, kLogoWidthKey, InitialNumber("logowidth")));
 
   // Toolbar background.
-  s.Labels[kBackgroundVisible] = false;
+  s.Labels[kBackgroundVisible] = kLabelsPositions[kBackgroundVisible].initial;
   if (auto file = ExistingFile(tool_folder, kBackgroundFileName))
     pictures.toolbar_background = Picture::LoadBitmapFile(*file);
 
   // Status bar.
-  s.Labels[kStatusBarVisible] = false;
+  s.Labels[kStatusBarVisible] = kLabelsPositions[kStatusBarVisible].initial;
   s.Product = defaults.ReadString(kDefaultsSection, kStatusText1Key, kProductName);
   s.Copyright = defaults.ReadString(kDefaultsSection, kStatusText2Key, kMakerNotice);
 
   // Reader options and window.
-  s.other = OtherFlags{true, true, true, true, true, false, true, false};
-  s.MaxShow = false;
-  s.FormWidth.SetPosition(640);
-  s.FormHeight.SetPosition(480);
+  for (std::string_view key : {"other", "MaxShow", "FormWidth", "FormHeight"}) RestoreInitial(s, key);
 
   // Icon.
   if (auto file = ExistingFile(tool_folder, kIconFileName))
     pictures.icon = Picture::FromBytes(PictureKind::kIcon, ReadFileBytes(*file));
 
   // Options.
-  s.Title = std::string(kDefaultTitle);
+  RestoreInitial(s, "Title");
   s.Homepage.clear();
   s.Default.clear();
 
@@ -109,8 +110,8 @@ void ResetProject(Project& project, std::string_view tool_folder) {
   s.AboutCount = "0";
   s.AboutSize = "0";
   s.AboutURL.clear();
-  s.AboutHeight.SetPosition(320);
-  s.AboutWidth.SetPosition(400);
+  RestoreInitial(s, "AboutHeight");
+  RestoreInitial(s, "AboutWidth");
 
   // Output and file name.
   s.OutFile.clear();

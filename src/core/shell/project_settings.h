@@ -68,6 +68,46 @@ enum LabelsFlag : std::size_t {
 
 inline constexpr std::size_t kToolbarButtonCount = 16;
 
+// One position of a flag string: its caption, the studio's check box that
+// edits it and the value a fresh project starts with.
+struct FlagPosition {
+  std::string_view caption;
+  std::string_view control;
+  bool initial = false;
+};
+
+inline constexpr std::array<FlagPosition, kOtherFlagCount> kOtherPositions = [] {
+  std::array<FlagPosition, kOtherFlagCount> p{};
+  p[kEnableContextMenu] = {"Enable Context Menu", "CheckBox16", true};
+  p[kEnableCopy] = {"Enable Copy", "CheckBox17", true};
+  p[kEnableFlatScroll] = {"Enable Flat Scroll", "CheckBox18", true};
+  p[kEnableHotTrack] = {"Enable HotTrack", "CheckBox19", true};
+  p[kShowPlusMinus] = {"Show [+][-]", "CheckBox20", true};
+  p[kShowContentsAtStartup] = {"Show Contents at startup", "CheckBox21", false};
+  p[kShowSelection] = {"Show Selection", "CheckBox22", true};
+  p[kAutoSync] = {"Auto sync", "CheckBox23", false};
+  return p;
+}();
+
+inline constexpr std::array<FlagPosition, kLabelsFlagCount> kLabelsPositions = [] {
+  std::array<FlagPosition, kLabelsFlagCount> p{};
+  p[kShowSplash] = {"Show splash", "ChkSplash", false};
+  p[kToolbarEnabled] = {"Toolbar enabled", "ChkBoxToolbar", true};
+  p[kShowButtonLabels] = {"Show button labels", "ChkBoxbtncap", false};
+  p[kLogoVisible] = {"Logo visible", "ChkBoxlogo", true};
+  p[kBackgroundVisible] = {"Background visible", "ChkBoxBg", false};
+  p[kStatusBarVisible] = {"Status bar visible", "ChkBoxStubar", false};
+  return p;
+}();
+
+// The flags a fresh project starts with, one per position.
+template <std::size_t N>
+constexpr std::array<bool, N> InitialFlags(const std::array<FlagPosition, N>& positions) {
+  std::array<bool, N> flags{};
+  for (std::size_t i = 0; i < N; ++i) flags[i] = positions[i].initial;
+  return flags;
+}
+
 using CoolbarFlags = std::array<bool, kToolbarButtonCount>;
 using OtherFlags = std::array<bool, kOtherFlagCount>;
 using LabelsFlags = std::array<bool, kLabelsFlagCount>;
@@ -94,8 +134,8 @@ struct TProjectSettings {
   UpDown<100, 400> ContentsWidth{180};
   CoolbarFlags Coolbar{true, true, true, true, true, true, true, true,
                        true, true, true, true, true, true, true, true};
-  OtherFlags other{true, true, true, true, true, false, true, false};
-  LabelsFlags Labels{false, true, false, true, false, false};
+  OtherFlags other = InitialFlags(kOtherPositions);
+  LabelsFlags Labels = InitialFlags(kLabelsPositions);
   UpDown<20, 70> logoheight{30};
   UpDown<30, 150> logowidth{100};
   std::string SplashName;  // full path of the splash picture
@@ -142,6 +182,14 @@ std::string FlagString(const std::array<bool, N>& flags) {
   return text;
 }
 
+// Position i of a flag string read back from text, with the positions past
+// its end taken from fallback and those past both counted as set.
+inline bool FlagAt(std::string_view text, std::string_view fallback, std::size_t i) {
+  if (i < text.size()) return CharFlag(text[i]);
+  if (i < fallback.size()) return CharFlag(fallback[i]);
+  return true;
+}
+
 // Reads a flag string. The writers always write every position; a shorter
 // text takes the positions past its end from fallback (the flag string the
 // reader would use when the key were missing), so a truncated value never
@@ -150,11 +198,7 @@ std::string FlagString(const std::array<bool, N>& flags) {
 template <std::size_t N>
 std::array<bool, N> ParseFlagString(std::string_view text, std::string_view fallback) {
   std::array<bool, N> flags{};
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i < text.size()) flags[i] = CharFlag(text[i]);
-    else if (i < fallback.size()) flags[i] = CharFlag(fallback[i]);
-    else flags[i] = true;
-  }
+  for (std::size_t i = 0; i < N; ++i) flags[i] = FlagAt(text, fallback, i);
   return flags;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
@@ -13,6 +14,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/shell/folder_project.h"
+#include "core/shell/settings_text.h"
 #include "core/sources/file_helpers.h"
 #include "core/sources/source_scan.h"
 
@@ -20,87 +22,125 @@ namespace bookloom {
 
 namespace {
 
-constexpr std::string_view kOtherCaptions[kOtherFlagCount] = {
-    "Enable Context Menu", "Enable Copy",       "Enable Flat Scroll", "Enable HotTrack",
-    "Show [+][-]",         "Show Contents at startup", "Show Selection", "Auto sync"};
-constexpr std::string_view kLabelsCaptions[kLabelsFlagCount] = {"Show splash",  "Toolbar enabled",
-                                                                "Show button labels", "Logo visible",
-                                                                "Background visible", "Status bar visible"};
+// The toolbar page's check boxes and label edits, numbered from 1.
+constexpr std::array<std::string_view, kToolbarButtonCount> kShownControls = {
+    "Chkbtn1", "Chkbtn2",  "Chkbtn3",  "Chkbtn4",  "Chkbtn5",  "Chkbtn6",  "Chkbtn7",  "Chkbtn8",
+    "Chkbtn9", "Chkbtn10", "Chkbtn11", "Chkbtn12", "Chkbtn13", "Chkbtn14", "Chkbtn15", "Chkbtn16"};
+constexpr std::array<std::string_view, kToolbarButtonCount> kToolbarLabelControls = {
+    "btnEdit1", "btnEdit2",  "btnEdit3",  "btnEdit4",  "btnEdit5",  "btnEdit6",  "btnEdit7",  "btnEdit8",
+    "btnEdit9", "btnEdit10", "btnEdit11", "btnEdit12", "btnEdit13", "btnEdit14", "btnEdit15", "btnEdit16"};
 
-template <int kMin, int kMax>
-SettingKey Number(std::string_view key, std::string_view group, const UpDown<kMin, kMax>&) {
-  return {key, group, SettingKind::kNumber, kMin, kMax};
+// Every toolbar button starts shown.
+constexpr std::array<FlagPosition, kToolbarButtonCount> kCoolbarPositions = [] {
+  std::array<FlagPosition, kToolbarButtonCount> p{};
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i)
+    p[i] = {kToolbarCommands[i].check_caption, kShownControls[i], true};
+  return p;
+}();
+
+// The type of the field kField points at.
+template <auto kField>
+using FieldType = std::remove_cvref_t<decltype(std::declval<TProjectSettings&>().*kField)>;
+
+bool ParseNumber(std::string_view value, long long& number) {
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+  return ec == std::errc() && ptr == end && !value.empty();
+}
+
+// A number in the record encoding; 0 when it is none.
+long long NumberOf(std::string_view value) {
+  long long number = 0;
+  ParseNumber(value, number);
+  return number;
+}
+
+template <auto kField>
+SettingKey Text(std::string_view key, std::string_view section, std::string_view group, SettingKind kind,
+                std::string_view read_default, std::string_view control) {
+  return {key, section, group, kind, 0, 0, 0, read_default, control, {},
+          [](const TProjectSettings& s) { return std::string(s.*kField); },
+          [](TProjectSettings& s, std::string_view value) { s.*kField = std::string(value); }};
+}
+
+template <auto kField>
+SettingKey Flag(std::string_view key, std::string_view group, std::string_view control) {
+  return {key, kEbookSection, group, SettingKind::kFlag, 0, 0, 0, "0", control, {},
+          [](const TProjectSettings& s) { return std::string(s.*kField ? "1" : "0"); },
+          [](TProjectSettings& s, std::string_view value) { s.*kField = value == "1"; }};
+}
+
+template <auto kField>
+SettingKey Number(std::string_view key, std::string_view group, std::string_view read_default,
+                  std::string_view control) {
+  using Type = FieldType<kField>;
+  return {key, kEbookSection, group, SettingKind::kNumber, Type::kMinimum, Type::kMaximum, 0, read_default, control,
+          {}, [](const TProjectSettings& s) { return std::to_string((s.*kField).Position()); },
+          [](TProjectSettings& s, std::string_view value) { (s.*kField).SetPosition(NumberOf(value)); }};
+}
+
+template <auto kField>
+SettingKey Flags(std::string_view key, std::string_view group, std::string_view read_default,
+                 std::span<const FlagPosition> positions) {
+  constexpr std::size_t kCount = std::tuple_size_v<FieldType<kField>>;
+  return {key, kEbookSection, group, SettingKind::kFlags, 0, 0, kCount, read_default, {}, positions,
+          [](const TProjectSettings& s) { return FlagString(s.*kField); },
+          [](TProjectSettings& s, std::string_view value) { s.*kField = ParseFlagString<kCount>(value, ""); }};
+}
+
+template <std::size_t kIndex>
+SettingKey ToolbarLabel() {
+  const ToolbarCommand& c = kToolbarCommands[kIndex];
+  return {c.project_key, kToolbarLabelSection, "Toolbar labels", SettingKind::kText, 0, 0, 0, c.project_key,
+          kToolbarLabelControls[kIndex], {},
+          [](const TProjectSettings& s) { return s.ToolbarLabels[kIndex]; },
+          [](TProjectSettings& s, std::string_view value) { s.ToolbarLabels[kIndex] = std::string(value); }};
+}
+
+template <std::size_t... kIndex>
+void AddToolbarLabels(std::vector<SettingKey>& keys, std::index_sequence<kIndex...>) {
+  (keys.push_back(ToolbarLabel<kIndex>()), ...);
 }
 
 std::vector<SettingKey> MakeKeys() {
-  const TProjectSettings s;
+  using S = TProjectSettings;
+  constexpr std::string_view kFiles = kFilesSection;
+  constexpr SettingKind kTotal = SettingKind::kTotal;
   std::vector<SettingKey> keys = {
-      {"EnableSkin", "Reader window", SettingKind::kFlag},
-      {"SkinIndex", "Reader window", SettingKind::kSkin},
-      {"Title", "Book", SettingKind::kText},
-      {"Homepage", "Book", SettingKind::kPage},
-      {"Default", "Book", SettingKind::kPage},
-      {"Product", "Status bar", SettingKind::kText},
-      {"Copyright", "Status bar", SettingKind::kText},
-      {"OutFile", "Book", SettingKind::kOutput},
-      Number("ContentsWidth", "Reader window", s.ContentsWidth),
-      {"Coolbar", "Toolbar", SettingKind::kFlags, 0, 0, kToolbarButtonCount},
-      {"other", "Reader options", SettingKind::kFlags, 0, 0, kOtherFlagCount},
-      {"Labels", "Visibility", SettingKind::kFlags, 0, 0, kLabelsFlagCount},
-      Number("logoheight", "Logo", s.logoheight),
-      Number("logowidth", "Logo", s.logowidth),
-      {"SplashName", "Splash", SettingKind::kPicture},
-      Number("SplashTime", "Splash", s.SplashTime),
-      {"MaxShow", "Reader window", SettingKind::kFlag},
-      Number("FormWidth", "Reader window", s.FormWidth),
-      Number("FormHeight", "Reader window", s.FormHeight),
-      Number("AboutHeight", "About dialog", s.AboutHeight),
-      Number("AboutWidth", "About dialog", s.AboutWidth),
-      {"AboutURL", "About dialog", SettingKind::kAboutPage},
+      Flag<&S::EnableSkin>("EnableSkin", "Reader window", "CheckBoxSkin"),
+      {"SkinIndex", kEbookSection, "Reader window", SettingKind::kSkin, 0, 0, 0, "0", "ListBox1", {},
+       [](const S& s) { return std::to_string(s.SkinIndex); },
+       [](S& s, std::string_view value) { s.SkinIndex = static_cast<std::int32_t>(NumberOf(value)); }},
+      Text<&S::Title>("Title", kEbookSection, "Book", SettingKind::kText, "", "Edit_title"),
+      Text<&S::Homepage>("Homepage", kEbookSection, "Book", SettingKind::kPage, "", "Edit_HomePage"),
+      Text<&S::Default>("Default", kEbookSection, "Book", SettingKind::kPage, "", "Edit_DeFault"),
+      Text<&S::Product>("Product", kEbookSection, "Status bar", SettingKind::kText, kProductName, "Edit16"),
+      Text<&S::Copyright>("Copyright", kEbookSection, "Status bar", SettingKind::kText, kMakerNotice, "Edit17"),
+      Text<&S::OutFile>("OutFile", kEbookSection, "Book", SettingKind::kOutput, "", "Edit_out"),
+      Number<&S::ContentsWidth>("ContentsWidth", "Reader window", "180", "UpDown_ConWidth"),
+      Flags<&S::Coolbar>("Coolbar", "Toolbar", kCoolbarReadDefault, kCoolbarPositions),
+      Flags<&S::other>("other", "Reader options", kOtherReadDefault, kOtherPositions),
+      Flags<&S::Labels>("Labels", "Visibility", kLabelsReadDefault, kLabelsPositions),
+      Number<&S::logoheight>("logoheight", "Logo", "43", "UpDown_Height1"),
+      Number<&S::logowidth>("logowidth", "Logo", "100", "UpDown_Width1"),
+      Text<&S::SplashName>("SplashName", kEbookSection, "Splash", SettingKind::kPicture, "", "Edit_Splash"),
+      Number<&S::SplashTime>("SplashTime", "Splash", "2", "UpDown_Time1"),
+      Flag<&S::MaxShow>("MaxShow", "Reader window", "ChkBoxMax"),
+      Number<&S::FormWidth>("FormWidth", "Reader window", "640", "UpDown_Width2"),
+      Number<&S::FormHeight>("FormHeight", "Reader window", "480", "UpDown_Height2"),
+      Number<&S::AboutHeight>("AboutHeight", "About dialog", "320", "upd_height1"),
+      Number<&S::AboutWidth>("AboutWidth", "About dialog", "400", "upd_Width1"),
+      Text<&S::AboutURL>("AboutURL", kEbookSection, "About dialog", SettingKind::kAboutPage, "", "Edit18"),
   };
-  for (const ToolbarCommand& c : kToolbarCommands)
-    keys.push_back({c.project_key, "Toolbar labels", SettingKind::kText});
-  keys.push_back({"FilePath", "Folders", SettingKind::kFolder});
-  keys.push_back({"AboutPath", "Folders", SettingKind::kFolder});
+  AddToolbarLabels(keys, std::make_index_sequence<kToolbarButtonCount>());
+  keys.push_back(Text<&S::FilePath>("FilePath", kFiles, "Folders", SettingKind::kFolder, "", "Edit_sFolder"));
+  keys.push_back(Text<&S::AboutPath>("AboutPath", kFiles, "Folders", SettingKind::kFolder, "", "Edit_About"));
+  keys.push_back(Text<&S::FilesCount>("FilesCount", kFiles, "", kTotal, "0", "Label8"));
+  keys.push_back(Text<&S::FilesSize>("FilesSize", kFiles, "", kTotal, "0", "Label9"));
+  keys.push_back(Text<&S::AboutCount>("AboutCount", kFiles, "", kTotal, "0", "Label5"));
+  keys.push_back(Text<&S::AboutSize>("AboutSize", kFiles, "", kTotal, "0", "Label10"));
   return keys;
 }
-
-// The field of a text-like key (one of the keys of MakeKeys).
-std::string& TextField(TProjectSettings& s, std::string_view key) {
-  if (key == "Title") return s.Title;
-  if (key == "Homepage") return s.Homepage;
-  if (key == "Default") return s.Default;
-  if (key == "Product") return s.Product;
-  if (key == "Copyright") return s.Copyright;
-  if (key == "OutFile") return s.OutFile;
-  if (key == "SplashName") return s.SplashName;
-  if (key == "AboutURL") return s.AboutURL;
-  if (key == "FilePath") return s.FilePath;
-  for (std::size_t i = 0; i < kToolbarButtonCount; ++i)
-    if (key == kToolbarCommands[i].project_key) return s.ToolbarLabels[i];
-  return s.AboutPath;
-}
-
-template <typename F>
-void WithNumber(TProjectSettings& s, std::string_view key, F&& f) {
-  if (key == "ContentsWidth") f(s.ContentsWidth);
-  else if (key == "logoheight") f(s.logoheight);
-  else if (key == "logowidth") f(s.logowidth);
-  else if (key == "SplashTime") f(s.SplashTime);
-  else if (key == "FormWidth") f(s.FormWidth);
-  else if (key == "FormHeight") f(s.FormHeight);
-  else if (key == "AboutHeight") f(s.AboutHeight);
-  else if (key == "AboutWidth") f(s.AboutWidth);
-}
-
-template <typename F>
-void WithFlags(TProjectSettings& s, std::string_view key, F&& f) {
-  if (key == "Coolbar") f(s.Coolbar);
-  else if (key == "other") f(s.other);
-  else if (key == "Labels") f(s.Labels);
-}
-
-bool& FlagField(TProjectSettings& s, std::string_view key) { return key == "EnableSkin" ? s.EnableSkin : s.MaxShow; }
 
 [[noreturn]] void Refuse(std::string_view key, std::string_view what) {
   throw Error(std::string(key) + " " + std::string(what));
@@ -111,12 +151,6 @@ bool ParseFlag(std::string_view value, bool& flag) {
   else if (value == "0" || SameText(value, "no") || SameText(value, "false") || SameText(value, "off")) flag = false;
   else return false;
   return true;
-}
-
-bool ParseNumber(std::string_view value, long long& number) {
-  const char* end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-  return ec == std::errc() && ptr == end && !value.empty();
 }
 
 // The row of list whose relative path or full path is value.
@@ -157,6 +191,8 @@ void Rescan(Project& project, std::string_view key, std::string_view value) {
 
 }  // namespace
 
+std::string SettingKey::Initial() const { return get(TProjectSettings{}); }
+
 const std::vector<SettingKey>& SettingKeys() {
   static const std::vector<SettingKey> keys = MakeKeys();
   return keys;
@@ -166,35 +202,21 @@ const SettingKey* FindSettingKey(std::string_view name) {
   const std::size_t bracket = name.find('[');
   if (bracket != std::string_view::npos) name = name.substr(0, bracket);
   for (const SettingKey& k : SettingKeys())
-    if (SameText(k.key, name)) return &k;
+    if (k.Settable() && SameText(k.key, name)) return &k;
   return nullptr;
 }
 
-std::string_view FlagCaption(const SettingKey& key, std::size_t index) {
-  if (key.key == "Coolbar" && index < kToolbarButtonCount) return kToolbarCommands[index].check_caption;
-  if (key.key == "other" && index < kOtherFlagCount) return kOtherCaptions[index];
-  if (key.key == "Labels" && index < kLabelsFlagCount) return kLabelsCaptions[index];
-  return {};
+void RestoreInitial(TProjectSettings& settings, std::string_view key) {
+  const SettingKey* found = FindSettingKey(key);
+  if (found == nullptr) throw Error("unknown key " + std::string(key));
+  found->put(settings, found->Initial());
 }
 
-std::string SettingValue(const Project& project, const SettingKey& key) {
-  TProjectSettings& s = const_cast<TProjectSettings&>(project.settings);
-  switch (key.kind) {
-    case SettingKind::kFlag: return FlagField(s, key.key) ? "1" : "0";
-    case SettingKind::kSkin: return std::to_string(s.SkinIndex);
-    case SettingKind::kNumber: {
-      int position = 0;
-      WithNumber(s, key.key, [&](const auto& control) { position = control.Position(); });
-      return std::to_string(position);
-    }
-    case SettingKind::kFlags: {
-      std::string text;
-      WithFlags(s, key.key, [&](const auto& flags) { text = FlagString(flags); });
-      return text;
-    }
-    default: return TextField(s, key.key);
-  }
+std::string_view FlagCaption(const SettingKey& key, std::size_t index) {
+  return index < key.positions.size() ? key.positions[index].caption : std::string_view();
 }
+
+std::string SettingValue(const Project& project, const SettingKey& key) { return key.get(project.settings); }
 
 std::vector<std::string> PictureSlots() {
   std::vector<std::string> slots = {"logo", "icon", "background"};
@@ -263,7 +285,9 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
       Refuse(k, "positions run from 1 to " + std::to_string(key.flag_count));
     bool flag = false;
     if (!ParseFlag(value, flag)) Refuse(std::string(name), "must be 0 or 1");
-    WithFlags(s, k, [&](auto& flags) { flags[static_cast<std::size_t>(position - 1)] = flag; });
+    std::string flags = key.get(s);
+    flags[static_cast<std::size_t>(position - 1)] = flag ? '1' : '0';
+    key.put(s, flags);
     return;
   }
 
@@ -271,7 +295,7 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
     case SettingKind::kFlag: {
       bool flag = false;
       if (!ParseFlag(value, flag)) Refuse(k, "must be 0 or 1");
-      FlagField(s, k) = flag;
+      key.put(s, flag ? "1" : "0");
       return;
     }
     case SettingKind::kNumber: {
@@ -279,7 +303,7 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
       const std::string range = "must be a whole number from " + std::to_string(key.minimum) + " to " +
                                 std::to_string(key.maximum);
       if (!ParseNumber(value, number) || number < key.minimum || number > key.maximum) Refuse(k, range);
-      WithNumber(s, k, [&](auto& control) { control.SetPosition(number); });
+      key.put(s, value);
       return;
     }
     case SettingKind::kSkin: {
@@ -294,23 +318,21 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
     case SettingKind::kFlags: {
       const bool ok = value.size() == key.flag_count && value.find_first_not_of("01") == std::string_view::npos;
       if (!ok) Refuse(k, "must be " + std::to_string(key.flag_count) + " characters of 0 and 1");
-      WithFlags(s, k, [&](auto& flags) {
-        flags = ParseFlagString<std::tuple_size_v<std::decay_t<decltype(flags)>>>(value, "");
-      });
+      key.put(s, value);
       return;
     }
-    case SettingKind::kText: TextField(s, k) = std::string(value); return;
+    case SettingKind::kText: key.put(s, value); return;
     case SettingKind::kPage:
     case SettingKind::kAboutPage: {
       const bool about = key.kind == SettingKind::kAboutPage;
       if (value.empty()) {
-        TextField(s, k).clear();
+        key.put(s, "");
         return;
       }
       const auto page = about ? ListedPage(project.about_files, s.AboutPath, value)
                               : ListedPage(project.source_files, s.FilePath, value);
       if (!page) Refuse(k, about ? "must be a file of the about folder" : "must be a file of the source folder");
-      TextField(s, k) = *page;
+      key.put(s, *page);
       return;
     }
     case SettingKind::kOutput: {
@@ -341,6 +363,7 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
       return;
     }
     case SettingKind::kFolder: Rescan(project, k, value); return;
+    case SettingKind::kTotal: return;  // FindSettingKey finds only settable keys
   }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// The settings of a project file addressed by their key names, for front
-// ends that set them from text (the command line's "project set"): every
-// key of "ebookcfg.dat" with its kind and range, read as text and set from
-// text with the checks the settings pages apply.
+// The settings of a project file addressed by their key names: one table of
+// every key of "ebookcfg.dat" with its section, kind, range, initial value,
+// read default and the studio control that edits it. The settings text
+// writes and reads it row by row; front ends that set settings from text
+// (the command line's "project set") read them as text and set them with
+// the checks the settings pages apply.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,23 +25,39 @@ enum class SettingKind {
   kFlag,     // 0 or 1
   kFlags,    // a flag string of length flag_count; single positions as KEY[N]
   kFolder,   // a folder, scanned again when set
+  kTotal,    // a file count or size the scan writes; not settable
 };
 
 struct SettingKey {
-  std::string_view key;    // as in the project file
-  std::string_view group;  // the heading "project show" puts it under
+  std::string_view key;      // as in the project file
+  std::string_view section;  // the section of the project file it stands in
+  std::string_view group;    // the heading "project show" puts it under
   SettingKind kind;
   int minimum = 0;
   int maximum = 0;
   std::size_t flag_count = 0;
+  std::string_view read_default;  // what reading takes when the key is missing
+  std::string_view control;       // the studio's control that edits it, if any
+  std::span<const FlagPosition> positions;  // a flag string's positions
+  // The value in the record encoding (numbers in decimal, flags "1"/"0",
+  // flag strings in full), and storing one unchecked (numbers clamped).
+  std::string (*get)(const TProjectSettings&) = nullptr;
+  void (*put)(TProjectSettings&, std::string_view) = nullptr;
+
+  bool Settable() const { return kind != SettingKind::kTotal; }
+  // The value of a fresh TProjectSettings.
+  std::string Initial() const;
 };
 
-// Every settable key, in the order of the project file.
+// Every key of the project file, in its order, the totals last.
 const std::vector<SettingKey>& SettingKeys();
 
-// The key named name (letter case ignored; "other[6]" names the key
-// "other"), or nullptr.
+// The settable key named name (letter case ignored; "other[6]" names the
+// key "other"), or nullptr.
 const SettingKey* FindSettingKey(std::string_view name);
+
+// Gives the setting named key its initial value.
+void RestoreInitial(TProjectSettings& settings, std::string_view key);
 
 // The value of key as the project file holds it, in the record encoding
 // (numbers in decimal, flags "1"/"0", flag strings in full).

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "bookloom_version.h"
 #include "core/appearance/icon.h"
 #include "core/shell/project_reset.h"
 #include "studio/shell/main_form.h"
@@ -23,7 +24,7 @@ constexpr std::string_view kPageFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
     "GIF Image File(*.gif)|*.gif";
 // The icon refusal is captioned with the tool's versioned name.
-constexpr char kIconMessageCaption[] = "Bookloom Studio v1.5";
+constexpr char kIconMessageCaption[] = "Bookloom Studio v" BOOKLOOM_SHORT_VERSION;
 
 }  // namespace
 
@@ -37,11 +38,11 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
       FlatButton8(new TLumFlatButton(QString(), GroupBoxIcon)),
       LumFlatButton1(new TLumFlatButton(QString(), GroupBoxIcon)), GroupBoxDisplay(new QGroupBox(this)),
       ChkBoxMax(new QCheckBox(GroupBoxDisplay)), LabelDisplayWidth(new QLabel(GroupBoxDisplay)),
-      UpDown_Width2(MakeUpDown<decltype(TProjectSettings::FormWidth)>("UpDown_Width2", GroupBoxDisplay)),
+      UpDown_Width2(MakeUpDown("FormWidth", GroupBoxDisplay)),
       LabelDisplayHeight(new QLabel(GroupBoxDisplay)),
-      UpDown_Height2(MakeUpDown<decltype(TProjectSettings::FormHeight)>("UpDown_Height2", GroupBoxDisplay)),
+      UpDown_Height2(MakeUpDown("FormHeight", GroupBoxDisplay)),
       GroupBoxReader(new QGroupBox(this)), LabelContentsWidth(new QLabel(GroupBoxReader)),
-      UpDown_ConWidth(MakeUpDown<decltype(TProjectSettings::ContentsWidth)>("UpDown_ConWidth", GroupBoxReader)) {
+      UpDown_ConWidth(MakeUpDown("ContentsWidth", GroupBoxReader)) {
   GroupBoxOptions->setObjectName("GroupBoxOptions");
   Edit_title->setObjectName("Edit_title");
   auto* home = MakeEditButton(GroupBoxOptions, Edit_HomePage, "Edit_HomePage", FlatButton11, "FlatButton11");

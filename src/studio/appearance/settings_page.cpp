@@ -1,5 +1,8 @@
 #include "studio/appearance/settings_page.h"
 
+#include <string>
+
+#include "core/shell/settings_keys.h"
 #include "studio/widgets/qt_text.h"
 
 namespace bookloom::studio {
@@ -12,6 +15,20 @@ TLumEditButton* SettingsPage::MakeEditButton(QWidget* parent, QLineEdit*& edit, 
   edit->setObjectName(edit_name);
   button->setObjectName(button_name);
   return pair;
+}
+
+QSpinBox* SettingsPage::MakeUpDown(std::string_view key, QWidget* parent) {
+  auto* box = new QSpinBox(parent);
+  SetUpUpDown(box, key);
+  return box;
+}
+
+void SettingsPage::SetUpUpDown(QSpinBox* box, std::string_view key) {
+  const SettingKey* setting = FindSettingKey(key);
+  if (setting == nullptr || setting->kind != SettingKind::kNumber) throw Error("no number setting " + std::string(key));
+  box->setObjectName(FromUtf8(setting->control));
+  box->setRange(setting->minimum, setting->maximum);
+  box->setValue(std::stoi(setting->Initial()));
 }
 
 void SettingsPage::BindText(QLineEdit* edit, std::string TProjectSettings::*field) {

@@ -30,14 +30,10 @@ class SettingsPage : public ProjectPage {
   using ProjectPage::ProjectPage;
 
  protected:
-  // An up-down named name with the range of the setting's type.
-  template <typename UpDownType>
-  static QSpinBox* MakeUpDown(const char* name, QWidget* parent) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(UpDownType::kMinimum, UpDownType::kMaximum);
-    return box;
-  }
+  // An up-down for the number setting key, with the name, the range and
+  // the initial value the settings table gives it.
+  static QSpinBox* MakeUpDown(std::string_view key, QWidget* parent);
+  static void SetUpUpDown(QSpinBox* box, std::string_view key);
   // An edit with its browse button, both named.
   static TLumEditButton* MakeEditButton(QWidget* parent, QLineEdit*& edit, const char* edit_name,
                                         QToolButton*& button, const char* button_name);

@@ -38,9 +38,7 @@ SplashPage::SplashPage(TMainForm& form, QWidget* parent)
   ScrollSplash->setWidget(Image_Splash);
   ScrollSplash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ScrollSplash->setFrameShape(QFrame::NoFrame);
-  UpDown_Time1->setObjectName("UpDown_Time1");
-  using Time = decltype(TProjectSettings::SplashTime);
-  UpDown_Time1->setRange(Time::kMinimum, Time::kMaximum);
+  SetUpUpDown(UpDown_Time1, "SplashTime");
   LabelTime->setBuddy(UpDown_Time1);
 
   auto* time_row = new QHBoxLayout;

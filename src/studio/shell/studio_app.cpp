@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "bookloom_version.h"
 #include "core/platform/tool_folder.h"
 #include "studio/shell/main_form.h"
 #include "studio/shell/tool_windows.h"
@@ -14,7 +15,7 @@ namespace bookloom::studio {
 StudioApplication::StudioApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(kApplicationTitle);
   setOrganizationName("Lumora77");
-  setApplicationVersion("1.5");
+  setApplicationVersion(BOOKLOOM_SHORT_VERSION);
 }
 
 bool StudioApplication::notify(QObject* receiver, QEvent* event) {

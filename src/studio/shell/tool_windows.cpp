@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "bookloom_version.h"
 #include "core/shell/project_settings.h"
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/qt_text.h"
@@ -56,7 +57,7 @@ TFrmAbout::TFrmAbout(QWidget* parent)
   setAccessibleName(tr("About Bookloom Studio"));
   Image1->setObjectName("Image1");
   Image1->setPixmap(QPixmap(":/studio/about.bmp"));
-  Image1->setAccessibleName(tr("Bookloom Studio v1.5"));
+  Image1->setAccessibleName(tr("Bookloom Studio v" BOOKLOOM_SHORT_VERSION));
   Image1->setGeometry(0, 0, 400, 245);
   setFixedSize(400, 245);
   LumXPLabel1->setObjectName("LumXPLabel1");

@@ -5,6 +5,7 @@
 
 #include "core/platform/stream.h"
 #include "core/platform/text.h"
+#include "core/shell/settings_keys.h"
 #include "core/shell/settings_text.h"
 
 namespace bookloom {
@@ -245,6 +246,60 @@ TEST(ReadProjectSettings, ReadsBareLineBreaksToo) {
   const TProjectSettings s = Read("[ebook]\nTitle=Unix\r[Files]\nFilePath=/b/\n");
   EXPECT_EQ(s.Title, "Unix");
   EXPECT_EQ(s.FilePath, "/b/");
+}
+
+// A value of key that is neither its initial value nor its read default.
+std::string OtherValue(const SettingKey& key) {
+  const std::string initial = key.Initial();
+  switch (key.kind) {
+    case SettingKind::kFlag: return initial == "1" ? "0" : "1";
+    case SettingKind::kSkin: return "7";
+    case SettingKind::kNumber:
+      for (int n : {key.minimum, key.minimum + 1, key.maximum}) {
+        const std::string text = std::to_string(n);
+        if (text != initial && text != key.read_default) return text;
+      }
+      return {};
+    case SettingKind::kFlags: {
+      std::string flipped = initial;
+      for (char& c : flipped) c = c == '1' ? '0' : '1';
+      return flipped;
+    }
+    default: return "value of " + std::string(key.key);
+  }
+}
+
+// Every row of the settings table is saved and read back, each on its own
+// field: a row that one direction forgot, or two rows on one field, fail.
+TEST(ProjectSettingsTable, EveryRowIsSavedAndReadBack) {
+  TProjectSettings changed;
+  for (const SettingKey& key : SettingKeys()) {
+    SCOPED_TRACE(std::string(key.key));
+    const std::string value = OtherValue(key);
+    ASSERT_NE(value, key.Initial());
+    TProjectSettings alone;
+    key.put(alone, value);
+    EXPECT_EQ(key.get(alone), value);
+    for (const SettingKey& other : SettingKeys())
+      if (&other != &key) EXPECT_EQ(other.get(alone), other.Initial()) << "also changed by " << key.key;
+    key.put(changed, value);
+  }
+  const std::string text = Written(changed);
+  EXPECT_EQ(Read(text), changed);
+
+  // Without its line, each key reads as its read default says.
+  for (const SettingKey& key : SettingKeys()) {
+    SCOPED_TRACE(std::string(key.key));
+    const std::string line = std::string(key.key) + "=" + key.get(changed) + "\r\n";
+    const std::size_t at = text.find("\n" + line);
+    ASSERT_NE(at, std::string::npos);
+    std::string without = text;
+    without.erase(at + 1, line.size());
+    const std::string default_line = std::string(key.key) + "=" + std::string(key.read_default);
+    TProjectSettings expected = changed;
+    key.put(expected, key.get(Read(std::string(key.section) + "\r\n" + default_line + "\r\n")));
+    EXPECT_EQ(Read(without), expected);
+  }
 }
 
 }  // namespace

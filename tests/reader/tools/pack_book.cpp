@@ -22,6 +22,7 @@
 
 #include "core/appearance/toolbar_commands.h"
 #include "core/archive/lum_zip.h"
+#include "core/compiler/ebook_layout.h"
 #include "core/platform/error.h"
 #include "core/platform/ini_text.h"
 #include "core/platform/paths.h"
@@ -92,47 +93,50 @@ int Pack(const std::vector<std::string>& args) {
   if (runtime.empty() || out.empty() || settings.empty() || pages.empty() || resources.empty())
     throw Error("usage: pack_book --runtime FILE --out FILE --settings DIR --pages DIR --resources DIR [--about DIR] [--skin DIR]");
 
-  const std::string config_text = Crlf(ReadFileBytes(settings + "ebookcfg.ini"));
+  const std::string config_text = Crlf(ReadFileBytes(settings + std::string(kReaderConfigMember)));
   const std::vector<std::string> config = SplitLines(config_text);
-  auto key = [&](std::string_view name) { return ReadIniString(config, "[ebook]", name, ""); };
-  const std::string labels = key("Labels");
+  auto key = [&](std::string_view name) { return ReadIniString(config, reader_key::kEbookSection, name, ""); };
+  const std::string labels = key(reader_key::kLabels);
 
   MemoryStream settings_archive;
   TLumZip inner;
   inner.SetArchiveStream(&settings_archive);
   inner.OpenArchive();
   inner.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
-  const std::string tree = Crlf(ReadFileBytes(settings + "tree.dat"));
-  Add(inner, Bytes(tree.begin(), tree.end()), "tree.dat");
-  const std::string logo = key("Logo");
+  const std::string tree = Crlf(ReadFileBytes(settings + std::string(kTreeRecordMember)));
+  Add(inner, Bytes(tree.begin(), tree.end()), std::string(kTreeRecordMember));
+  const std::string logo = key(reader_key::kLogo);
   if (auto bytes = Picture(settings, resources, logo, "logo.bmp")) Add(inner, *bytes, logo);
-  Add(inner, Bytes(config_text.begin(), config_text.end()), "ebookcfg.ini");
-  const std::string language = Crlf(ReadFileBytes(settings + "language.ini"));
-  Add(inner, Bytes(language.begin(), language.end()), "language.ini");
-  if (!labels.empty() && labels[0] != '0' && !key("Splash").empty()) {
-    if (auto bytes = Picture(settings, resources, key("Splash"), "splash.bmp")) Add(inner, *bytes, key("Splash"));
+  Add(inner, Bytes(config_text.begin(), config_text.end()), std::string(kReaderConfigMember));
+  const std::string language = Crlf(ReadFileBytes(settings + std::string(kReaderLanguageMember)));
+  Add(inner, Bytes(language.begin(), language.end()), std::string(kReaderLanguageMember));
+  const std::string splash = key(reader_key::kSplash);
+  if (!labels.empty() && labels[0] != '0' && !splash.empty()) {
+    if (auto bytes = Picture(settings, resources, splash, "splash.bmp")) Add(inner, *bytes, splash);
   }
-  if (key("UseAbout") == "2" && key("AboutisSplash") != "1") {
-    if (auto bytes = Picture(settings, resources, key("imgAbout"), "about.bmp")) Add(inner, *bytes, key("imgAbout"));
+  if (key(reader_key::kUseAbout) == "2" && key(reader_key::kAboutIsSplash) != "1") {
+    const std::string image = key(reader_key::kImgAbout);
+    if (auto bytes = Picture(settings, resources, image, "about.bmp")) Add(inner, *bytes, image);
   }
   if (labels.size() > 4 && labels[4] != '0') {
-    if (auto bytes = Picture(settings, resources, "Toolbar.bmp", "Toolbar.bmp")) Add(inner, *bytes, "Toolbar.bmp");
+    const std::string background(kToolbarBackgroundMember);
+    if (auto bytes = Picture(settings, resources, background, "Toolbar.bmp")) Add(inner, *bytes, background);
   }
   for (const ToolbarCommand& command : kToolbarCommands) {
     auto bytes = Picture(settings, resources, std::string(command.packed_name), "");
     if (!bytes) bytes = ReadFileBytes(*FindInFolder(resources + "Buttons/", command.buttons_file));
     Add(inner, *bytes, std::string(command.packed_name));
   }
-  if (key("EnableSkin") == "1" && !skin.empty()) {
-    for (const char* name : {"borders.bmp", "capbutton.bmp", "captionbar.bmp"}) {
+  if (key(reader_key::kEnableSkin) == "1" && !skin.empty()) {
+    for (const std::string_view name : kSkinBitmaps) {
       const auto found = FindInFolder(skin, name);
       if (!found) throw Error("the skin folder has no " + std::string(name));
-      Add(inner, ReadFileBytes(*found), std::string("themes\\") + name);
+      Add(inner, ReadFileBytes(*found), SkinMember(name));
     }
     std::string folder = skin.substr(0, skin.size() - 1);
     const auto ini = FindInFolder(skin, FileNamePart(folder) + ".ini");
     if (!ini) throw Error("the skin folder has no ini named after it");
-    Add(inner, ReadFileBytes(*ini), "themes\\theme.ini");
+    Add(inner, ReadFileBytes(*ini), SkinMember(kSkinIni));
   }
   inner.FlushArchive();
   inner.CloseArchive();
@@ -144,11 +148,11 @@ int Pack(const std::vector<std::string>& args) {
   outer.SetCompressionLevel(TFileCompressionLevel::fcNone);
   const Bytes runtime_image = ReadFileBytes(runtime);
   file.stream().WriteBuffer(runtime_image.data(), runtime_image.size());
-  outer.AddStream(settings_archive, "ebookInfo.dat");
+  outer.AddStream(settings_archive, kSettingsArchiveMember);
   outer.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
-  if (key("UseAbout") == "1" && !about.empty()) {
+  if (key(reader_key::kUseAbout) == "1" && !about.empty()) {
     for (const std::string& relative : FilesBelow(about))
-      Add(outer, ReadFileBytes(about + relative), "BookAbout\\" + NativeToStored(relative));
+      Add(outer, ReadFileBytes(about + relative), std::string(kAboutPagesPrefix) + NativeToStored(relative));
   }
   for (const std::string& relative : FilesBelow(pages)) Add(outer, ReadFileBytes(pages + relative), NativeToStored(relative));
   outer.FlushArchive();

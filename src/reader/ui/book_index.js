@@ -1,0 +1,248 @@
+// The index of keywords, search and bookmarks.
+import { $, nodeByPage, reader } from './shared.js';
+import { element, memberUrl, pageDocument, post, say, t } from './helpers.js';
+import { openUrl } from './pages.js';
+
+// The pages' keywords, as compiled help lists them: the tab shows only
+// when some page has keywords.
+export async function loadIndex() {
+  let result;
+  for (;;) {
+    try {
+      result = await (await fetch('/api/index')).json();
+    } catch {
+      return;
+    }
+    if (result.ready) break;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  if (!result.entries.length) return;
+  const list = $('#index-list');
+  for (const entry of result.entries) {
+    const item = element('li', { class: 'keyword', 'data-keyword': entry.keyword });
+    const open = (target) => (event) => {
+      event.preventDefault();
+      openUrl(target.url);
+    };
+    if (entry.pages.length === 1) {
+      const link = element('a', { href: entry.pages[0].url, 'data-page': entry.pages[0].page, text: entry.keyword,
+        title: entry.pages[0].caption });
+      link.addEventListener('click', open(entry.pages[0]));
+      item.append(link);
+    } else {
+      item.append(element('span', { class: 'keyword-text', text: entry.keyword }));
+      const pages = element('ul');
+      for (const target of entry.pages) {
+        const link = element('a', { href: target.url, 'data-page': target.page, text: target.caption });
+        link.addEventListener('click', open(target));
+        pages.append(element('li', {}, link));
+      }
+      item.append(pages);
+    }
+    list.append(item);
+  }
+  const filter = $('#index-filter');
+  filter.placeholder = t('Index');
+  filter.setAttribute('aria-label', t('Index'));
+  filter.addEventListener('input', () => {
+    const text = filter.value.trim().toLocaleLowerCase();
+    for (const item of list.children) item.hidden = !!text && !item.dataset.keyword.toLocaleLowerCase().startsWith(text);
+  });
+  filter.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter') return;
+    const first = [...list.children].find((item) => !item.hidden);
+    const link = first && first.querySelector('a');
+    if (link) link.click();
+  });
+  document.querySelector('.tab[data-view="index"]').hidden = false;
+}
+
+let searchRun = 0;
+export async function search(query) {
+  const status = $('#search-status');
+  const list = $('#search-results');
+  const run = ++searchRun;
+  if (!query.trim()) {
+    list.replaceChildren();
+    status.textContent = '';
+    return;
+  }
+  status.textContent = t('Searching...');
+  let result;
+  for (;;) {
+    const response = await fetch(`/api/search?q=${encodeURIComponent(query)}`);
+    result = await response.json();
+    if (run !== searchRun) return; // a newer search took over
+    if (result.ready) break;
+    // The index is still being built.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  list.replaceChildren();
+  status.textContent = result.total ? t('Pages found: %d', result.total) : t('No pages found');
+  for (const hit of result.hits) {
+    const link = element('a', { href: hit.url, 'data-page': hit.page, text: hit.caption });
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      reader.pendingMarks = result.marks;
+      openUrl(hit.url);
+    });
+    const count = element('span', { class: 'count', text: t('Matches: %d', hit.matches || 0) });
+    const snippet = element('div', { class: 'snippet' });
+    for (const part of hit.snippet) snippet.append(part.mark ? element('mark', { text: part.text }) : part.text);
+    list.append(element('li', {}, link, count, snippet));
+  }
+}
+
+// Marks the words found in a page; the first one is scrolled into view.
+export function markWords(doc, marks) {
+  const words = marks.filter((m) => m).sort((a, b) => b.length - a.length);
+  if (!words.length || !doc.body) return;
+  const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const unspaced = /[\u0E00-\u0E7F\u1100-\u11FF\u2E80-\u2FDF\u3040-\u30FF\u3100-\u31FF\u3400-\u4DBF\u4E00-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFF66-\uFF9F]/u;
+  // A word comes as its stem: the endings English adds to a stem are
+  // marked with it.
+  const endings = '(?:e|es|s|ed|ing|ings|er|ers|ion|ions|ation|ations|ly|ness|ment|ments|al|ies|ied|y)?';
+  const pattern = words.map((w) => (unspaced.test(w) ? escape(w)
+    : `(?<![\\p{L}\\p{N}])${escape(w)}${/^[a-z]+$/.test(w) ? endings : ''}(?![\\p{L}\\p{N}])`)).join('|');
+  const expression = new RegExp(pattern, 'giu');
+  const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT, {
+    acceptNode: (n) => (n.parentNode && /^(SCRIPT|STYLE|MARK|TEXTAREA)$/.test(n.parentNode.nodeName) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
+  });
+  const textNodes = [];
+  while (walker.nextNode()) textNodes.push(walker.currentNode);
+  let first = null;
+  for (const text of textNodes) {
+    const value = text.nodeValue;
+    expression.lastIndex = 0;
+    if (!expression.test(value)) continue;
+    expression.lastIndex = 0;
+    const fragment = doc.createDocumentFragment();
+    let at = 0;
+    for (const match of value.matchAll(expression)) {
+      fragment.append(value.slice(at, match.index));
+      const mark = doc.createElement('mark');
+      mark.className = 'bookloom-mark';
+      mark.textContent = match[0];
+      fragment.append(mark);
+      if (!first) first = mark;
+      at = match.index + match[0].length;
+    }
+    fragment.append(value.slice(at));
+    text.replaceWith(fragment);
+  }
+  if (first) first.scrollIntoView({ block: 'center' });
+}
+
+async function bookmarkOp(body) {
+  reader.state = await post('/api/bookmarks', body);
+  renderBookmarks();
+}
+
+function iconButton(cls, label, glyph, action) {
+  const button = element('button', { type: 'button', class: `icon ${cls}`, title: label, 'aria-label': label });
+  button.append(element('span', { class: `glyph ${glyph}`, 'aria-hidden': 'true' }));
+  button.addEventListener('click', action);
+  return button;
+}
+
+export function renderBookmarks(focusPage, focusClass) {
+  const list = $('#bookmark-list');
+  list.replaceChildren();
+  reader.state.bookmarks.forEach((bookmark, index) => {
+    const jump = element('a', { href: memberUrl(bookmark.page), text: bookmark.title || bookmark.page, title: bookmark.title || bookmark.page });
+    jump.addEventListener('click', (event) => {
+      event.preventDefault();
+      openUrl(memberUrl(bookmark.page));
+    });
+    const item = element('li', { class: 'bookmark', 'data-page': bookmark.page }, jump);
+    const rename = iconButton('rename', t('Rename'), 'pen', () => {
+      const input = element('input', { type: 'text', class: 'rename-input', 'aria-label': t('Rename') });
+      input.value = bookmark.title || bookmark.page;
+      let done = false;
+      const finish = async (keep) => {
+        if (done) return;
+        done = true;
+        const title = input.value.trim();
+        if (keep && title && title !== bookmark.title) await bookmarkOp({ op: 'rename', page: bookmark.page, title });
+        else renderBookmarks(bookmark.page, 'rename');
+      };
+      input.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') finish(true);
+        else if (event.key === 'Escape') finish(false);
+        else return;
+        event.preventDefault();
+        event.stopPropagation();
+      });
+      input.addEventListener('blur', () => finish(true));
+      jump.replaceWith(input);
+      input.focus();
+      input.select();
+    });
+    const up = iconButton('move-up', t('Move up'), 'up', () =>
+      bookmarkOp({ op: 'move', page: bookmark.page, index: index - 1 }).then(() => focusBookmark(bookmark.page, 'move-up')));
+    const down = iconButton('move-down', t('Move down'), 'down', () =>
+      bookmarkOp({ op: 'move', page: bookmark.page, index: index + 1 }).then(() => focusBookmark(bookmark.page, 'move-down')));
+    up.disabled = index === 0;
+    down.disabled = index === reader.state.bookmarks.length - 1;
+    const remove = iconButton('remove', t('Remove'), 'cross', () => bookmarkOp({ op: 'remove', page: bookmark.page }));
+    item.append(rename, up, down, remove);
+    list.append(item);
+  });
+  $('#bookmark-empty').textContent = reader.state.bookmarks.length ? '' : t('No bookmarks yet');
+  $('#bookmark-export').disabled = !reader.state.bookmarks.length;
+  if (focusPage) focusBookmark(focusPage, focusClass);
+}
+
+function focusBookmark(page, cls) {
+  for (const item of document.querySelectorAll('#bookmark-list li')) {
+    if (item.dataset.page !== page) continue;
+    const target = item.querySelector(`.${cls}:not(:disabled)`) || item.querySelector('a');
+    if (target) target.focus();
+  }
+}
+
+// The bookmarks as a small JSON file, and back.
+export function exportBookmarks() {
+  const json = JSON.stringify({ bookloomBookmarks: 1, book: reader.book.title || '', bookmarks: reader.state.bookmarks }, null, 2);
+  const link = element('a', { href: URL.createObjectURL(new Blob([json + '\n'], { type: 'application/json' })),
+    download: `${(reader.book.title || 'book').replace(/[\\/:*?"<>|]+/g, ' ').trim() || 'book'} bookmarks.json` });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+export async function importBookmarks(file) {
+  let list = null;
+  try {
+    const json = JSON.parse(await file.text());
+    list = Array.isArray(json) ? json : json && json.bookmarks;
+  } catch { /* not JSON */ }
+  const sound = Array.isArray(list)
+    ? list.filter((b) => b && typeof b.page === 'string' && b.page && (b.title === undefined || typeof b.title === 'string'))
+    : [];
+  if (!sound.length) {
+    say(t('This file holds no bookmarks'));
+    return;
+  }
+  let added = 0;
+  for (const b of sound) {
+    try {
+      reader.state = await post('/api/bookmarks', { op: 'add', page: b.page.slice(0, 1024), title: (b.title || b.page).slice(0, 1024) });
+      ++added;
+    } catch {
+      break; // the list is full
+    }
+  }
+  renderBookmarks();
+  say(t('Bookmarks imported: %d', added));
+}
+
+export async function addBookmark() {
+  if (!reader.currentPage) return;
+  const node = nodeByPage.get(reader.currentPage.split('#')[0].toUpperCase());
+  const doc = pageDocument();
+  const title = (node && node.entry.caption) || (doc && doc.title) || reader.currentPage;
+  reader.state = await post('/api/bookmarks', { op: 'add', page: reader.currentPage, title });
+  renderBookmarks();
+}

@@ -1,0 +1,83 @@
+// Small helpers the reader's modules share: texts, addresses, requests,
+// messages.
+import { $, reader } from './shared.js';
+
+// A text of the reader in the book's language; %d and %s take args in order.
+export function t(key, ...args) {
+  let text = Object.prototype.hasOwnProperty.call(reader.texts, key) ? reader.texts[key] : key;
+  // A function replacer, so that a "$&" in a caption is not a pattern.
+  for (const arg of args) text = text.replace(/%[ds]/, () => String(arg));
+  return text.replace(/%%/g, '%');
+}
+
+export function element(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (name === 'text') node.textContent = value;
+    else if (name === 'class') node.className = value;
+    else node.setAttribute(name, value);
+  }
+  for (const child of children) node.append(child);
+  return node;
+}
+
+// An address of the book that leads to the web or to mail, or null: a
+// "javascript:" or "data:" address would run in the reader's own window.
+export function webAddress(url) {
+  if (!url) return null;
+  try {
+    const parsed = new URL(url);
+    return ['http:', 'https:', 'mailto:', 'ftp:'].includes(parsed.protocol) ? parsed.href : null;
+  } catch {
+    return null;
+  }
+}
+
+export async function post(url, body) {
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body || {}),
+  });
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  return response.json();
+}
+
+let messageTimer = null;
+export function say(text) {
+  const box = $('#message');
+  box.textContent = text;
+  box.hidden = false;
+  clearTimeout(messageTimer);
+  messageTimer = setTimeout(() => { box.hidden = true; }, 1800);
+}
+
+// "a\b c.htm#x" -> "/book/a/b%20c.htm#x"
+export function memberUrl(member) {
+  const hash = member.indexOf('#');
+  const page = hash < 0 ? member : member.slice(0, hash);
+  const fragment = hash < 0 ? '' : member.slice(hash);
+  return '/book/' + page.split('\\').map(encodeURIComponent).join('/') + fragment;
+}
+
+// The member name of a /book/ address path, or ''.
+export function memberOfPath(pathname) {
+  if (!pathname.startsWith('/book/')) return '';
+  try {
+    return decodeURIComponent(pathname.slice(6)).replace(/\//g, '\\');
+  } catch {
+    return '';
+  }
+}
+
+export function pageDocument() {
+  try {
+    return $('#page').contentDocument;
+  } catch {
+    return null; // a page of another site
+  }
+}
+
+export function pageWindow() {
+  return $('#page').contentWindow;
+}

@@ -1,0 +1,237 @@
+// The page frame: opening pages, history, scrolling and what is remembered
+// of them.
+import { $, FONT_STEPS, SCROLL_INTERVAL_MS, history, pageNodes, reader } from './shared.js';
+import { memberOfPath, pageDocument, pageWindow, post, say, t } from './helpers.js';
+import { setCommandState } from './toolbar.js';
+import { selectNode, syncContents } from './tree_keys.js';
+import { showPane } from './pane.js';
+import { markWords } from './book_index.js';
+import { applyPalette, luminance, parseColour } from './colours.js';
+import { onKey } from './keys.js';
+
+export function openLink(link) {
+  if (!link) return;
+  if (link.external) {
+    window.open(link.url, '_blank', 'noopener');
+    return;
+  }
+  if (link.missing) {
+    showMissing(link.missing);
+    return;
+  }
+  openUrl(link.url);
+}
+
+export function openUrl(url) {
+  const frame = $('#page');
+  if (frame.hasAttribute('srcdoc')) frame.removeAttribute('srcdoc');
+  try {
+    const current = frame.contentWindow.location;
+    if (current.origin === location.origin && current.pathname.startsWith('/book/')) {
+      current.assign(url);
+      return;
+    }
+  } catch { /* another site on show */ }
+  frame.src = url;
+}
+
+function showMissing(link) {
+  const frame = $('#page');
+  const body = `<!doctype html><meta charset="utf-8"><body style="font:14px system-ui,sans-serif;padding:2em">` +
+    `<h3>${escapeHtml(t('Page not found'))}</h3><p>${escapeHtml(t('This page is not part of the book: %s', link))}</p>`;
+  frame.srcdoc = body;
+}
+
+export function escapeHtml(text) {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+export function onPageLoad() {
+  const doc = pageDocument();
+  let path = '';
+  let hash = '';
+  try {
+    const location = pageWindow().location;
+    path = location.pathname;
+    hash = location.hash;
+  } catch { /* another site */ }
+  const member = memberOfPath(path);
+  const address = path + hash;
+  if (member) {
+    if (history.moving) {
+      history.moving = false;
+    } else if (history.list[history.index] !== address) {
+      history.list.splice(history.index + 1);
+      history.list.push(address);
+      history.index = history.list.length - 1;
+    }
+    reader.currentPage = member + hash;
+    if (reader.groupChosen && !(reader.groupChosen.entry.link && reader.groupChosen.entry.link.page === member)) reader.groupChosen = null;
+    if (reader.book.options.autoSync) syncContents(member);
+    reader.recording = !reader.startLoad;
+    if (reader.recording) {
+      reader.state.lastPage = reader.currentPage;
+      post('/api/state', { lastPage: reader.currentPage, view: { lastScroll: reader.pendingScroll || 0 } }).catch(() => {});
+    }
+  }
+  reader.startLoad = false;
+  updateHistoryButtons();
+  if (doc) prepareDocument(doc);
+  if (doc && reader.pendingMarks) {
+    markWords(doc, reader.pendingMarks);
+    reader.pendingMarks = null;
+  }
+  if (reader.pendingScroll !== null) {
+    const y = reader.pendingScroll;
+    reader.pendingScroll = null;
+    try { pageWindow().scrollTo(0, y); } catch { /* another site */ }
+  }
+  if (document.body.classList.contains('narrow') && member) showPane(false);
+}
+
+let scrollSave = null;
+function onPageScroll() {
+  if (!reader.recording) return;
+  clearTimeout(scrollSave);
+  scrollSave = setTimeout(() => {
+    let y = 0;
+    try { y = Math.round(pageWindow().scrollY); } catch { return; }
+    post('/api/state', { view: { lastScroll: y } }).catch(() => {});
+  }, 400);
+}
+
+export function updateHistoryButtons() {
+  setCommandState('back', { disabled: history.index <= 0 });
+  setCommandState('forward', { disabled: history.index >= history.list.length - 1 });
+}
+
+export function goHistory(step) {
+  const target = history.index + step;
+  if (target < 0 || target >= history.list.length) return;
+  history.index = target;
+  history.moving = true;
+  const frame = $('#page');
+  try {
+    frame.contentWindow.location.replace(history.list[target]);
+  } catch {
+    frame.src = history.list[target];
+  }
+  updateHistoryButtons();
+}
+
+function currentNodeIndex() {
+  const page = reader.currentPage.split('#')[0].toUpperCase();
+  return pageNodes.findIndex((node) => node.entry.link.page.toUpperCase() === page);
+}
+
+export function goNeighbour(step) {
+  if (!pageNodes.length) return;
+  const at = currentNodeIndex();
+  let target = at < 0 ? 0 : at + step;
+  if (target < 0 || target >= pageNodes.length) return;
+  const node = pageNodes[target];
+  selectNode(node, true);
+  openLink(node.entry.link);
+}
+
+// What the book allows inside its pages, and the reader's own keys.
+function prepareDocument(doc) {
+  const zoom = FONT_STEPS[((reader.state.fontStep % FONT_STEPS.length) + FONT_STEPS.length) % FONT_STEPS.length];
+  if (doc.documentElement) doc.documentElement.style.zoom = `${zoom}%`;
+  let style = doc.getElementById('bookloom-reader-style');
+  if (!style && doc.documentElement) {
+    style = doc.createElement('style');
+    style.id = 'bookloom-reader-style';
+    let css = 'mark.bookloom-mark{background:#ffe26a;color:inherit}';
+    if (reader.book.options.flatScroll) {
+      css += '::-webkit-scrollbar{width:10px;height:10px}::-webkit-scrollbar-thumb{background:#b9b9b9}' +
+        '::-webkit-scrollbar-track{background:#ececec}';
+    }
+    if (!reader.book.options.copy) css += '*{user-select:none!important;-webkit-user-select:none!important}';
+    style.textContent = css;
+    (doc.head || doc.documentElement).append(style);
+  }
+  applyNight(doc);
+  if (doc.bookloomPrepared) return;
+  doc.bookloomPrepared = true;
+  if (!reader.book.options.contextMenu) doc.addEventListener('contextmenu', (event) => event.preventDefault());
+  if (!reader.book.options.copy) {
+    for (const type of ['copy', 'cut', 'selectstart', 'dragstart']) {
+      doc.addEventListener(type, (event) => event.preventDefault());
+    }
+  }
+  doc.addEventListener('keydown', onKey);
+  try { doc.defaultView.addEventListener('scroll', onPageScroll, { passive: true }); } catch { /* gone */ }
+  // A link to an anchor of the same page changes the page without a load.
+  try { doc.defaultView.addEventListener('hashchange', () => onPageLoad()); } catch { /* gone */ }
+}
+
+// Night reading darkens a light page by inverting it, pictures turned back.
+function applyNight(doc) {
+  const root = doc.documentElement;
+  if (!root) return;
+  let style = doc.getElementById('bookloom-night-style');
+  if (!reader.night) {
+    if (style) style.remove();
+    return;
+  }
+  if (style) return;
+  if (!isLightPage(doc)) return;
+  style = doc.createElement('style');
+  style.id = 'bookloom-night-style';
+  style.textContent = 'html{filter:invert(0.92) hue-rotate(180deg);background:#fff}' +
+    'img,video,picture,canvas,svg image,iframe,object,embed,[style*="background-image"]{filter:invert(1) hue-rotate(180deg)}';
+  (doc.head || root).append(style);
+}
+
+function isLightPage(doc) {
+  const view = doc.defaultView;
+  for (const node of [doc.body, doc.documentElement]) {
+    if (!node || !view) continue;
+    const colour = parseColour(view.getComputedStyle(node).backgroundColor);
+    if (colour && colour[3] > 0) return luminance(colour) > 0.4;
+  }
+  return true; // no background of its own: the frame's white
+}
+
+export function setNight(on) {
+  reader.night = on;
+  const button = $('#night');
+  button.setAttribute('aria-pressed', String(on));
+  button.classList.toggle('on', on);
+  const doc = pageDocument();
+  if (doc) applyNight(doc);
+  document.body.classList.toggle('night', on);
+  applyPalette();
+}
+
+export function cycleFont() {
+  reader.state.fontStep = (reader.state.fontStep + 1) % FONT_STEPS.length;
+  const doc = pageDocument();
+  if (doc) prepareDocument(doc);
+  say(t('Text size: %d%%', FONT_STEPS[reader.state.fontStep]));
+  post('/api/state', { fontStep: reader.state.fontStep }).catch(() => {});
+}
+
+export function toggleScroll() {
+  if (reader.scrollTimer) {
+    clearInterval(reader.scrollTimer);
+    reader.scrollTimer = null;
+    say(t('Automatic scrolling off'));
+  } else {
+    reader.scrollTimer = setInterval(() => {
+      try { pageWindow().scrollBy(0, 1); } catch { /* another site */ }
+    }, SCROLL_INTERVAL_MS);
+    say(t('Automatic scrolling on'));
+  }
+  setCommandState('scroll', { on: !!reader.scrollTimer });
+}
+
+export async function toggleFullscreen() {
+  try {
+    if (document.fullscreenElement) await document.exitFullscreen();
+    else await document.documentElement.requestFullscreen();
+  } catch {
+    say(t('Fullscreen is not available'));
+  }
+}
