@@ -1,5 +1,6 @@
 // The main window: start-up state, pages, project commands with their
 // dialogs and questions, the source folder scan, and the error display.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "core/shell/settings_keys.h"
 #include "studio/shell/main_form.h"
 #include "studio/sources/folder_page.h"
 #include "studio/widgets/file_dialogs.h"
@@ -84,6 +86,23 @@ class MainFormTest : public QObject {
     QCOMPARE(f.form().CurrentCodepage, chosen);
     QCOMPARE(f.form().size(), QSize(900, 700));
     QCOMPARE(f.form().Splitter1->sizes(), sides);
+  }
+
+  void every_setting_of_the_table_has_its_control() {
+    // The settings table names the control that edits each setting; the
+    // window has each of them.
+    StudioFixture f;
+    for (const bookloom::SettingKey& key : bookloom::SettingKeys()) {
+      if (!key.control.empty()) {
+        const QString name = QString::fromUtf8(key.control.data(), static_cast<qsizetype>(key.control.size()));
+        QVERIFY2(f.form().findChild<QWidget*>(name) != nullptr, qPrintable(name));
+      }
+      for (const bookloom::FlagPosition& position : key.positions) {
+        const QString name =
+            QString::fromUtf8(position.control.data(), static_cast<qsizetype>(position.control.size()));
+        QVERIFY2(f.form().findChild<QCheckBox*>(name) != nullptr, qPrintable(name));
+      }
+    }
   }
 
   void side_bar_tags_select_pages_by_name() {

@@ -63,7 +63,7 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
   // ---- HTML dialog ----
   gbox_htmldialog->setObjectName("gbox_htmldialog");
   gbox_htmldialog->setTitle(tr("HTMLDialog"));
-  Edit_About->setObjectName("Edit_About");
+  NameFromTable(Edit_About, "AboutPath");
   Edit_About->setReadOnly(true);
   Edit_About->setAccessibleName(tr("About folder"));
   Edit_About->setPlaceholderText(tr("Choose the folder that holds the about pages"));
@@ -95,6 +95,7 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
   totals->setColumnStretch(1, 1);
   totals->setColumnStretch(3, 1);
   auto* start_page = MakeEditButton(gbox_htmldialog, Edit18, "Edit18", FlatButton9, "FlatButton9");
+  NameFromTable(Edit18, "AboutURL");
   Edit18->setAccessibleName(tr("Start page of the about dialog"));
   FlatButton9->setAccessibleName(tr("Choose the start page of the about dialog"));
   LabelStartPage->setBuddy(Edit18);

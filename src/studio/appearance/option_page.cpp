@@ -44,9 +44,11 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
       GroupBoxReader(new QGroupBox(this)), LabelContentsWidth(new QLabel(GroupBoxReader)),
       UpDown_ConWidth(MakeUpDown("ContentsWidth", GroupBoxReader)) {
   GroupBoxOptions->setObjectName("GroupBoxOptions");
-  Edit_title->setObjectName("Edit_title");
+  NameFromTable(Edit_title, "Title");
   auto* home = MakeEditButton(GroupBoxOptions, Edit_HomePage, "Edit_HomePage", FlatButton11, "FlatButton11");
   auto* first = MakeEditButton(GroupBoxOptions, Edit_DeFault, "Edit_DeFault", FlatButton12, "FlatButton12");
+  NameFromTable(Edit_HomePage, "Homepage");
+  NameFromTable(Edit_DeFault, "Default");
   LabelTitle->setBuddy(Edit_title);
   LabelHome->setBuddy(Edit_HomePage);
   LabelDefault->setBuddy(Edit_DeFault);
@@ -73,7 +75,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   icon->setColumnStretch(1, 1);
 
   GroupBoxDisplay->setObjectName("GroupBoxDisplay");
-  ChkBoxMax->setObjectName("ChkBoxMax");
+  NameFromTable(ChkBoxMax, "MaxShow");
   LabelDisplayWidth->setBuddy(UpDown_Width2);
   LabelDisplayHeight->setBuddy(UpDown_Height2);
   auto* display = new QGridLayout(GroupBoxDisplay);
@@ -88,7 +90,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   auto* reader = new QGridLayout(GroupBoxReader);
   for (std::size_t i = 0; i < kOtherFlagCount; ++i) {
     auto* box = new QCheckBox(GroupBoxReader);
-    box->setObjectName(QString("CheckBox%1").arg(16 + i));
+    NameFromTable(box, "other", i);
     CheckBoxOther[i] = box;
     reader->addWidget(box, static_cast<int>(i), 0, 1, 3);
     connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {

@@ -21,8 +21,8 @@ constexpr QSize kPreviewSize(265, 217);
 SkinPage::SkinPage(TMainForm& form, QWidget* parent)
     : ProjectPage(form, "skin", parent), CheckBoxSkin(new QCheckBox(this)), ListBox1(new QListWidget(this)),
       Image_preview(new TPictureView(kPreviewSize, TPictureView::Fit::kAutoSize, this)) {
-  CheckBoxSkin->setObjectName("CheckBoxSkin");
-  ListBox1->setObjectName("ListBox1");
+  NameFromTable(CheckBoxSkin, "EnableSkin");
+  NameFromTable(ListBox1, "SkinIndex");
   ListBox1->setAccessibleName(tr("Skins"));
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListBox1->setEnabled(false);

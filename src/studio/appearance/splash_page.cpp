@@ -26,7 +26,8 @@ SplashPage::SplashPage(TMainForm& form, QWidget* parent)
       Image_Splash(new TPictureView(kSplashPreviewSize, TPictureView::Fit::kAutoSize)),
       LabelTime(new QLabel(tr("Show for"), this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
   auto* picture_path = MakeEditButton(this, Edit_Splash, "Edit_Splash", FlatButton5, "FlatButton5");
-  ChkSplash->setObjectName("ChkSplash");
+  NameFromTable(Edit_Splash, "SplashName");
+  NameFromTable(ChkSplash, "Labels", kShowSplash);
   Edit_Splash->setReadOnly(true);
   Edit_Splash->setAccessibleName(tr("Splash picture"));
   FlatButton5->setToolTip(tr("Choose the splash picture"));

@@ -37,7 +37,7 @@ ToolbarPage::ToolbarPage(TMainForm& form, QWidget* parent)
     const QString number = QString::number(i + 1);
     const QString command = FromUtf8(kToolbarCommands[i].label);
     auto* check = new QCheckBox(this);
-    check->setObjectName("Chkbtn" + number);
+    NameFromTable(check, "Coolbar", i);
     check->setAccessibleName(tr("Show the %1 button").arg(command));
     auto* picture = new QToolButton(this);
     picture->setObjectName("btnBmp" + number);
@@ -75,8 +75,8 @@ ToolbarPage::ToolbarPage(TMainForm& form, QWidget* parent)
   grid->setColumnStretch(2, 1);
   grid->setColumnStretch(6, 1);
 
-  ChkBoxToolbar->setObjectName("ChkBoxToolbar");
-  ChkBoxbtncap->setObjectName("ChkBoxbtncap");
+  NameFromTable(ChkBoxToolbar, "Labels", kToolbarEnabled);
+  NameFromTable(ChkBoxbtncap, "Labels", kShowButtonLabels);
   btnDefault1->setObjectName("btnDefault1");
   connect(ChkBoxToolbar, &QCheckBox::clicked, this, [this](bool checked) {
     project().settings.Labels[kToolbarEnabled] = checked;

@@ -56,7 +56,7 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   LabelOut->setObjectName("LabelOut");
   LabelOut->setText(tr("eBook file:"));
   LabelOut->setBuddy(Edit_out);
-  Edit_out->setObjectName("Edit_out");
+  NameFromTable(Edit_out, "OutFile");
   Edit_out->setAccessibleName(tr("eBook file"));
   Edit_out->setPlaceholderText(tr("Where the eBook program is written"));
   FlatButton1->setObjectName("FlatButton1");

@@ -4,6 +4,8 @@
 // values into its controls in ShowProject and writes a control's value back
 // into the project as soon as the user changes it.
 #include <QWidget>
+#include <cstddef>
+#include <string_view>
 
 #include "core/language/interface_texts.h"
 #include "core/shell/project.h"
@@ -11,6 +13,13 @@
 namespace bookloom::studio {
 
 class TMainForm;
+
+// Names control as the settings table names the studio control of the
+// setting key (of position of a flag string, when given); a check box also
+// takes the initial state the table gives it. Raises an Error for a key or
+// position the table does not have.
+void NameFromTable(QWidget* control, std::string_view key);
+void NameFromTable(QWidget* control, std::string_view key, std::size_t position);
 
 class ProjectPage : public QWidget {
   Q_OBJECT

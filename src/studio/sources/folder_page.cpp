@@ -13,6 +13,7 @@
 
 #include "core/platform/paths.h"
 #include "core/shell/project_file.h"
+#include "studio/shell/project_page.h"
 #include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
@@ -46,7 +47,7 @@ FolderPage::FolderPage(Project& project, QWidget* parent)
   auto* source_label = new QLabel(tr("Source folder:"), this);
   source_label->setBuddy(Edit_sFolder);
 
-  Edit_sFolder->setObjectName("Edit_sFolder");
+  NameFromTable(Edit_sFolder, "FilePath");
   Edit_sFolder->setReadOnly(true);
   Edit_sFolder->setAccessibleName(tr("Source folder"));
   Edit_sFolder->setPlaceholderText(tr("Choose the folder that holds the book's pages"));
