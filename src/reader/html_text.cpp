@@ -191,9 +191,17 @@ void AddKeywords(std::string_view tag, std::vector<std::string>& keywords) {
   const auto content = AttributeValue(tag, "content");
   if (!content) return;
   // Keywords are parted by commas or semicolons, also their fullwidth forms.
-  std::string text = *content;
-  for (const std::string_view wide : {"\xEF\xBC\x8C", "\xEF\xBC\x9B", "\xE3\x80\x81"}) {
-    for (auto at = text.find(wide); at != std::string::npos; at = text.find(wide, at)) text.replace(at, wide.size(), ",");
+  std::string text;
+  text.reserve(content->size());
+  for (std::size_t i = 0; i < content->size();) {
+    const std::string_view rest = std::string_view(*content).substr(i);
+    if (rest.starts_with("\xEF\xBC\x8C") || rest.starts_with("\xEF\xBC\x9B") || rest.starts_with("\xE3\x80\x81")) {
+      text += ',';
+      i += 3;
+    } else {
+      text += rest.front();
+      ++i;
+    }
   }
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -277,7 +285,7 @@ PageText ExtractHtmlText(std::string_view html) {
 PageText ExtractPlainText(std::string_view text) {
   TextSink sink;
   sink.Append(text);
-  return {{}, sink.Take()};
+  return {{}, sink.Take(), {}};
 }
 
 }  // namespace bookloom::reader

@@ -85,11 +85,11 @@ class SearchIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pages_ = {
-        {"a.htm", "Looms", "Looms", "A loom weaves cloth. The loom has a warp beam and a cloth beam."},
-        {"b.htm", "", "Shuttles", "The shuttle carries the weft across the warp of a loom."},
-        {"c.htm", "", "", "Warping the loom takes an afternoon; the warp must be even."},
-        {"d\\e.htm", "", "", "\xE4\xB8\xAD\xE6\x96\x87\xE6\x90\x9C\xE7\xB4\xA2\xE6\xB5\x8B\xE8\xAF\x95"},  // 中文搜索测试
-        {"f.txt", "Notes", "", "Concatenate nothing. Cat."},
+        {"a.htm", "Looms", "Looms", "A loom weaves cloth. The loom has a warp beam and a cloth beam.", {}},
+        {"b.htm", "", "Shuttles", "The shuttle carries the weft across the warp of a loom.", {}},
+        {"c.htm", "", "", "Warping the loom takes an afternoon; the warp must be even.", {}},
+        {"d\\e.htm", "", "", "\xE4\xB8\xAD\xE6\x96\x87\xE6\x90\x9C\xE7\xB4\xA2\xE6\xB5\x8B\xE8\xAF\x95", {}},  // 中文搜索测试
+        {"f.txt", "Notes", "", "Concatenate nothing. Cat.", {}},
     };
     for (const IndexedPage& page : pages_) index_.Add(page);
     index_.Finish();
@@ -147,8 +147,8 @@ TEST(search_index, makes_snippets_of_long_pages_without_reading_any_page_again) 
   body += "unselvedged cloth, then the selvedge is woven ";
   while (body.size() < (6u << 20)) body += "reed beam ";
   SearchIndex index;
-  index.Add({"long.htm", "", "", body});
-  index.Add({"short.htm", "", "", "Selvedge first."});
+  index.Add({"long.htm", "", "", body, {}});
+  index.Add({"short.htm", "", "", "Selvedge first.", {}});
   int reads = 0;
   index.Finish([&](std::size_t) {
     ++reads;
@@ -197,8 +197,12 @@ TEST_F(SearchIndexTest, finds_stemmed_words_and_quoted_phrases_and_counts_matche
   EXPECT_EQ(the_warp, (std::vector<std::string>{"b.htm", "c.htm"}));
   // Matches per page: every occurrence of a word's stem, of a phrase.
   const SearchResult loom = index_.Search("loom", 10);
-  for (const SearchHit& hit : loom.hits)
-    if (hit.page == "a.htm") EXPECT_EQ(hit.matches, 2u);  // the body's two; the title is not counted
+  for (const SearchHit& hit : loom.hits) {
+    // The body's two; the title is not counted.
+    if (hit.page == "a.htm") {
+      EXPECT_EQ(hit.matches, 2u);
+    }
+  }
   const SearchResult phrase = index_.Search("\"a loom\"", 10);
   ASSERT_EQ(phrase.hits.size(), 2u);
   for (const SearchHit& hit : phrase.hits) EXPECT_EQ(hit.matches, 1u) << hit.page;
@@ -217,7 +221,7 @@ TEST(search_index, is_not_ready_until_finished) {
   SearchIndex index;
   EXPECT_FALSE(index.Search("x", 10).ready);
   EXPECT_FALSE(index.WaitReady(std::chrono::milliseconds(1)));
-  index.Add({"a.htm", "", "", "x"});
+  index.Add({"a.htm", "", "", "x", {}});
   index.Finish();
   EXPECT_TRUE(index.Search("x", 10).ready);
   EXPECT_EQ(index.Search("x", 10).hits.size(), 1u);

@@ -86,7 +86,7 @@ class CompilePageTest : public QObject {
     TMainForm& form = f.form();
     // Enough pages that the compile is still running when Cancel comes.
     const QString big = f.temp() + "big";
-    for (int i = 0; i < 400; ++i) WriteFile(big, QString("p%1.htm").arg(i), QByteArray(20000, 'a' + i % 26));
+    for (int i = 0; i < 400; ++i) WriteFile(big, QString("p%1.htm").arg(i), QByteArray(20000, static_cast<char>('a' + i % 26)));
     Scan(form, big);
     CompilePage& page = Page(form);
     const QString out = f.temp() + "cancelled";

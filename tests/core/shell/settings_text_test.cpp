@@ -280,8 +280,11 @@ TEST(ProjectSettingsTable, EveryRowIsSavedAndReadBack) {
     TProjectSettings alone;
     key.put(alone, value);
     EXPECT_EQ(key.get(alone), value);
-    for (const SettingKey& other : SettingKeys())
-      if (&other != &key) EXPECT_EQ(other.get(alone), other.Initial()) << "also changed by " << key.key;
+    for (const SettingKey& other : SettingKeys()) {
+      if (&other != &key) {
+        EXPECT_EQ(other.get(alone), other.Initial()) << "also changed by " << key.key;
+      }
+    }
     key.put(changed, value);
   }
   const std::string text = Written(changed);
