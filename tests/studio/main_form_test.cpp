@@ -121,6 +121,13 @@ class MainFormTest : public QObject {
     QCOMPARE(form.CurrentPageName(), QString("Contents"));
     form.ShowPage(8);
     QCOMPARE(form.CurrentPageName(), QString("Contents"));
+    // Clicking the side button of the page on show keeps it marked.
+    auto* files = Find<QPushButton>(form, "side_ActionFiles");
+    files->click();
+    files->click();
+    QCOMPARE(form.CurrentPageName(), QString("Folder"));
+    QVERIFY(files->isChecked());
+    form.ShowPage(1);
     // The tool button "Compile" only shows its page.
     form.btnCompile->trigger();
     QCOMPARE(form.CurrentPageName(), QString("compile"));

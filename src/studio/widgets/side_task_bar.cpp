@@ -56,7 +56,12 @@ void TSideTaskBar::AddAction(int group, QAction* action) {
   };
   sync();
   connect(action, &QAction::changed, button, sync);
-  connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+  // A click on the button already checked would uncheck it; the action
+  // decides, and the button follows it again.
+  connect(button, &QPushButton::clicked, action, [action, sync] {
+    action->trigger();
+    sync();
+  });
   groups_[group].items->addWidget(button);
 }
 
