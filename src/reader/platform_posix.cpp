@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/platform/error.h"
+#include "core/platform/stream.h"
 #include "reader/book.h"
 #include "reader/icon_slot.h"
 #include "reader/platform.h"
@@ -104,15 +105,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) {
 ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
 
 std::size_t ReadOnlyFile::ReadFromFile(std::uint64_t offset, void* buffer, std::size_t count) const {
-  std::size_t done = 0;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return ReadDescriptorAt(fd_, offset, buffer, count);
 }
 
 std::uint64_t ReadOnlyFile::FileSize() const {

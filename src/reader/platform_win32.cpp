@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "core/platform/error.h"
+#include "core/platform/stream.h"
 #include "core/platform/tool_folder.h"
 #include "core/platform/win32_text.h"
 #include "reader/book.h"
@@ -145,19 +146,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) {
 ReadOnlyFile::~ReadOnlyFile() { ::_close(fd_); }
 
 std::size_t ReadOnlyFile::ReadFromFile(std::uint64_t offset, void* buffer, std::size_t count) const {
-  std::size_t done = 0;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  while (done < count) {
-    // Each read names its own offset, so reads on many threads do not meet.
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    DWORD n = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(count - done, std::size_t{1} << 24));
-    if (!::ReadFile(HandleOf(fd_), out + done, want, &n, &at) || n == 0) break;
-    done += n;
-  }
-  return done;
+  return ReadDescriptorAt(fd_, offset, buffer, count);
 }
 
 std::uint64_t ReadOnlyFile::FileSize() const {

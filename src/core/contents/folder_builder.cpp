@@ -339,26 +339,6 @@ char32_t ReferencedCodePoint(unsigned long value) {
   return static_cast<char32_t>(value);
 }
 
-std::string Utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // The reference that starts at text[at] (an "&"): its UTF-8 text and its
 // length; a length of 0 when it is no reference.
 std::pair<std::string, std::size_t> ReferenceAt(std::string_view text, std::size_t at) {
@@ -379,7 +359,9 @@ std::pair<std::string, std::size_t> ReferenceAt(std::string_view text, std::size
     }
     if (i == digits) return {{}, 0};
     if (i < text.size() && text[i] == ';') ++i;
-    return {Utf8Of(ReferencedCodePoint(value)), i - at};
+    std::string utf8;
+    AppendUtf8(utf8, ReferencedCodePoint(value));
+    return {utf8, i - at};
   }
   std::size_t end = i;
   while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;

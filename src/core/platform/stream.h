@@ -70,6 +70,12 @@ class MemoryStream final : public Stream {
   std::uint64_t position_ = 0;
 };
 
+// Reads up to count bytes at offset of the open file descriptor fd, again
+// after short or interrupted reads; fewer come back only at the end of the
+// file or on an error. Each read names its own offset, so several threads may
+// read one descriptor at once.
+std::size_t ReadDescriptorAt(int fd, std::uint64_t offset, void* buffer, std::size_t count);
+
 class FileStream final : public Stream {
  public:
   enum class Mode {

@@ -45,16 +45,20 @@ void FileStream::Close() {
   fd_ = -1;
 }
 
-std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+std::size_t ReadDescriptorAt(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
   std::size_t done = 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
   while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  return ReadDescriptorAt(fd_, offset, buffer, count);
 }
 
 std::size_t FileStream::Write(const void* buffer, std::size_t count) {

@@ -66,18 +66,21 @@ void FileStream::Close() {
   fd_ = -1;
 }
 
-// Each read names its own offset, so threads may read the same handle at once.
-std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+std::size_t ReadDescriptorAt(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
   std::size_t done = 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
   while (done < count) {
     OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const auto want = static_cast<DWORD>(std::min(count - done, kPiece));
-    if (!::ReadFile(HandleOf(fd_), out + done, want, &n, &at) || n == 0) break;
+    if (!::ReadFile(HandleOf(fd), out + done, want, &n, &at) || n == 0) break;
     done += n;
   }
   return done;
+}
+
+std::size_t FileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  return ReadDescriptorAt(fd_, offset, buffer, count);
 }
 
 std::size_t FileStream::Write(const void* buffer, std::size_t count) {

@@ -94,8 +94,7 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
   totals->addWidget(Label10, 0, 3);
   totals->setColumnStretch(1, 1);
   totals->setColumnStretch(3, 1);
-  auto* start_page = MakeEditButton(gbox_htmldialog, Edit18, "Edit18", FlatButton9, "FlatButton9");
-  NameFromTable(Edit18, "AboutURL");
+  auto* start_page = MakeSettingEditButton(gbox_htmldialog, Edit18, "AboutURL", FlatButton9, "FlatButton9");
   Edit18->setAccessibleName(tr("Start page of the about dialog"));
   FlatButton9->setAccessibleName(tr("Choose the start page of the about dialog"));
   LabelStartPage->setBuddy(Edit18);

@@ -45,10 +45,8 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
       UpDown_ConWidth(MakeUpDown("ContentsWidth", GroupBoxReader)) {
   GroupBoxOptions->setObjectName("GroupBoxOptions");
   NameFromTable(Edit_title, "Title");
-  auto* home = MakeEditButton(GroupBoxOptions, Edit_HomePage, "Edit_HomePage", FlatButton11, "FlatButton11");
-  auto* first = MakeEditButton(GroupBoxOptions, Edit_DeFault, "Edit_DeFault", FlatButton12, "FlatButton12");
-  NameFromTable(Edit_HomePage, "Homepage");
-  NameFromTable(Edit_DeFault, "Default");
+  auto* home = MakeSettingEditButton(GroupBoxOptions, Edit_HomePage, "Homepage", FlatButton11, "FlatButton11");
+  auto* first = MakeSettingEditButton(GroupBoxOptions, Edit_DeFault, "Default", FlatButton12, "FlatButton12");
   LabelTitle->setBuddy(Edit_title);
   LabelHome->setBuddy(Edit_HomePage);
   LabelDefault->setBuddy(Edit_DeFault);

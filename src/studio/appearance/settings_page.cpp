@@ -17,6 +17,13 @@ TLumEditButton* SettingsPage::MakeEditButton(QWidget* parent, QLineEdit*& edit, 
   return pair;
 }
 
+TLumEditButton* SettingsPage::MakeSettingEditButton(QWidget* parent, QLineEdit*& edit, std::string_view key,
+                                                    QToolButton*& button, const char* button_name) {
+  TLumEditButton* pair = MakeEditButton(parent, edit, "", button, button_name);
+  NameFromTable(edit, key);
+  return pair;
+}
+
 QSpinBox* SettingsPage::MakeUpDown(std::string_view key, QWidget* parent) {
   auto* box = new QSpinBox(parent);
   SetUpUpDown(box, key);

@@ -37,6 +37,9 @@ class SettingsPage : public ProjectPage {
   // An edit with its browse button, both named.
   static TLumEditButton* MakeEditButton(QWidget* parent, QLineEdit*& edit, const char* edit_name,
                                         QToolButton*& button, const char* button_name);
+  // The same for the text setting key, its edit named by the settings table.
+  static TLumEditButton* MakeSettingEditButton(QWidget* parent, QLineEdit*& edit, std::string_view key,
+                                               QToolButton*& button, const char* button_name);
 
   // The user's text goes into field at once.
   void BindText(QLineEdit* edit, std::string TProjectSettings::*field);

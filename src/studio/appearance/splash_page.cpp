@@ -25,8 +25,7 @@ SplashPage::SplashPage(TMainForm& form, QWidget* parent)
     : SettingsPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), ScrollSplash(new QScrollArea(this)),
       Image_Splash(new TPictureView(kSplashPreviewSize, TPictureView::Fit::kAutoSize)),
       LabelTime(new QLabel(tr("Show for"), this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
-  auto* picture_path = MakeEditButton(this, Edit_Splash, "Edit_Splash", FlatButton5, "FlatButton5");
-  NameFromTable(Edit_Splash, "SplashName");
+  auto* picture_path = MakeSettingEditButton(this, Edit_Splash, "SplashName", FlatButton5, "FlatButton5");
   NameFromTable(ChkSplash, "Labels", kShowSplash);
   Edit_Splash->setReadOnly(true);
   Edit_Splash->setAccessibleName(tr("Splash picture"));

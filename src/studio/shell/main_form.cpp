@@ -449,15 +449,19 @@ void TMainForm::ResetProject() {
   // is shown either way.
   struct ShowAfter {
     TMainForm& form;
-    ~ShowAfter() {
-      form.ShowProject();
-      form.contents_page->RootShellTree(QString());
-      form.contents_page->ShowBlankPreview();
-      form.UpdateCaption();
-      form.MarkSaved();
-    }
+    ~ShowAfter() { form.ShowReplacedProject(); }
   } show_after{*this};
   bookloom::ResetProject(project_, environment_.tool_folder);
+}
+
+void TMainForm::ShowReplacedProject() {
+  ShowProject();
+  // The folder view shows the source folder once there is one on disk.
+  const std::string& folder = project_.settings.FilePath;
+  contents_page->RootShellTree(!folder.empty() && DirectoryExists(folder) ? FromRecord(folder) : QString());
+  contents_page->ShowBlankPreview();
+  UpdateCaption();
+  MarkSaved();
 }
 
 bool TMainForm::M_CloseClick() {
@@ -483,12 +487,7 @@ bool TMainForm::OpenWithoutAsking(const QString& path) {
   // A file that cannot be opened leaves the open project as it was.
   OpenProject(project_, file, environment_.tool_folder);
   ShowPage(0);
-  ShowProject();
-  const QString folder = FromRecord(project_.settings.FilePath);
-  contents_page->RootShellTree(DirectoryExists(project_.settings.FilePath) ? folder : QString());
-  contents_page->ShowBlankPreview();
-  UpdateCaption();
-  MarkSaved();
+  ShowReplacedProject();
   AddRecent(FromRecord(file));
   return true;
 }

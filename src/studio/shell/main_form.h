@@ -161,6 +161,10 @@ class TMainForm : public QMainWindow {
   void BuildLanguageMenu();
   void ApplyTexts();
   void ShowProject();
+  // After a reset or an open: the project shown, the folder view at its
+  // source folder (or the root), the preview blank, the caption rebuilt and
+  // the project taken as unchanged.
+  void ShowReplacedProject();
   void MarkSaved();
   void AddRecent(const QString& path);
   void UpdateRecentMenu();

@@ -20,11 +20,7 @@ QString WithFullStop(QString text) {
 
 }  // namespace
 
-QString ErrorDisplayText(std::string_view message) {
-  QString text = FromRecord(message);
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += '.';
-  return text;
-}
+QString ErrorDisplayText(std::string_view message) { return WithFullStop(FromRecord(message)); }
 
 void SetErrorTranslator(ErrorTranslator translator) { Translator() = std::move(translator); }
 
