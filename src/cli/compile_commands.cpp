@@ -2,6 +2,7 @@
 // (a folder of pages straight into an eBook).
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/language/language_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/platform/tool_folder.h"
@@ -96,17 +98,21 @@ std::string OutputPath(const std::string& given, const CompileSettings& settings
 
 // The bytes of each step of CompileBook, in its order: the runtime, the
 // settings archive, the about pages (of an HTML about dialog) and the
-// source files.
+// source files. Only weights for the bar: sizes are looked up on all cores
+// without opening the files.
 std::vector<std::uint64_t> StepBytes(const Project& project, std::size_t runtime_size) {
   const TProjectSettings& s = project.settings;
-  const auto size_of = [](const std::string& path) {
-    const std::int64_t size = FileSize64Of(path);
-    return size > 0 ? static_cast<std::uint64_t>(size) : std::uint64_t{0};
-  };
-  std::vector<std::uint64_t> steps{runtime_size, 0};
+  std::vector<std::string> paths;
   if (s.AboutKind == AboutDialogKind::kHtmlDialog)
-    for (const FileEntry& row : project.about_files) steps.push_back(size_of(FullPath(s.AboutPath, row)));
-  for (const FileEntry& row : project.source_files) steps.push_back(size_of(FullPath(s.FilePath, row)));
+    for (const FileEntry& row : project.about_files) paths.push_back(FullPath(s.AboutPath, row));
+  for (const FileEntry& row : project.source_files) paths.push_back(FullPath(s.FilePath, row));
+  std::vector<std::uint64_t> steps(2 + paths.size(), 0);
+  steps[0] = runtime_size;
+  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(paths[i], ec);
+    if (!ec) steps[2 + i] = size;
+  });
   return steps;
 }
 

@@ -92,7 +92,7 @@ bool Build(ContentsTree& tree, const std::string& dir, const FolderId& id, Conte
   const std::string separator = !dir.empty() && dir.back() == kNativeSeparator ? "" : std::string(1, kNativeSeparator);
   bool added = false;
   DirectoryReader reader;
-  reader.Open(dir, kBuildAttributes);
+  reader.Open(dir, kBuildAttributes, options.folders);
   std::vector<SearchRec> entries;
   for (SearchRec rec; reader.Next(rec);) entries.push_back(std::move(rec));
   std::stable_sort(entries.begin(), entries.end(),
@@ -195,7 +195,13 @@ bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* p
   std::vector<PendingCaption> captions;
   FolderId id;
   if (!FolderIdOf(dir, id)) return false;
-  const bool added = Build(tree, dir, id, parent, options, inside, captions);
+  FolderSnapshot own;
+  BuildOptions with_folders = options;
+  if (options.folders == nullptr) {
+    own.Take(dir);
+    with_folders.folders = &own;
+  }
+  const bool added = Build(tree, dir, id, parent, with_folders, inside, captions);
   // Page nodes are never removed again once added, so every pending node is
   // still in the tree: the titles are read on all cores, each into its node.
   ParallelFor(captions.size(), UsableCores(), [&](std::size_t i) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/contents/contents_tree.h"
+#include "core/sources/folder_snapshot.h"
 
 namespace bookloom {
 
@@ -22,6 +23,9 @@ struct BuildOptions {
   CaptionChoice caption = CaptionChoice::kReadHtmlTitle;
   // The source folder path; page links are relative to it.
   std::string source_folder;
+  // Folders already read (a snapshot of the folder built from or of one
+  // above it); nullptr: the builder reads the folder on all cores itself.
+  const FolderSnapshot* folders = nullptr;
 };
 
 // Whether a file named name becomes a page under filter: the filter text

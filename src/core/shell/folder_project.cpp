@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
@@ -22,10 +23,10 @@ struct ScanTarget {
 };
 
 void ScanInto(const std::string& folder, std::string_view missing_message, const FolderProjectOptions& options,
-              ScanTarget target, FolderProjectReport* report) {
+              ScanTarget target, FolderProjectReport* report, const FolderSnapshot* snapshot = nullptr) {
   SourceScanner scanner;
   scanner.OnProgress = options.on_progress;
-  SourceScanResult result = scanner.Run(folder, options.cancel);
+  SourceScanResult result = scanner.Run(folder, options.cancel, snapshot);
   if (!result.folder_path) Raise(missing_message, folder);
   if (report) {
     report->unreadable_folders.insert(report->unreadable_folders.end(), result.unreadable_folders.begin(),
@@ -44,14 +45,20 @@ void NewProjectFromFolder(Project& project, const FolderProjectOptions& options,
                           FolderProjectReport* report) {
   ResetProject(project, tool_folder);
   TProjectSettings& s = project.settings;
+  // The source folder is read once, for its file list and its contents.
+  FolderSnapshot source;
+  const std::atomic<bool>* cancel = options.cancel;
+  source.Take(options.source_folder, [cancel] { return cancel && cancel->load(std::memory_order_relaxed); },
+              options.on_progress);
   ScanInto(options.source_folder, kSourceFolderMissing, options,
-           {project.source_files, s.FilePath, s.FilesCount, s.FilesSize}, report);
+           {project.source_files, s.FilePath, s.FilesCount, s.FilesSize}, report, &source);
   if (options.about_folder) {
     ScanInto(*options.about_folder, kAboutFolderMissing, options,
              {project.about_files, s.AboutPath, s.AboutCount, s.AboutSize}, report);
   }
   BuildOptions build = options.build;
   build.source_folder = s.FilePath;
+  build.folders = &source;
   CreateWithFolders(project.contents, options.source_folder, build);
   if (options.title) s.Title = *options.title;
   if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;

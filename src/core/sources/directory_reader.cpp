@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "core/platform/paths.h"
+#include "core/sources/folder_snapshot.h"
 
 namespace bookloom {
 
@@ -24,6 +25,18 @@ std::int32_t AttributesOf(const std::string& name, const struct stat& st) {
 
 }  // namespace
 
+bool ExamineEntry(int dir_fd, const std::string& path, std::string name, SearchRec& rec) {
+  struct stat st {};
+  if (::fstatat(dir_fd, path.c_str(), &st, 0) != 0) return false;
+  rec.attr = AttributesOf(name, st);
+  rec.name = std::move(name);
+  rec.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+  rec.time = static_cast<std::int64_t>(st.st_mtime);
+  rec.device = static_cast<std::uint64_t>(st.st_dev);
+  rec.inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 bool FolderIdOf(const std::string& path, FolderId& id) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -33,9 +46,13 @@ bool FolderIdOf(const std::string& path, FolderId& id) {
 
 DirectoryReader::~DirectoryReader() { Close(); }
 
-bool DirectoryReader::Open(const std::string& dir, std::int32_t attr_mask) {
+bool DirectoryReader::Open(const std::string& dir, std::int32_t attr_mask, const FolderSnapshot* snapshot) {
   Close();
   attr_mask_ = attr_mask;
+  if (const FolderSnapshot::Listing* listing = snapshot ? snapshot->Find(dir) : nullptr) {
+    if (listing->readable) taken_ = &listing->entries;
+    return listing->readable;
+  }
   DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
   if (d == nullptr) return false;
   handle_ = d;
@@ -48,19 +65,20 @@ bool DirectoryReader::Open(const std::string& dir, std::int32_t attr_mask) {
 }
 
 bool DirectoryReader::Next(SearchRec& rec) {
+  if (taken_ != nullptr) {
+    while (next_ < taken_->size()) {
+      const SearchRec& entry = (*taken_)[next_++];
+      if ((entry.attr & kExcludable & ~attr_mask_) != 0) continue;
+      rec = entry;
+      return true;
+    }
+    return false;
+  }
   if (handle_ == nullptr) return false;
   while (next_ < names_.size()) {
     std::string name = std::move(names_[next_++]);
-    struct stat st {};
-    if (::fstatat(dir_fd_, name.c_str(), &st, 0) != 0) continue;
-    const std::int32_t attr = AttributesOf(name, st);
-    if ((attr & kExcludable & ~attr_mask_) != 0) continue;
-    rec.name = std::move(name);
-    rec.attr = attr;
-    rec.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-    rec.time = static_cast<std::int64_t>(st.st_mtime);
-    rec.device = static_cast<std::uint64_t>(st.st_dev);
-    rec.inode = static_cast<std::uint64_t>(st.st_ino);
+    if (!ExamineEntry(dir_fd_, name, name, rec)) continue;
+    if ((rec.attr & kExcludable & ~attr_mask_) != 0) continue;
     return true;
   }
   return false;
@@ -71,6 +89,7 @@ void DirectoryReader::Close() {
   handle_ = nullptr;
   dir_fd_ = -1;
   names_.clear();
+  taken_ = nullptr;
   next_ = 0;
 }
 

@@ -43,6 +43,13 @@ struct FolderId {
 // it is not an existing folder.
 bool FolderIdOf(const std::string& path, FolderId& id);
 
+class FolderSnapshot;
+
+// Looks up the entry name (symbolic links followed), found at path relative
+// to the folder open as dir_fd (or at a full path with AT_FDCWD), into rec;
+// false when it cannot be examined.
+bool ExamineEntry(int dir_fd, const std::string& path, std::string name, SearchRec& rec);
+
 // Reads the entries of one directory, "." and ".." included, in listing
 // order ("." and ".." first, then by name without regard to letter case; see
 // SortFolderNames). An entry is admitted unless it carries one
@@ -57,8 +64,9 @@ class DirectoryReader {
   DirectoryReader& operator=(const DirectoryReader&) = delete;
 
   // Starts reading dir (a folder path, with or without trailing separator);
-  // false when it cannot be read, which then yields no entries.
-  bool Open(const std::string& dir, std::int32_t attr_mask);
+  // false when it cannot be read, which then yields no entries. A folder the
+  // snapshot holds is read from it, any other from disk.
+  bool Open(const std::string& dir, std::int32_t attr_mask, const FolderSnapshot* snapshot = nullptr);
   // The next admitted entry; false at the end.
   bool Next(SearchRec& rec);
   void Close();
@@ -67,6 +75,7 @@ class DirectoryReader {
   void* handle_ = nullptr;  // DIR*
   int dir_fd_ = -1;
   std::vector<std::string> names_;
+  const std::vector<SearchRec>* taken_ = nullptr;  // the snapshot's entries
   std::size_t next_ = 0;
   std::int32_t attr_mask_ = 0;
 };

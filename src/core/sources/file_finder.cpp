@@ -41,7 +41,7 @@ void TFileFinder::SearchDirectory(const std::string& dir, std::vector<FolderId>&
   std::vector<std::string> sub_dirs;
   {
     DirectoryReader reader;
-    if (!reader.Open(dir, file_attr_) && OnUnreadableFolder) OnUnreadableFolder(dir);
+    if (!reader.Open(dir, file_attr_, snapshot_) && OnUnreadableFolder) OnUnreadableFolder(dir);
     SearchRec rec;
     bool have = reader.Next(rec);
     while (have && !Stopped() && !stop) {

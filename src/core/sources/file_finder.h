@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sources/directory_reader.h"
+#include "core/sources/folder_snapshot.h"
 
 namespace bookloom {
 
@@ -60,6 +61,9 @@ class TFileFinder {
   // set; Start does not clear it, so a stop requested before the search began
   // is not lost. nullptr: none.
   void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // Folders taken beforehand, read from it rather than from disk; nullptr:
+  // none. It must outlive the search.
+  void SetSnapshot(const FolderSnapshot* snapshot) { snapshot_ = snapshot; }
 
   // Clears the stop flag and searches Root: all entries of a directory come
   // before those of its sub-directories, sub-directories in the order they
@@ -87,6 +91,7 @@ class TFileFinder {
   bool ignore_case_ = true;
   std::atomic<bool> stopped_{false};
   const std::atomic<bool>* cancel_ = nullptr;
+  const FolderSnapshot* snapshot_ = nullptr;
 };
 
 }  // namespace bookloom

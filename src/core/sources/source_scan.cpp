@@ -1,5 +1,8 @@
 #include "core/sources/source_scan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -22,7 +25,8 @@ SourceScanner::SourceScanner() {
   finder_.SetIgnoreCase(true);
 }
 
-SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::atomic<bool>* cancel) {
+SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::atomic<bool>* cancel,
+                                   const FolderSnapshot* snapshot) {
   SourceScanResult result;
   const std::string folder(folder_text);
   if (!DirectoryExists(folder)) return result;
@@ -33,14 +37,29 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     ~RunningGuard() { flag = false; }
   } guard(running_);
 
+  stop_.store(false, std::memory_order_relaxed);
+  const auto stopped = [&] {
+    return stop_.load(std::memory_order_relaxed) || (cancel && cancel->load(std::memory_order_relaxed));
+  };
+  FolderSnapshot own;
+  if (snapshot == nullptr) {
+    own.Take(folder, stopped, [this](const std::string& directory) {
+      if (OnProgress) OnProgress(directory);
+    });
+    snapshot = &own;
+  }
+
   ScanTotals totals;
   result.folder_path = WithTrailingBackslash(folder);
   finder_.SetRoot(*result.folder_path);
-  // Files are listed in the order found; their sizes are looked up
-  // afterwards on all cores.
+  // Files are listed in the order found, with the sizes the walk saw; whether
+  // they can be read is asked afterwards on all cores.
   std::vector<std::string> paths;
+  std::vector<std::int64_t> sizes;
   std::vector<FileEntry> found;
-  finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool&) {
+  finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool& stop) {
+    // A Stop() between the snapshot and the finder's start.
+    if (stop_.load(std::memory_order_relaxed)) stop = true;
     // Looked up following links: the archive bit marks a regular file.
     if ((rec.attr & kFaArchive) == 0) return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
@@ -54,6 +73,7 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
       return;
     }
     paths.push_back(std::move(path));
+    sizes.push_back(rec.size);
     found.push_back(std::move(row));
   };
   finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };
@@ -61,22 +81,27 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     if (OnProgress) OnProgress(directory);
   };
   finder_.SetCancelFlag(cancel);
-  finder_.Start();
+  finder_.SetSnapshot(snapshot);
+  if (!stopped()) finder_.Start();
+  finder_.SetSnapshot(nullptr);
   finder_.SetCancelFlag(nullptr);
   finder_.OnFileFound = nullptr;
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
-  // Per file its size as FileSize64Of gives it (-1 when it cannot be opened).
-  std::vector<std::int64_t> sizes(paths.size());
-  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) { sizes[i] = FileSize64Of(paths[i]); });
+  // A file counts its size, or -1 when it cannot be opened for reading; asked
+  // without opening it, which would take the process's descriptor table
+  // lock once per file on every core.
+  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) {
+    if (::faccessat(AT_FDCWD, paths[i].c_str(), R_OK, AT_EACCESS) != 0) sizes[i] = -1;
+  });
   for (std::size_t i = 0; i < found.size(); ++i) {
     result.rows.push_back(std::move(found[i]));
     ++totals.file_count;
     totals.byte_total += sizes[i];
   }
   result.totals = totals;
-  result.stopped = finder_.Stopped() || (cancel && cancel->load());
+  result.stopped = finder_.Stopped() || stopped();
   return result;
 }
 

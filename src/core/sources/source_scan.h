@@ -63,17 +63,26 @@ class SourceScanner {
 
   // Scans the folder named by folder_text. Returns when the scan has ended,
   // completed or stopped by Stop() or by cancel (a flag another thread may
-  // set, also before the scan has begun).
-  SourceScanResult Run(std::string_view folder_text, const std::atomic<bool>* cancel = nullptr);
+  // set, also before the scan has begun). The folders are read from snapshot
+  // when one is given (taken of this folder), else from a snapshot of its
+  // own, so that they are read on all cores.
+  SourceScanResult Run(std::string_view folder_text, const std::atomic<bool>* cancel = nullptr,
+                       const FolderSnapshot* snapshot = nullptr);
   // Ends a running scan at its next check; the rows found so far stay. Safe
   // to call from any thread while Run runs on another.
-  void Stop() { finder_.Stop(); }
+  void Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    finder_.Stop();
+  }
   // Whether Run is in progress (the scan button shows "Stop").
   bool Running() const { return running_.load(std::memory_order_relaxed); }
 
  private:
   TFileFinder finder_;
   std::atomic<bool> running_{false};
+  // Stop() also during the snapshot, before the finder has started (its
+  // start clears its own flag).
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace bookloom

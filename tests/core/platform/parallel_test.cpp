@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -40,13 +41,16 @@ TEST(Parallel, EveryIndexRunsOnceOnAnyNumberOfThreads) {
 
 TEST(Parallel, AFailingTaskIsRaisedAndLaterTasksDoNotStart) {
   std::atomic<std::size_t> ran{0};
-  EXPECT_THROW(ParallelFor(100000, 4,
+  // The other tasks take a millisecond each, so that they cannot all have
+  // run before the failure is seen, even on a loaded machine.
+  EXPECT_THROW(ParallelFor(1000, 4,
                            [&](std::size_t i) {
                              ++ran;
                              if (i == 10) throw std::runtime_error("task 10");
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                            }),
                std::runtime_error);
-  EXPECT_LT(ran.load(), 100000u);
+  EXPECT_LT(ran.load(), 1000u);
 }
 
 }  // namespace

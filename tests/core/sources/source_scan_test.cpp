@@ -138,6 +138,18 @@ TEST_F(SourceScanTest, UnreadableFoldersAreNamedAndTheScanGoesOn) {
   EXPECT_EQ(result.rows.size(), 2u);
 }
 
+TEST_F(SourceScanTest, FoldersInTheSnapshotAreNotReadAgainOthersAre) {
+  FolderSnapshot images;
+  images.Take(dir_.Path() + "images");
+  dir_.Write("images/later.jpg", "after the snapshot");
+  dir_.Write("later.htm", "after the snapshot, in a folder read from disk");
+  const SourceScanResult result = scanner_.Run(FolderText(), nullptr, &images);
+  const FileList expected = {{"index.htm", ""}, {"later.htm", ""}, {"pic.jpg", "images\\"}};
+  EXPECT_EQ(result.rows, expected);
+  ASSERT_TRUE(result.totals.has_value());
+  EXPECT_EQ(result.totals->byte_total, 10 + 46 + 300);
+}
+
 TEST_F(SourceScanTest, TotalsBeyondThirtyTwoBits) {
   testing::TempDir big;
   for (const char* name : {"a.bin", "b.bin", "c.bin"})

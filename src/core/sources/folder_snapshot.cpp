@@ -1,0 +1,101 @@
+#include "core/sources/folder_snapshot.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/platform/parallel.h"
+#include "core/platform/paths.h"
+
+namespace bookloom {
+
+namespace {
+
+// Entries examined per task: enough to outweigh handing the task out, few
+// enough that one large folder is spread over the cores.
+constexpr std::size_t kEntriesPerTask = 64;
+
+std::string FolderKey(std::string dir) {
+  while (dir.size() > 1 && dir.back() == kNativeSeparator) dir.pop_back();
+  return dir;
+}
+
+// The names of dir, "." and ".." included, in listing order.
+bool ReadNames(const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  SortFolderNames(names);
+  return true;
+}
+
+}  // namespace
+
+void FolderSnapshot::Take(const std::string& root, const std::function<bool()>& stopped,
+                          const std::function<void(const std::string& folder)>& on_folder) {
+  const auto Cancelled = [&] { return stopped && stopped(); };
+  const unsigned threads = UsableCores();
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  FolderId root_id;
+  if (!FolderIdOf(root, root_id)) return;
+  seen.insert({root_id.device, root_id.inode});
+
+  // Level by level: the names of every folder of a level at once, then their
+  // entries examined in runs spread over the cores.
+  std::vector<std::string> level{FolderKey(root)};
+  while (!level.empty() && !Cancelled()) {
+    std::vector<std::vector<std::string>> names(level.size());
+    std::vector<char> readable(level.size(), 0);
+    ParallelFor(level.size(), threads, [&](std::size_t i) {
+      if (!Cancelled()) readable[i] = ReadNames(level[i], names[i]) ? 1 : 0;
+    });
+
+    struct Run {
+      std::size_t folder, first, last;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < level.size(); ++i)
+      for (std::size_t first = 0; first < names[i].size(); first += kEntriesPerTask)
+        runs.push_back({i, first, std::min(names[i].size(), first + kEntriesPerTask)});
+    std::vector<std::vector<SearchRec>> examined(level.size());
+    for (std::size_t i = 0; i < level.size(); ++i) examined[i].resize(names[i].size());
+    std::vector<std::vector<char>> found(level.size());
+    for (std::size_t i = 0; i < level.size(); ++i) found[i].assign(names[i].size(), 0);
+    ParallelFor(runs.size(), threads, [&](std::size_t r) {
+      const Run& run = runs[r];
+      const std::string prefix = WithTrailingSeparator(level[run.folder]);
+      for (std::size_t k = run.first; k < run.last && !Cancelled(); ++k) {
+        const std::string& name = names[run.folder][k];
+        found[run.folder][k] = ExamineEntry(AT_FDCWD, prefix + name, name, examined[run.folder][k]) ? 1 : 0;
+      }
+    });
+    if (Cancelled()) break;
+
+    std::vector<std::string> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      Listing& listing = folders_[level[i]];
+      listing.readable = readable[i] != 0;
+      const std::string prefix = WithTrailingSeparator(level[i]);
+      for (std::size_t k = 0; k < examined[i].size(); ++k) {
+        if (!found[i][k]) continue;
+        SearchRec& rec = examined[i][k];
+        if (rec.IsDirectory() && rec.name.front() != '.' && seen.insert({rec.device, rec.inode}).second)
+          next.push_back(prefix + rec.name);
+        listing.entries.push_back(std::move(rec));
+      }
+    }
+    if (on_folder) on_folder(WithTrailingSeparator(level.back()));
+    level = std::move(next);
+  }
+}
+
+const FolderSnapshot::Listing* FolderSnapshot::Find(const std::string& dir) const {
+  const auto it = folders_.find(FolderKey(dir));
+  return it == folders_.end() ? nullptr : &it->second;
+}
+
+}  // namespace bookloom

@@ -1,0 +1,43 @@
+#pragma once
+// The entries of a folder and of every folder below it, read once on all
+// cores. Several walks over one tree (the file list, then the contents built
+// from the folders) then cost the disk one read of each folder, and a tree
+// of many small folders is read in parallel rather than one folder at a time.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/sources/directory_reader.h"
+
+namespace bookloom {
+
+class FolderSnapshot {
+ public:
+  // One folder as read: whether it could be opened, and its entries ("."
+  // and ".." included) in listing order with every attribute; entries that
+  // could not be examined are passed over, as DirectoryReader does.
+  struct Listing {
+    bool readable = false;
+    std::vector<SearchRec> entries;
+  };
+
+  // Reads root and, following symbolic links, every folder below it whose
+  // name does not begin with "."; a folder reached again under another path
+  // is read only under the first. stopped, asked between steps, ends the
+  // reading early and leaves the folders not yet read out; on_folder is told,
+  // on the calling thread, of a folder read at each depth.
+  void Take(const std::string& root, const std::function<bool()>& stopped = {},
+            const std::function<void(const std::string& folder)>& on_folder = {});
+
+  // The listing of dir (trailing separators ignored); nullptr when the
+  // snapshot holds no such folder, which is then read from disk.
+  const Listing* Find(const std::string& dir) const;
+
+  std::size_t FolderCount() const { return folders_.size(); }
+
+ private:
+  std::map<std::string, Listing> folders_;
+};
+
+}  // namespace bookloom
