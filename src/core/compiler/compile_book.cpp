@@ -666,11 +666,15 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   const std::vector<PageJob> jobs = PageJobs(project, page_level);
   CheckBookFits(options.runtime, jobs, output_path);
 
+  // The pages are packed from here on, while the runtime and the settings
+  // archive are written ahead of them.
+  const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
+  ParallelPacker packer(jobs, threads, options.window_bytes);
+
   AtomicFile output(output_path);
   MemoryStream work;
   MemoryStream settings_stream;
 
-  const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
   TLumZip book;
   book.SetThreads(threads);
   AppendBuffer archive(output.stream());
@@ -693,7 +697,6 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   const std::size_t about_count = html_about ? project.about_files.size() : 0;
   if (html_about) book.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
 
-  ParallelPacker packer(jobs, threads, options.window_bytes);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (i == about_count) book.SetCompressionLevel(page_level);
     AppendPage(book, packer, packer.Take(), jobs[i]);

@@ -155,6 +155,9 @@ AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_pa
       if (attempt >= 3) Raise(msg::kCannotCreateFile, target_);
     }
   }
+  // Commit syncs the whole file; writing it back as it grows leaves that
+  // little to wait for.
+  stream_->StartWritebackEarly();
 }
 
 Bytes ReadFileBytes(const std::string& path) {

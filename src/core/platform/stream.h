@@ -104,6 +104,10 @@ class FileStream final : public Stream {
   int Descriptor() const { return fd_; }
   void Flush();  // pushes the data to the disk, "Stream write error" on failure
   void Close();
+  // Asks the system to start writing what is written from now on to the disk
+  // as it comes, a few megabytes at a time, so that a Flush at the end waits
+  // for little more than the last of it.
+  void StartWritebackEarly() { early_writeback_ = true; }
 
  private:
   // "Stream write error: NAME: REASON".
@@ -113,6 +117,8 @@ class FileStream final : public Stream {
   std::string shown_name_;
   int fd_ = -1;
   std::uint64_t position_ = 0;
+  bool early_writeback_ = false;
+  std::uint64_t written_back_ = 0;  // end of the last range handed to writeback
 };
 
 // A file that replaces its target only when committed: the data is written

@@ -72,6 +72,13 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }
+  constexpr std::uint64_t kWritebackStep = 8u << 20;
+  if (early_writeback_ && position_ >= written_back_ + kWritebackStep) {
+    // Only a hint: where the system cannot, Flush still writes everything.
+    ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(position_ - written_back_),
+                      SYNC_FILE_RANGE_WRITE);
+    written_back_ = position_;
+  }
   return done;
 }
 

@@ -1,6 +1,7 @@
 #include "core/shell/folder_project.h"
 
 #include <algorithm>
+#include <future>
 
 
 #include "core/platform/codepage.h"
@@ -50,16 +51,22 @@ void NewProjectFromFolder(Project& project, const FolderProjectOptions& options,
   const std::atomic<bool>* cancel = options.cancel;
   source.Take(options.source_folder, [cancel] { return cancel && cancel->load(std::memory_order_relaxed); },
               options.on_progress);
+  // The contents are built from the folders while the lists are made; both
+  // only read the snapshot. Should a scan fail, the future still waits for
+  // the builder before the error leaves.
+  BuildOptions build = options.build;
+  build.source_folder = WithTrailingBackslash(options.source_folder);
+  build.folders = &source;
+  std::future<void> contents = std::async(std::launch::async, [&project, &options, &build] {
+    CreateWithFolders(project.contents, options.source_folder, build);
+  });
   ScanInto(options.source_folder, kSourceFolderMissing, options,
            {project.source_files, s.FilePath, s.FilesCount, s.FilesSize}, report, &source);
   if (options.about_folder) {
     ScanInto(*options.about_folder, kAboutFolderMissing, options,
              {project.about_files, s.AboutPath, s.AboutCount, s.AboutSize}, report);
   }
-  BuildOptions build = options.build;
-  build.source_folder = s.FilePath;
-  build.folders = &source;
-  CreateWithFolders(project.contents, options.source_folder, build);
+  contents.get();
   if (options.title) s.Title = *options.title;
   if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;
 }
