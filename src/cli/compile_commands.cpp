@@ -1,5 +1,7 @@
 // "bookloom compile" (a saved project into an eBook) and "bookloom build"
 // (a folder of pages straight into an eBook).
+#include <chrono>
+#include <cstdio>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -116,27 +118,22 @@ std::vector<std::uint64_t> StepBytes(const Project& project, std::size_t runtime
   return steps;
 }
 
-// What an eBook holds, counted from its own registry.
+// What an eBook holds, counted from its own registry as the compile read it
+// back.
 struct PackedCounts {
   int pages = 0;
   int other_files = 0;
   int about_pages = 0;
 };
 
-PackedCounts CountPacked(const std::string& path) {
-  FileStream file(path, FileStream::Mode::kOpenRead);
-  TLumZip zip;
-  zip.SetArchiveStream(&file);
-  zip.OpenArchive();
+PackedCounts CountPacked(const std::vector<std::string>& member_names) {
   PackedCounts counts;
-  for (int i = 0; i < zip.GetFileCount(); ++i) {
-    TArchiveEntry entry;
-    zip.GetFileInfo(i, entry);
-    if (SameText(entry.name, kSettingsArchiveMember)) continue;
-    const std::string_view prefix = std::string_view(entry.name).substr(0, kAboutPagesPrefix.size());
-    if (entry.name.size() > kAboutPagesPrefix.size() && SameText(prefix, kAboutPagesPrefix))
+  for (const std::string& name : member_names) {
+    if (SameText(name, kSettingsArchiveMember)) continue;
+    const std::string_view prefix = std::string_view(name).substr(0, kAboutPagesPrefix.size());
+    if (name.size() > kAboutPagesPrefix.size() && SameText(prefix, kAboutPagesPrefix))
       ++counts.about_pages;
-    else if (QualifiesAsPage(entry.name, kDefaultPageFilter))
+    else if (QualifiesAsPage(name, kDefaultPageFilter))
       ++counts.pages;
     else
       ++counts.other_files;
@@ -169,7 +166,7 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
   const CompileResult result = CompileBook(project, options);
   bar.Erase();
 
-  const PackedCounts packed = CountPacked(result.output_path);
+  const PackedCounts packed = CountPacked(result.member_names);
   io.out << "Compiled " << RecordToUtf8(result.output_path) << ": " << Counted(packed.pages, "page", "pages") << ", "
          << Counted(packed.other_files, "other file", "other files");
   if (packed.about_pages > 0) io.out << ", " << Counted(packed.about_pages, "about page", "about pages");

@@ -551,20 +551,24 @@ namespace {
 }  // namespace
 
 void TLumZip::AppendMember(const TPackedMember& packed, Stream& source, std::string_view name) {
+  if (!packed.stored_raw) return AppendStored(packed, packed.block, name);
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) return AppendStored(packed, memory->Data(), name);
   BeginMember(name);
-  Stream& stream = *stream_;
-  const std::uint64_t stored = packed.stored_raw ? packed.size : packed.block.size();
-  if (stored > kMaxArchivePosition - member_offset_) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
-  if (packed.stored_raw && source.Size() != packed.size) RaiseCannotAdd(name, "its content changed after packing");
-  if (!packed.stored_raw) {
-    stream.WriteBuffer(packed.block.data(), packed.block.size());
-  } else if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) {
-    stream.WriteBuffer(memory->Data().data(), packed.size);
-  } else if (packed.size > 0) {
+  if (packed.size > kMaxArchivePosition - member_offset_) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  if (source.Size() != packed.size) RaiseCannotAdd(name, "its content changed after packing");
+  if (packed.size > 0) {
     source.Seek(0);
-    stream.CopyFrom(source, packed.size);
+    stream_->CopyFrom(source, packed.size);
   }
-  EndMember(packed, stored, name);
+  EndMember(packed, packed.size, name);
+}
+
+void TLumZip::AppendStored(const TPackedMember& packed, std::span<const std::uint8_t> stored, std::string_view name) {
+  BeginMember(name);
+  if (stored.size() > kMaxArchivePosition - member_offset_) RaiseCannotAdd(name, "the archive would reach past 4 GiB");
+  if (packed.stored_raw && stored.size() != packed.size) RaiseCannotAdd(name, "its content changed after packing");
+  stream_->WriteBuffer(stored.data(), stored.size());
+  EndMember(packed, stored.size(), name);
 }
 
 void TLumZip::BeginMember(std::string_view name) {

@@ -168,6 +168,9 @@ class TLumZip {
   // AddStream is PackMember followed by AppendMember, so members packed
   // beforehand and appended in order give the same bytes.
   void AppendMember(const TPackedMember& packed, Stream& source, std::string_view name);
+  // Appends a packed member whose stored bytes (its zlib stream, or its
+  // content when stored raw) are held elsewhere; packed.block is unused.
+  void AppendStored(const TPackedMember& packed, std::span<const std::uint8_t> stored, std::string_view name);
 
   // Appends a member whose stored block the caller writes to the archive
   // stream itself, as it is made. BeginMember checks that a member may still

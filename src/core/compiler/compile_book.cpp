@@ -42,29 +42,40 @@ struct PageJob {
 // into the archive by the appending thread.
 enum class PageKind { kMissing, kWhole, kPieced, kRawCopy };
 
-// One unit of work: a whole page, or one piece of a pieced page.
+// Consecutive small pages are packed as one unit, up to these bounds: a
+// unit costs the appending thread a hand-over, which would otherwise be paid
+// for every page of a book of many small ones. The runs depend only on the
+// pages' sizes, never on the number of threads.
+constexpr std::uint64_t kRunBytes = std::uint64_t{128} << 10;
+constexpr std::size_t kRunPages = 64;
+
+// One unit of work: a run of whole pages, or one piece of a pieced page.
 struct Unit {
   std::size_t job = 0;
   PageKind kind = PageKind::kMissing;
-  std::uint64_t size = 0;     // the page's size when the unit was planned
+  std::uint64_t size = 0;     // the page's size (a run's total) when the unit was planned
   std::uint64_t piece = 0;    // index of the piece of a pieced page
   std::uint64_t pieces = 1;   // pieces of the page
+  std::size_t pages = 1;      // pages of a run, from job on
 };
 
 // A unit done.
 struct PackedUnit {
   Unit unit;
-  TPackedMember packed;  // a whole page
-  Bytes content;         // a whole page's content, kept only when it is stored raw
-  DeflatedPiece piece;   // one piece of a pieced page
+  // A run: per page its description (block unused) and the length of its
+  // stored bytes, which follow one another in stored.
+  std::vector<TPackedMember> members;
+  std::vector<std::size_t> stored_sizes;
+  Bytes stored;
+  DeflatedPiece piece;  // one piece of a pieced page
   std::exception_ptr error;
 };
 
-// Bytes a unit may hold at its largest: a whole page's content and its zlib
-// stream, or a piece with its dictionary and its deflated data.
+// Bytes a unit may hold at its largest: a run's content and zlib streams,
+// or a piece with its dictionary and its deflated data.
 std::size_t UnitBytes(const Unit& unit) {
   switch (unit.kind) {
-    case PageKind::kWhole: return static_cast<std::size_t>(unit.size) * 2 + 1024;
+    case PageKind::kWhole: return static_cast<std::size_t>(unit.size) * 2 + 1024 * unit.pages;
     case PageKind::kPieced: return kDeflateDictionarySize + 2 * kDeflatePieceSize + 1024;
     case PageKind::kMissing:
     case PageKind::kRawCopy: break;
@@ -73,9 +84,7 @@ std::size_t UnitBytes(const Unit& unit) {
 }
 
 // Bytes a done unit keeps until it is appended.
-std::size_t KeptBytes(const PackedUnit& done) {
-  return done.content.size() + done.packed.block.size() + done.piece.data.size();
-}
+std::size_t KeptBytes(const PackedUnit& done) { return done.stored.size() + done.piece.data.size(); }
 
 // Plans how a page is packed from its size at the time.
 Unit PlanPage(std::size_t index, const PageJob& job) {
@@ -95,11 +104,23 @@ Unit PlanPage(std::size_t index, const PageJob& job) {
   return unit;
 }
 
-// Every page planned, on all cores: each costs a look at the file system.
+// Every page planned, on all cores (each costs a look at the file system),
+// and consecutive whole pages joined into runs.
 std::vector<Unit> PlanPages(const std::vector<PageJob>& jobs, unsigned threads) {
   std::vector<Unit> plans(jobs.size());
   ParallelFor(jobs.size(), threads, [&](std::size_t i) { plans[i] = PlanPage(i, jobs[i]); });
-  return plans;
+  std::vector<Unit> runs;
+  for (const Unit& plan : plans) {
+    Unit* last = runs.empty() ? nullptr : &runs.back();
+    if (plan.kind == PageKind::kWhole && last != nullptr && last->kind == PageKind::kWhole &&
+        last->pages < kRunPages && last->size + plan.size <= kRunBytes) {
+      last->size += plan.size;
+      ++last->pages;
+    } else {
+      runs.push_back(plan);
+    }
+  }
+  return runs;
 }
 
 std::string ChangedWhileRead(const PageJob& job) {
@@ -107,21 +128,32 @@ std::string ChangedWhileRead(const PageJob& job) {
 }
 
 // Does the work of one unit.
-PackedUnit PackUnit(const Unit& unit, const PageJob& job) {
+PackedUnit PackUnit(const Unit& unit, const std::vector<PageJob>& jobs) {
   PackedUnit done;
   done.unit = unit;
+  const PageJob& job = jobs[unit.job];
   try {
     // Pages are read into the thread's own buffer, kept from page to page;
     // only what is appended leaves the thread, at its length.
     thread_local Bytes buffer;
     if (unit.kind == PageKind::kWhole) {
-      FileStream file(job.path, FileStream::Mode::kOpenRead);
-      const std::uint64_t size = file.Size();
-      if (size > kPiecedDeflateThreshold) throw Error(ChangedWhileRead(job));
-      buffer.resize(static_cast<std::size_t>(size));
-      file.ReadBuffer(buffer.data(), buffer.size());
-      done.packed = TLumZip::PackMember(buffer, job.level);
-      if (done.packed.stored_raw) done.content = buffer;
+      done.members.reserve(unit.pages);
+      done.stored_sizes.reserve(unit.pages);
+      done.stored.reserve(static_cast<std::size_t>(unit.size));
+      for (std::size_t k = 0; k < unit.pages; ++k) {
+        const PageJob& page = jobs[unit.job + k];
+        FileStream file(page.path, FileStream::Mode::kOpenRead);
+        const std::uint64_t size = file.Size();
+        if (size > kPiecedDeflateThreshold) throw Error(ChangedWhileRead(page));
+        buffer.resize(static_cast<std::size_t>(size));
+        file.ReadBuffer(buffer.data(), buffer.size());
+        TPackedMember packed = TLumZip::PackMember(buffer, page.level);
+        const Bytes& stored = packed.stored_raw ? buffer : packed.block;
+        done.stored.insert(done.stored.end(), stored.begin(), stored.end());
+        done.stored_sizes.push_back(stored.size());
+        Bytes().swap(packed.block);
+        done.members.push_back(std::move(packed));
+      }
     } else if (unit.kind == PageKind::kPieced) {
       const std::uint64_t at = unit.piece * kDeflatePieceSize;
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePieceSize, unit.size - at));
@@ -183,7 +215,7 @@ class ParallelPacker {
         std::lock_guard lock(mutex_);
         if (!Claim(index, unit)) throw Error("no page is left to pack");
       }
-      done = PackUnit(unit, jobs_[unit.job]);
+      done = PackUnit(unit, jobs_);
       ++taken_;
     } else {
       std::unique_lock lock(mutex_);
@@ -220,9 +252,9 @@ class ParallelPacker {
   // handed out. False when every page is done. Called with mutex_ held.
   bool Claim(std::size_t& index, Unit& unit) {
     if (next_piece_ == planned_.pieces) {
-      if (next_job_ >= jobs_.size()) return false;
-      planned_ = plans_[next_job_];
-      ++next_job_;
+      if (next_plan_ >= plans_.size()) return false;
+      planned_ = plans_[next_plan_];
+      ++next_plan_;
       next_piece_ = 0;
     }
     unit = planned_;
@@ -240,6 +272,7 @@ class ParallelPacker {
       // A new page: it needs at most what a whole page or a piece needs.
       unit.kind = PageKind::kWhole;
       unit.size = kPiecedDeflateThreshold;
+      unit.pages = 1;
     }
     if (next_unit_ == taken_ || in_flight_bytes_ + UnitBytes(unit) <= window_bytes_) return true;
     blocked_on_bytes_ = true;
@@ -254,13 +287,13 @@ class ParallelPacker {
       {
         std::unique_lock lock(mutex_);
         ++waiting_for_room_;
-        room_.wait(lock, [&] { return stop_ || (next_piece_ == planned_.pieces && next_job_ >= jobs_.size()) || MayStart(); });
+        room_.wait(lock, [&] { return stop_ || (next_piece_ == planned_.pieces && next_plan_ >= plans_.size()) || MayStart(); });
         --waiting_for_room_;
         if (stop_ || !Claim(index, unit)) return;
         reserved = UnitBytes(unit);
         in_flight_bytes_ += reserved;
       }
-      PackedUnit done = PackUnit(unit, jobs_[unit.job]);
+      PackedUnit done = PackUnit(unit, jobs_);
       Slot& slot = ring_[index % ring_.size()];
       bool wake_waiters = false;
       bool wake_appender = false;
@@ -302,7 +335,7 @@ class ParallelPacker {
   std::condition_variable ready_;  // a unit is done
   std::condition_variable room_;   // a slot or bytes came free, or a unit started
   Unit planned_{0, PageKind::kMissing, 0, 0, 0};  // the page whose units are being handed out
-  std::size_t next_job_ = 0;      // the next page to plan
+  std::size_t next_plan_ = 0;     // the next run or page to hand out
   std::uint64_t next_piece_ = 0;  // the next unit of planned_
   std::size_t next_unit_ = 0;     // the next unit to start
   std::size_t taken_ = 0;         // units handed to the caller
@@ -390,16 +423,22 @@ std::uint32_t CopyRaw(Stream& out, const PageJob& job, std::uint64_t size) {
   return crc;
 }
 
-// Appends the page whose first unit is first, taking its other units from
-// packer: a whole page as it was packed, a pieced one written piece by piece
-// (and copied raw instead when deflate does not make it smaller).
-void AppendPage(TLumZip& book, ParallelPacker& packer, PackedUnit first, const PageJob& job) {
+// Appends the pages whose first unit is first, taking the other units of a
+// pieced page from packer: a run of whole pages as they were packed, a
+// pieced one written piece by piece (and copied raw instead when deflate
+// does not make it smaller).
+void AppendPages(TLumZip& book, ParallelPacker& packer, PackedUnit first, const std::vector<PageJob>& jobs) {
   const Unit& unit = first.unit;
+  const PageJob& job = jobs[unit.job];
   switch (unit.kind) {
     case PageKind::kMissing: return;
     case PageKind::kWhole: {
-      MemoryStream content(std::move(first.content));
-      book.AppendMember(first.packed, content, job.name);
+      const std::span<const std::uint8_t> stored(first.stored);
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < unit.pages; ++k) {
+        book.AppendStored(first.members[k], stored.subspan(at, first.stored_sizes[k]), jobs[unit.job + k].name);
+        at += first.stored_sizes[k];
+      }
       return;
     }
     case PageKind::kRawCopy:
@@ -659,7 +698,6 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   const std::string output_path = s.OutFile;
   if (output_path.empty()) throw NoOutputFile(options.cannot_create_output_text);
 
-  const bool html_about = s.AboutKind == AboutDialogKind::kHtmlDialog;
   Progress progress(options, static_cast<int>(project.source_files.size() + project.about_files.size() + 4));
   progress.Set(0);
   const TFileCompressionLevel page_level = PageCompressionLevel(s.Compression);
@@ -694,17 +732,23 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   book.AddStream(settings_stream, kSettingsArchiveMember);
   progress.Step();
 
-  const std::size_t about_count = html_about ? project.about_files.size() : 0;
-  if (html_about) book.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
-
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (i == about_count) book.SetCompressionLevel(page_level);
-    AppendPage(book, packer, packer.Take(), jobs[i]);
-    progress.Step();
+  // Each page was packed at its own level (the about pages at the highest).
+  for (std::size_t i = 0; i < jobs.size();) {
+    PackedUnit first = packer.Take();
+    const std::size_t pages = first.unit.kind == PageKind::kWhole ? first.unit.pages : 1;
+    AppendPages(book, packer, std::move(first), jobs);
+    for (std::size_t k = 0; k < pages; ++k) progress.Step();
+    i += pages;
   }
   // The registry is deflated at the pages' level, also when there are none.
   book.SetCompressionLevel(page_level);
   book.FlushArchive();
+  std::vector<std::string> member_names(static_cast<std::size_t>(book.GetFileCount()));
+  for (int i = 0; i < book.GetFileCount(); ++i) {
+    TArchiveEntry entry;
+    book.GetFileInfo(i, entry);
+    member_names[static_cast<std::size_t>(i)] = std::move(entry.name);
+  }
   book.CloseArchive();
   archive.Flush();
   if (options.runtime.max_book_size != 0 && archive.Size() > options.runtime.max_book_size)
@@ -718,6 +762,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   result.logo_file_name = logo_name;
   result.progress_maximum = progress.Maximum();
   result.progress_final = progress.Position();
+  result.member_names = std::move(member_names);
   progress.Set(0);
   return result;
 }

@@ -85,6 +85,9 @@ struct CompileResult {
   int progress_maximum = 0;
   // Where the progress stood after the last step, before it was reset.
   int progress_final = 0;
+  // The names of the book's members, as its registry read them back once
+  // it was written.
+  std::vector<std::string> member_names;
 };
 
 // The member name of the logo picture: "logo" followed by the extension of

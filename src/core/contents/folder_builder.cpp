@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/platform/paths.h"
@@ -47,14 +48,17 @@ class LineReader {
     while (true) {
       if (pos_ == size_ && !Fill()) return any;
       any = true;
-      const char c = buffer_[pos_++];
-      if (c == '\n') return true;
-      if (c == '\r') {
+      // The run of the line held in the buffer, taken at once.
+      std::size_t end = pos_;
+      while (end < size_ && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+      line.append(buffer_ + pos_, end - pos_);
+      pos_ = end;
+      if (pos_ == size_) continue;
+      if (buffer_[pos_++] == '\r') {
         if (pos_ == size_) Fill();
         if (pos_ < size_ && buffer_[pos_] == '\n') ++pos_;
-        return true;
       }
-      line += c;
+      return true;
     }
   }
 
@@ -278,6 +282,30 @@ std::string CollapsedSpaces(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+char AsciiLowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where tag (in lower case, starting with "<") next occurs in text from
+// from on, ASCII letter case ignored; npos when it does not. Pages are
+// searched in place: a lower-cased copy of each line would cost a page's
+// length for every page of the book.
+std::size_t FindTag(std::string_view text, std::string_view tag, std::size_t from) {
+  while (from < text.size()) {
+    const void* found = std::memchr(text.data() + from, tag.front(), text.size() - from);
+    if (found == nullptr) return std::string_view::npos;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text.size() - at < tag.size()) return std::string_view::npos;
+    std::size_t k = 1;
+    while (k < tag.size() && AsciiLowerChar(text[at + k]) == tag[k]) ++k;
+    if (k == tag.size()) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 bool ReadPageTitle(const std::string& file_name, std::string& title) {
   static constexpr std::string_view kOpen = "<title>";
   static constexpr std::string_view kClose = "</title>";
@@ -287,21 +315,18 @@ bool ReadPageTitle(const std::string& file_name, std::string& title) {
   std::size_t open = std::string::npos;
   while (open == std::string::npos) {
     if (!reader.Next(line)) return false;
-    open = AsciiLower(line).find(kOpen);
+    open = FindTag(line, kOpen, 0);
   }
   std::string text = line.substr(open + kOpen.size());
-  std::string lower = AsciiLower(text);
   std::size_t searched = 0;
   std::size_t close;
-  while ((close = lower.find(kClose, searched)) == std::string::npos) {
+  while ((close = FindTag(text, kClose, searched)) == std::string::npos) {
     if (!reader.Next(line)) return false;
     // Only the joint and the new line can hold the closing tag now.
-    searched = lower.size() >= kClose.size() ? lower.size() - kClose.size() + 1 : 0;
+    searched = text.size() >= kClose.size() ? text.size() - kClose.size() + 1 : 0;
     // A line break is white space between the words of a title.
     text += '\n';
     text += line;
-    lower += '\n';
-    lower += AsciiLower(line);
   }
   text.resize(close);
   text = TitleInRecordEncoding(reader.Head(), WithoutTags(text));

@@ -577,6 +577,12 @@ TEST_F(CompileBookTest, parallel_compile_writes_the_bytes_of_a_serial_one) {
     EXPECT_TRUE(serial == parallel) << "compression " << static_cast<int>(level);
     const Ebook book(dir_.Path() + "out/parallel");
     EXPECT_EQ(book.members.size(), 1 + 2 + 163 - 10u);  // ten pages were never written
+    // Small pages are packed in runs; each member still holds its own page.
+    for (const FileEntry& row : project_.source_files) {
+      const std::string path = FullPath(project_.settings.FilePath, row);
+      if (!FileExists(path)) continue;
+      EXPECT_EQ(book.Member(row.RelativePath()), ReadFileBytes(path)) << row.RelativePath();
+    }
     for (const auto& [name, content] : large) {
       SCOPED_TRACE(name);
       const auto entry = std::find_if(book.members.begin(), book.members.end(),
