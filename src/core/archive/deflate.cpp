@@ -97,12 +97,13 @@ std::array<std::uint8_t, 4> ZlibStreamJoiner::Trailer() const {
           static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
 }
 
-Bytes DeflateInPieces(std::span<const std::uint8_t> content, int level, unsigned threads, std::uint32_t& crc) {
-  const auto count = static_cast<std::size_t>(std::max<std::uint64_t>(1, DeflatePieceCount(content.size())));
+Bytes DeflateInPieces(std::span<const std::uint8_t> content, int level, unsigned threads, std::uint32_t& crc,
+                      std::size_t piece_size) {
+  const std::size_t count = std::max<std::size_t>(1, (content.size() + piece_size - 1) / piece_size);
   std::vector<DeflatedPiece> pieces(count);
   ParallelFor(count, threads, [&](std::size_t i) {
-    const std::size_t at = i * kDeflatePieceSize;
-    const std::size_t n = std::min(kDeflatePieceSize, content.size() - at);
+    const std::size_t at = i * piece_size;
+    const std::size_t n = std::min(piece_size, content.size() - at);
     const std::size_t before = std::min(at, kDeflateDictionarySize);
     pieces[i] = DeflatePiece(content.subspan(at - before, before), content.subspan(at, n), i + 1 == count, level);
   });

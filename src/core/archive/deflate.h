@@ -26,6 +26,10 @@ inline constexpr std::uint64_t kPiecedDeflateThreshold = std::uint64_t{1} << 20;
 // else waits for (libdeflate's level 9 took 63 ms on one core for the 970 KB
 // contents record of 20,000 pages, the pieces 10 ms on all cores).
 inline constexpr std::uint64_t kPiecedRecordThreshold = std::uint64_t{256} << 10;
+// Records are cut into smaller pieces than members: they are deflated while
+// the pages keep the other cores busy, and a record of a few hundred
+// kilobytes should still spread over many of them.
+inline constexpr std::size_t kRecordPieceSize = std::size_t{32} << 10;
 
 // The number of pieces content of size bytes is deflated in (0 for none).
 inline std::uint64_t DeflatePieceCount(std::uint64_t size) {
@@ -89,6 +93,8 @@ class ZlibStreamJoiner {
 // The whole zlib stream of content deflated in pieces on up to threads
 // threads; the same bytes whatever the number. crc receives the content's
 // CRC-32.
-Bytes DeflateInPieces(std::span<const std::uint8_t> content, int level, unsigned threads, std::uint32_t& crc);
+// piece_size is kDeflatePieceSize for members, kRecordPieceSize for records.
+Bytes DeflateInPieces(std::span<const std::uint8_t> content, int level, unsigned threads, std::uint32_t& crc,
+                      std::size_t piece_size = kDeflatePieceSize);
 
 }  // namespace bookloom

@@ -238,7 +238,7 @@ Bytes DeflateRegistry(std::span<const std::uint8_t> input, int zlib_level, unsig
   if (zlib_level != 0) {
     if (input.size() > kPiecedRecordThreshold) {
       std::uint32_t crc = 0;
-      return DeflateInPieces(input, zlib_level, threads, crc);
+      return DeflateInPieces(input, zlib_level, threads, crc, kRecordPieceSize);
     }
     Bytes out;
     // Records always shrink; the margin only guards odd input.

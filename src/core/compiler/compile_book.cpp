@@ -533,7 +533,7 @@ void AddRecord(TLumZip& zip, MemoryStream& work, std::string_view name, unsigned
   }
   TPackedMember packed;
   packed.size = static_cast<std::uint32_t>(work.Size());
-  packed.block = DeflateInPieces(work.Data(), ZlibLevel(level), threads, packed.crc);
+  packed.block = DeflateInPieces(work.Data(), ZlibLevel(level), threads, packed.crc, kRecordPieceSize);
   if (packed.block.size() < packed.size) {
     packed.stored_raw = false;
     packed.level = static_cast<std::uint8_t>(level);
