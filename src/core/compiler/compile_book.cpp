@@ -369,10 +369,19 @@ class AppendBuffer final : public Stream {
       written_ = out_.Size();
       return count;
     }
+    if (pending_.size() + count >= kBlock) {
+      // A block's worth or more goes out at once, without a copy.
+      Flush();
+      out_.Seek(written_);
+      out_.WriteBuffer(buffer, count);
+      written_ += count;
+      position_ += count;
+      return count;
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
     pending_.insert(pending_.end(), bytes, bytes + count);
     position_ += count;
-    if (pending_.size() >= kBlock) Flush();
     return count;
   }
   std::uint64_t Size() const override { return written_ + pending_.size(); }
@@ -567,11 +576,16 @@ std::string SkinFile(const std::string& folder, std::string_view name) {
 
 // The runtime image with the project's icon image over its own; without an
 // icon (of the project or the tool) the runtime keeps its own.
-Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const std::optional<Picture>& project_icon) {
-  Bytes image = runtime.image;
+// Writes the runtime with the book's icon in its icon slot, straight from
+// the runtime's image: it is megabytes, and a patched copy would be one more.
+void WriteRuntimeWithIcon(Stream& out, const ReaderRuntime& runtime, const std::optional<Picture>& project_icon) {
+  const Bytes& image = runtime.image;
   const std::optional<Picture>& icon =
       project_icon && !project_icon->Empty() ? project_icon : BuiltinPictures().icon;
-  if (!icon || icon->Empty()) return image;
+  if (!icon || icon->Empty()) {
+    out.WriteBuffer(image.data(), image.size());
+    return;
+  }
   const Bytes& file = icon->Data();
   // The icon is a one-image icon file: the image follows its 6-byte header
   // and one 16-byte entry. Anything larger than the runtime's icon slot
@@ -582,8 +596,10 @@ Bytes RuntimeWithIcon(const ReaderRuntime& runtime, const std::optional<Picture>
       length > image.size() - runtime.icon_offset) {
     Raise(msg::kIconMustBe32x32);
   }
-  std::memcpy(image.data() + runtime.icon_offset, file.data() + kOneImageIconDataOffset, length);
-  return image;
+  out.WriteBuffer(image.data(), runtime.icon_offset);
+  out.WriteBuffer(file.data() + kOneImageIconDataOffset, length);
+  const std::size_t rest = runtime.icon_offset + length;
+  out.WriteBuffer(image.data() + rest, image.size() - rest);
 }
 
 // The settings archive "ebookInfo.dat", built in memory.
@@ -720,8 +736,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   book.OpenArchive();
   book.SetCompressionLevel(TFileCompressionLevel::fcNone);
 
-  const Bytes runtime = RuntimeWithIcon(options.runtime, project.pictures.icon);
-  archive.WriteBuffer(runtime.data(), runtime.size());
+  WriteRuntimeWithIcon(archive, options.runtime, project.pictures.icon);
   progress.Step();
 
   const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
