@@ -161,7 +161,9 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
   options.language_file = settings.language_file;
   options.theme_paths = ThemePaths(ListThemes(ToolFolder()));
 
-  ProgressBar bar(io.err, io.progress, StepBytes(project, options.runtime.image.size()));
+  // The weights are looked up only for a bar that is drawn.
+  ProgressBar bar(io.err, io.progress,
+                  io.progress ? StepBytes(project, options.runtime.image.size()) : std::vector<std::uint64_t>{});
   options.progress = [&bar](int position, int maximum) { bar.Show(position, maximum); };
   const CompileResult result = CompileBook(project, options);
   bar.Erase();

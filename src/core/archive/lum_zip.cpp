@@ -30,6 +30,10 @@ constexpr std::size_t kRegistryBlock = 4096;
 // Deflate emits at least 2 bits for a 258-byte match, so no zlib stream
 // inflates to more than 1032 times its own length.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
+// Registries up to this size (about 240,000 members), stored and inflated,
+// are read and inflated whole; larger ones, which mostly a damaged trailer
+// claims, block by block, so that memory follows what the stream holds.
+constexpr std::uint64_t kWholeRegistryLimit = std::uint64_t{64} << 20;
 
 constexpr std::size_t kTrailerReservedAt = 29;
 
@@ -504,6 +508,15 @@ void TLumZip::ReadRegistry() {
       left -= n;
       ok = take(std::span<const std::uint8_t>(block.data(), n));
     }
+  } else if (total <= kWholeRegistryLimit && trailer_.registry_size <= kWholeRegistryLimit &&
+             total <= std::uint64_t{trailer_.registry_size} * kMaxInflateRatio) {
+    // A registry of a usual size is read and inflated in one call, several
+    // times faster than block by block.
+    Progress("Extracting archive registry", 0, total);
+    Bytes stored(trailer_.registry_size);
+    Bytes records(static_cast<std::size_t>(total));
+    ok = stream.Read(stored.data(), stored.size()) == stored.size() && InflateWhole(stored, records) && take(records);
+    Progress("Extracting archive registry", done, total);
   } else if (total <= std::uint64_t{trailer_.registry_size} * kMaxInflateRatio) {
     ok = InflateExact(stream, trailer_.registry_size, kRegistryBlock, kRegistryBlock,
                       [&](std::span<const std::uint8_t> piece) {
@@ -625,6 +638,7 @@ bool TLumZip::FlushArchive() {
   EncodeTrailer(trailer_, raw);
   stream.SeekToEnd();
   stream.WriteBuffer(raw, sizeof raw);
+  if (OnWritten) OnWritten(*this);
 
   // Reading the finished archive back proves it readable: trailer and
   // registry come from the stream again. The bytes before the trailer were

@@ -195,6 +195,9 @@ class TLumZip {
   TProgressEvent OnProgress;
   // Fired just before "File is corrupt" is raised.
   TNotifyEvent OnCorrupt;
+  // Fired by FlushArchive once registry and trailer are written, before the
+  // archive is read back; the archive is complete on its stream then.
+  TNotifyEvent OnWritten;
 
  private:
   // OpenArchive with the CRC of the bytes before the trailer already known.

@@ -757,6 +757,11 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   }
   // The registry is deflated at the pages' level, also when there are none.
   book.SetCompressionLevel(page_level);
+  // The disk takes the finished book while the archive reads it back.
+  book.OnWritten = [&](TLumZip&) {
+    archive.Flush();
+    output.StartSync();
+  };
   book.FlushArchive();
   std::vector<std::string> member_names(static_cast<std::size_t>(book.GetFileCount()));
   for (int i = 0; i < book.GetFileCount(); ++i) {

@@ -160,6 +160,20 @@ AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_pa
   stream_->StartWritebackEarly();
 }
 
+void AtomicFile::StartSync() {
+  FileStream* file = stream_.get();
+  sync_ = std::async(std::launch::async, [file] { file->Flush(); });
+}
+
+void AtomicFile::WaitForSync(bool rethrow) {
+  if (!sync_.valid()) return;
+  if (rethrow) {
+    sync_.get();
+  } else {
+    sync_.wait();
+  }
+}
+
 Bytes ReadFileBytes(const std::string& path) {
   FileStream file(path, FileStream::Mode::kOpenRead);
   const std::uint64_t size = file.Size();

@@ -4,6 +4,7 @@
 // on disk. Every failure raises bookloom::Error with the stream texts.
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,12 +137,20 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   Stream& stream() { return *stream_; }
+  // Starts pushing what is written so far to the disk on another thread,
+  // while the caller goes on (reading the file back, say); Commit waits for
+  // it. Nothing may be written in the meantime.
+  void StartSync();
   void Commit();  // "Stream write error" or "Cannot create file %s"
 
  private:
+  // Waits for StartSync's work; its failure is raised when rethrow is set.
+  void WaitForSync(bool rethrow);
+
   std::string target_;
   std::string temp_;
   std::unique_ptr<FileStream> stream_;
+  std::future<void> sync_;
   bool committed_ = false;
 };
 

@@ -122,6 +122,7 @@ void stream_files::RemoveIfAbandoned(const std::string& path) {
 }
 
 AtomicFile::~AtomicFile() {
+  WaitForSync(false);
   if (!committed_) {
     stream_.reset();
     ::unlink(temp_.c_str());
@@ -129,6 +130,7 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::Commit() {
+  WaitForSync(true);
   stream_->Flush();
   // Keep the mode an existing target had; a new file keeps the mode it was
   // created with (0666 less the umask), as any new file would.

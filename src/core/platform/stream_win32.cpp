@@ -128,6 +128,7 @@ bool stream_files::HoldWhileWriting(FileStream&) { return true; }
 void stream_files::RemoveIfAbandoned(const std::string& path) { ::DeleteFileW(Widen(path).c_str()); }
 
 AtomicFile::~AtomicFile() {
+  WaitForSync(false);
   if (!committed_) {
     stream_.reset();
     ::DeleteFileW(Widen(temp_).c_str());
@@ -135,6 +136,7 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::Commit() {
+  WaitForSync(true);
   stream_->Flush();
   stream_->Close();
   if (!::MoveFileExW(Widen(temp_).c_str(), Widen(target_).c_str(),

@@ -14,7 +14,7 @@ std::string WithTrailingBackslash(std::string_view path) { return WithTrailingSe
 std::string RelativeDir(std::string_view folder, std::string_view dir) {
   const std::string prefix = WithTrailingBackslash(folder);
   if (prefix.empty() || dir.size() < prefix.size()) return std::string(dir);
-  if (UpperName(dir.substr(0, prefix.size())) != UpperName(prefix)) return std::string(dir);
+  if (!SameText(dir.substr(0, prefix.size()), prefix)) return std::string(dir);
   return NativeToStored(dir.substr(prefix.size()));
 }
 

@@ -64,24 +64,31 @@ TEST(stream_test, file_stream_errors_name_the_path) {
 }
 
 TEST(stream_test, atomic_file_replaces_the_target_only_on_commit) {
-  TempDir dir;
-  const std::string target = dir.Write("book.ebj", "old");
-  {
-    AtomicFile file(target);
-    file.stream().WriteBytes("new content");
+  // Also with the data pushed to disk in the background before the commit
+  // (or the drop).
+  for (const bool sync_first : {false, true}) {
+    SCOPED_TRACE(sync_first);
+    TempDir dir;
+    const std::string target = dir.Write("book.ebj", "old");
+    {
+      AtomicFile file(target);
+      file.stream().WriteBytes("new content");
+      if (sync_first) file.StartSync();
+      EXPECT_EQ(ReadText(target), "old");
+    }  // dropped without commit
     EXPECT_EQ(ReadText(target), "old");
-  }  // dropped without commit
-  EXPECT_EQ(ReadText(target), "old");
-  {
-    AtomicFile file(target);
-    file.stream().WriteBytes("new content");
-    file.Commit();
+    {
+      AtomicFile file(target);
+      file.stream().WriteBytes("new content");
+      if (sync_first) file.StartSync();
+      file.Commit();
+    }
+    EXPECT_EQ(ReadText(target), "new content");
+    // No temporary file is left behind either way.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1u);
   }
-  EXPECT_EQ(ReadText(target), "new content");
-  // No temporary file is left behind either way.
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
-  EXPECT_EQ(entries, 1u);
 }
 
 TEST(stream_test, atomic_file_in_a_missing_folder_cannot_be_created) {
