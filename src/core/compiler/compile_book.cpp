@@ -182,16 +182,17 @@ constexpr std::size_t kUnitsAheadPerThread = 64;
 // one being appended; the bytes they hold are bounded by the window (the
 // unit the caller waits for is always let through, and no unit holds more
 // than twice the pieced threshold), so memory stays bounded whatever the
-// size of the book. With no threads the caller packs each unit as it takes
-// it, which gives the same units in the same order.
+// size of the book. With one thread the caller packs each unit as it takes
+// it, which gives the same units in the same order. When the caller keeps a
+// core to itself, one thread fewer packs.
 class ParallelPacker {
  public:
-  ParallelPacker(const std::vector<PageJob>& jobs, unsigned threads, std::size_t window_bytes)
+  ParallelPacker(const std::vector<PageJob>& jobs, unsigned threads, std::size_t window_bytes, bool caller_keeps_core)
       : jobs_(jobs),
         plans_(PlanPages(jobs, threads)),
         window_bytes_(window_bytes),
         ring_(std::max<std::size_t>(4, std::size_t{threads} * kUnitsAheadPerThread)) {
-    const unsigned count = threads <= 1 ? 0u : threads;
+    const unsigned count = threads <= 1 ? 0u : caller_keeps_core ? threads - 1 : threads;
     workers_.reserve(count);
     try {
       for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
@@ -723,7 +724,10 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   // The pages are packed from here on, while the runtime and the settings
   // archive are written ahead of them.
   const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
-  ParallelPacker packer(jobs, threads, options.window_bytes);
+  // At the highest level deflating outweighs appending, and every core
+  // deflates; at the lower ones the appending thread is the busier and keeps
+  // a core of its own.
+  ParallelPacker packer(jobs, threads, options.window_bytes, page_level != TFileCompressionLevel::fcMaximum);
 
   AtomicFile output(output_path);
   MemoryStream work;
