@@ -157,7 +157,21 @@ bool NaturalNameLess(std::string_view a, std::string_view b) {
     std::size_t ei = i, ej = j;
     while (ei < a.size() && !is_digit(a[ei])) ++ei;
     while (ej < b.size() && !is_digit(b[ej])) ++ej;
-    const std::string ta = UpperName(a.substr(i, ei - i)), tb = UpperName(b.substr(j, ej - j));
+    const std::string_view sa = a.substr(i, ei - i), sb = b.substr(j, ej - j);
+    if (IsAsciiText(sa) && IsAsciiText(sb)) {
+      // The same order as below, without upper-cased copies: the sort of
+      // every folder of a book runs through here.
+      const std::size_t common = std::min(sa.size(), sb.size());
+      for (std::size_t k = 0; k < common; ++k) {
+        const char ca = AsciiUpperChar(sa[k]), cb = AsciiUpperChar(sb[k]);
+        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+      }
+      if (sa.size() != sb.size()) return sa.size() < sb.size();
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const std::string ta = UpperName(sa), tb = UpperName(sb);
     if (ta != tb) {
       // Compare only as far as the shorter text reaches, so "a1" and "ab"
       // part at the digit rather than at the text's end.
@@ -178,10 +192,22 @@ bool NaturalNameLess(std::string_view a, std::string_view b) {
 }
 
 bool QualifiesAsPage(std::string_view name, std::string_view filter) {
+  const std::string extension = ExtensionOf(name);
+  if (IsAsciiText(filter) && IsAsciiText(extension)) {
+    // Asked of every file of a book: compared in place.
+    if (filter.find("*.*") != std::string_view::npos) return true;
+    if (extension.empty()) return false;
+    for (std::size_t at = 1; at + extension.size() <= filter.size(); ++at) {
+      std::size_t k = 0;
+      while (k < extension.size() && AsciiUpperChar(filter[at + k]) == AsciiUpperChar(extension[k])) ++k;
+      if (k == extension.size()) return true;
+    }
+    return false;
+  }
   const std::string upper_filter = UpperName(filter);
   if (upper_filter.find("*.*") != std::string::npos) return true;
-  const std::string extension = UpperName(ExtensionOf(name));
-  return !extension.empty() && upper_filter.find(extension, 1) != std::string::npos;
+  const std::string upper_extension = UpperName(extension);
+  return !upper_extension.empty() && upper_filter.find(upper_extension, 1) != std::string::npos;
 }
 
 std::string PageCaption(const std::string& path, CaptionChoice choice) {

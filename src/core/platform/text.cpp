@@ -166,23 +166,17 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-namespace {
-
-bool IsAscii(std::string_view text) {
+bool IsAsciiText(std::string_view text) {
   for (const char c : text)
     if ((static_cast<unsigned char>(c) & 0x80) != 0) return false;
   return true;
 }
 
-char AsciiUpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 std::string UpperName(std::string_view text) {
   std::string out;
   // Names are mostly ASCII, where upper case is a byte for a byte; this runs
   // for every file of a book, several times over.
-  if (IsAscii(text)) {
+  if (IsAsciiText(text)) {
     out.assign(text);
     for (char& c : out) c = AsciiUpperChar(c);
     return out;
@@ -205,7 +199,7 @@ bool SameText(std::string_view a, std::string_view b) {
   // (byte text keeps its length), so texts whose lengths differ more than
   // sixteenfold never match: a long line is not upper-cased to learn that.
   if (a.size() > 16 * b.size() || b.size() > 16 * a.size()) return false;
-  if (a.size() == b.size() && IsAscii(a) && IsAscii(b)) {
+  if (a.size() == b.size() && IsAsciiText(a) && IsAsciiText(b)) {
     for (std::size_t i = 0; i < a.size(); ++i)
       if (AsciiUpperChar(a[i]) != AsciiUpperChar(b[i])) return false;
     return true;

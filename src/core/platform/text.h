@@ -19,6 +19,10 @@ namespace bookloom {
 // alike. The reader decodes names to UTF-8 first, so tool and reader find
 // the same archive member for a name.
 std::string UpperName(std::string_view text);
+// Whether text is all 7-bit ASCII, where UpperName is AsciiUpperChar byte
+// for byte.
+bool IsAsciiText(std::string_view text);
+inline char AsciiUpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool SameText(std::string_view a, std::string_view b);
 
 std::string AsciiLower(std::string_view text);
