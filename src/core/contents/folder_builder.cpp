@@ -49,8 +49,12 @@ class LineReader {
       if (pos_ == size_ && !Fill()) return any;
       any = true;
       // The run of the line held in the buffer, taken at once.
-      std::size_t end = pos_;
-      while (end < size_ && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+      const char* from = buffer_ + pos_;
+      const std::size_t left = size_ - pos_;
+      const void* lf = std::memchr(from, '\n', left);
+      const void* cr = std::memchr(from, '\r', lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : left);
+      const char* stop = cr ? static_cast<const char*>(cr) : lf ? static_cast<const char*>(lf) : from + left;
+      const std::size_t end = pos_ + static_cast<std::size_t>(stop - from);
       line.append(buffer_ + pos_, end - pos_);
       pos_ = end;
       if (pos_ == size_) continue;
