@@ -1,5 +1,5 @@
 // "bookloom build" of a folder beside "zip -r" of the same folder, measured
-// in the same run: time (median of the runs), peak memory and size, on every
+// in the same run, in turn: time (median of the runs), peak memory and size, on every
 // core the process may use and on one core (under taskset -c 0). zip -9 is
 // the peer of Best, zip -1 that of Fast. The size compared is the book's
 // archive, without the reader runtime in front of it.
@@ -73,17 +73,30 @@ Run Spawn(const std::vector<std::string>& args, const std::string& folder = {}) 
   return run;
 }
 
-// The median time and the largest peak of runs runs.
-Run Measure(int runs, const std::vector<std::string>& args, const std::string& folder = {}) {
-  std::vector<double> times;
-  Run out;
+// One side of a comparison: a command and the folder it runs in.
+struct Side {
+  std::vector<std::string> args;
+  std::string folder;
+};
+
+// The median time and the largest peak of runs runs of each side, the runs
+// taken in turn (ours, the peer's, ours, ...), so that a machine whose speed
+// drifts, as a shared one does, slows both alike.
+std::pair<Run, Run> MeasurePair(int runs, const Side& ours, const Side& peer) {
+  std::vector<double> times[2];
+  std::pair<Run, Run> out;
   for (int i = 0; i < runs; ++i) {
-    const Run r = Spawn(args, folder);
-    times.push_back(r.seconds);
-    out.peak_mb = std::max(out.peak_mb, r.peak_mb);
+    for (int side = 0; side < 2; ++side) {
+      const Run r = Spawn(side == 0 ? ours.args : peer.args, side == 0 ? ours.folder : peer.folder);
+      times[side].push_back(r.seconds);
+      Run& kept = side == 0 ? out.first : out.second;
+      kept.peak_mb = std::max(kept.peak_mb, r.peak_mb);
+    }
   }
-  std::sort(times.begin(), times.end());
-  out.seconds = times[times.size() / 2];
+  for (int side = 0; side < 2; ++side) {
+    std::sort(times[side].begin(), times[side].end());
+    (side == 0 ? out.first : out.second).seconds = times[side][times[side].size() / 2];
+  }
   return out;
 }
 
@@ -203,23 +216,19 @@ void Bench(const std::string& tool, const std::string& folder, const fs::path& w
     return std::vector<std::string>{"sh", "-c", "rm -f '" + zip_out + "' && zip " + level + " -r -q '" + zip_out + "' ."};
   };
 
-  const Run best = Measure(runs, build(book, "best"));
-  std::vector<std::string> one_core{"taskset", "-c", "0"};
-  const std::vector<std::string> best_args = build(book_one, "best");
-  one_core.insert(one_core.end(), best_args.begin(), best_args.end());
-  const Run best_one = Measure(runs, one_core);
-  const Run zip9 = Measure(runs, zip("-9"), folder);
+  const auto on_one_core = [](std::vector<std::string> args) {
+    args.insert(args.begin(), {"taskset", "-c", "0"});
+    return args;
+  };
+  const auto [best, zip9] = MeasurePair(runs, {build(book, "best"), {}}, {zip("-9"), folder});
   const std::uint64_t zip9_size = fs::file_size(zip_out);
-  std::vector<std::string> zip9_one{"taskset", "-c", "0"};
-  const std::vector<std::string> z9 = zip("-9");
-  zip9_one.insert(zip9_one.end(), z9.begin(), z9.end());
-  const Run zip9_one_core = Measure(runs, zip9_one, folder);
+  const auto [best_one, zip9_one_core] =
+      MeasurePair(runs, {on_one_core(build(book_one, "best")), {}}, {on_one_core(zip("-9")), folder});
   const std::uint64_t best_size = ArchiveSize(book);
   const bool same = ReadAll(book) == ReadAll(book_one);
 
-  const Run fast = Measure(runs, build(book, "fast"));
+  const auto [fast, zip1] = MeasurePair(runs, {build(book, "fast"), {}}, {zip("-1"), folder});
   const std::uint64_t fast_size = ArchiveSize(book);
-  const Run zip1 = Measure(runs, zip("-1"), folder);
   const std::uint64_t zip1_size = fs::file_size(zip_out);
 
   Line("build, best, all cores", best, zip9, "zip -9 -r", 8.0);
