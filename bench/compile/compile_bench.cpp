@@ -1,8 +1,9 @@
 // "bookloom build" of a folder beside "zip -r" of the same folder, measured
-// in the same run, in turn: time (median of the runs), peak memory and size, on every
-// core the process may use and on one core (under taskset -c 0). zip -9 is
-// the peer of Best, zip -1 that of Fast. The size compared is the book's
-// archive, without the reader runtime in front of it.
+// in the same run with the runs of the two taken in turn: time (median of
+// the runs), peak memory and size, on every core the process may use and on
+// one core (under taskset -c 0). zip -9 is the peer of Best, zip -1 that of
+// Fast. The size compared is the book's archive, without the reader runtime
+// in front of it.
 //
 //   bookloom_compile_bench [--runs N] [--large GB] [FOLDER ...]
 //
