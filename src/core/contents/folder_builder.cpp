@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <unordered_map>
 #include <vector>
 
 #include "core/platform/paths.h"
@@ -224,6 +226,37 @@ std::string PageCaption(const std::string& path, CaptionChoice choice) {
   return NameWithoutExt(path);
 }
 
+namespace {
+
+// Captions by the full path of their page, as the walk spells it.
+using CaptionsByPath = std::unordered_map<std::string, std::string>;
+
+// The captions of the pages below dir that folders holds, read on all cores:
+// the files the walk will make pages of, found without walking.
+CaptionsByPath ReadCaptionsAhead(const FolderSnapshot& folders, const std::string& dir, const BuildOptions& options) {
+  std::string root = dir;
+  while (root.size() > 1 && root.back() == kNativeSeparator) root.pop_back();
+  const std::string below = WithTrailingSeparator(root);
+  std::vector<std::string> paths;
+  for (const auto& [folder, listing] : folders.Folders()) {
+    if (folder != root && folder.rfind(below, 0) != 0) continue;
+    const std::string prefix = WithTrailingSeparator(folder);
+    for (const SearchRec& rec : listing.entries) {
+      if ((rec.attr & kFaArchive) == 0 || (rec.attr & (kFaHidden | kFaSysFile)) != 0) continue;
+      if (HasLineBreak(rec.name) || rec.name.find('\\') != std::string::npos) continue;
+      if (QualifiesAsPage(rec.name, options.filter)) paths.push_back(prefix + rec.name);
+    }
+  }
+  std::vector<std::string> captions(paths.size());
+  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) { captions[i] = PageCaption(paths[i], options.caption); });
+  CaptionsByPath by_path;
+  by_path.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) by_path.emplace(std::move(paths[i]), std::move(captions[i]));
+  return by_path;
+}
+
+}  // namespace
+
 bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* parent, const BuildOptions& options) {
   std::vector<FolderId> inside;
   std::vector<PendingCaption> captions;
@@ -235,11 +268,21 @@ bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* p
     own.Take(dir);
     with_folders.folders = &own;
   }
+  // The titles are read while the tree is built: reading them is waiting on
+  // the file system, building it is work for one core.
+  std::future<CaptionsByPath> ahead;
+  if (options.caption == CaptionChoice::kReadHtmlTitle) {
+    ahead = std::async(std::launch::async,
+                       [&folders = *with_folders.folders, &dir, &options] { return ReadCaptionsAhead(folders, dir, options); });
+  }
   const bool added = Build(tree, dir, id, parent, with_folders, inside, captions);
+  const CaptionsByPath read = ahead.valid() ? ahead.get() : CaptionsByPath{};
   // Page nodes are never removed again once added, so every pending node is
-  // still in the tree: the titles are read on all cores, each into its node.
+  // still in the tree: each takes its caption, read ahead or (for a page the
+  // snapshot did not hold) now, on all cores.
   ParallelFor(captions.size(), UsableCores(), [&](std::size_t i) {
-    captions[i].node->SetCaption(PageCaption(captions[i].path, options.caption));
+    const auto it = read.find(captions[i].path);
+    captions[i].node->SetCaption(it != read.end() ? it->second : PageCaption(captions[i].path, options.caption));
   });
   return added;
 }

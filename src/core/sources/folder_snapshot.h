@@ -34,7 +34,8 @@ class FolderSnapshot {
   // snapshot holds no such folder, which is then read from disk.
   const Listing* Find(const std::string& dir) const;
 
-  std::size_t FolderCount() const { return folders_.size(); }
+  // Every folder read, by path (without trailing separator).
+  const std::map<std::string, Listing>& Folders() const { return folders_; }
 
  private:
   std::map<std::string, Listing> folders_;
