@@ -347,12 +347,29 @@ class ParallelPacker {
 };
 
 // Gathers what is appended at the end of a stream and writes it in large
-// blocks: a book of many small pages would otherwise cost a write for every
-// page on the appending thread. Reads and writes anywhere else first write
-// out what is gathered, so the stream reads as if written at once.
+// blocks, each on a thread of its own while the next one fills: a book of
+// many small pages would otherwise cost the appending thread a write for
+// every page, and the appending thread is the one all others wait for.
+// Reads and writes anywhere else first write out everything, so the stream
+// reads as if written at once; reads at an offset take bytes not yet on the
+// stream from memory, and so may run on several threads while nothing is
+// appended.
 class AppendBuffer final : public Stream {
  public:
-  explicit AppendBuffer(Stream& out) : out_(out), written_(out.Size()), position_(written_) {}
+  explicit AppendBuffer(Stream& out) : out_(out), written_(out.Size()), position_(written_) {
+    writing_at_ = written_;
+    writer_ = std::thread([this] { WriteBehind(); });
+  }
+  ~AppendBuffer() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+  }
+  AppendBuffer(const AppendBuffer&) = delete;
+  AppendBuffer& operator=(const AppendBuffer&) = delete;
 
   std::size_t Read(void* buffer, std::size_t count) override {
     Flush();
@@ -368,21 +385,15 @@ class AppendBuffer final : public Stream {
       out_.WriteBuffer(buffer, count);
       position_ += count;
       written_ = out_.Size();
-      return count;
-    }
-    if (pending_.size() + count >= kBlock) {
-      // A block's worth or more goes out at once, without a copy.
-      Flush();
-      out_.Seek(written_);
-      out_.WriteBuffer(buffer, count);
-      written_ += count;
-      position_ += count;
+      writing_at_ = written_;
+      writing_.clear();
       return count;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
     pending_.insert(pending_.end(), bytes, bytes + count);
     position_ += count;
+    if (pending_.size() >= kBlock) HandOver();
     return count;
   }
   std::uint64_t Size() const override { return written_ + pending_.size(); }
@@ -392,28 +403,91 @@ class AppendBuffer final : public Stream {
     Flush();
     out_.SetSize(size);
     written_ = size;
+    writing_at_ = size;
+    writing_.clear();
     position_ = std::min(position_, size);
   }
-  // Reads at offsets only once everything is written out.
-  bool CanReadAt() const override { return pending_.empty() && out_.CanReadAt(); }
+  bool CanReadAt() const override { return out_.CanReadAt(); }
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
-    return out_.ReadAt(offset, buffer, count);
+    auto* into = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    if (offset < writing_at_) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, writing_at_ - offset));
+      done = out_.ReadAt(offset, into, n);
+      if (done < n) return done;
+    }
+    // The block being written (or last written) and the one filling.
+    const auto copy = [&](const Bytes& block, std::uint64_t block_at) {
+      const std::uint64_t at = offset + done;
+      if (done == count || at < block_at || at >= block_at + block.size()) return;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block_at + block.size() - at));
+      std::memcpy(into + done, block.data() + (at - block_at), n);
+      done += n;
+    };
+    copy(writing_, writing_at_);
+    copy(pending_, written_);
+    return done;
   }
 
+  // Writes out everything appended; a failed write is raised here.
   void Flush() {
-    if (pending_.empty()) return;
-    out_.Seek(written_);
-    out_.WriteBuffer(pending_.data(), pending_.size());
-    written_ += pending_.size();
-    pending_.clear();
+    if (!pending_.empty()) HandOver();
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_; });
+    if (error_) std::rethrow_exception(error_);
   }
 
  private:
+  // Hands the filled block to the writer once it has written the one
+  // before.
+  void HandOver() {
+    {
+      std::unique_lock lock(mutex_);
+      idle_.wait(lock, [&] { return !busy_; });
+      if (error_) std::rethrow_exception(error_);
+      writing_.swap(pending_);
+      pending_.clear();
+      writing_at_ = written_;
+      written_ += writing_.size();
+      busy_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  void WriteBehind() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || busy_; });
+      if (!busy_) return;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        out_.Seek(writing_at_);
+        out_.WriteBuffer(writing_.data(), writing_.size());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (error && !error_) error_ = error;
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   Stream& out_;
-  std::uint64_t written_;  // bytes of out_
+  std::uint64_t written_;     // bytes of out_, counting the block being written
   std::uint64_t position_;
-  Bytes pending_;          // to be written at written_
+  Bytes pending_;             // to be written at written_
+  Bytes writing_;             // the block handed to the writer, at writing_at_
+  std::uint64_t writing_at_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a block was handed over, or the buffer goes
+  std::condition_variable idle_;  // the writer has written its block
+  bool busy_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::thread writer_;
 };
 
 // Copies the page at job.path raw into the archive stream at its position,
