@@ -4,11 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
@@ -34,6 +36,8 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 // are read and inflated whole; larger ones, which mostly a damaged trailer
 // claims, block by block, so that memory follows what the stream holds.
 constexpr std::uint64_t kWholeRegistryLimit = std::uint64_t{64} << 20;
+// From this many members a registry read whole is decoded on all cores.
+constexpr std::size_t kParallelDecodeCount = 4096;
 
 constexpr std::size_t kTrailerReservedAt = 29;
 
@@ -345,8 +349,13 @@ void TLumZip::Progress(std::string_view message, std::uint64_t done, std::uint64
 }
 
 void TLumZip::AddEntry(TArchiveEntry entry) {
+  std::string upper_name = UpperName(entry.name);
+  AddEntry(std::move(entry), std::move(upper_name));
+}
+
+void TLumZip::AddEntry(TArchiveEntry entry, std::string upper_name) {
   const int index = static_cast<int>(entries_.size());
-  first_by_name_.try_emplace(UpperName(entry.name), index);
+  first_by_name_.try_emplace(std::move(upper_name), index);
   entries_.push_back(std::move(entry));
 }
 
@@ -515,7 +524,28 @@ void TLumZip::ReadRegistry() {
     Progress("Extracting archive registry", 0, total);
     Bytes stored(trailer_.registry_size);
     Bytes records(static_cast<std::size_t>(total));
-    ok = stream.Read(stored.data(), stored.size()) == stored.size() && InflateWhole(stored, records) && take(records);
+    ok = stream.Read(stored.data(), stored.size()) == stored.size() && InflateWhole(stored, records);
+    if (ok && trailer_.count >= kParallelDecodeCount) {
+      // The records of a large book are decoded on all cores and then
+      // registered in order.
+      const std::size_t count = trailer_.count;
+      std::vector<TArchiveEntry> decoded(count);
+      std::vector<std::string> upper_names(count);
+      std::atomic<bool> outside{false};
+      constexpr std::size_t kRun = 1024;
+      ParallelFor((count + kRun - 1) / kRun, UsableCores(), [&](std::size_t run) {
+        for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i) {
+          decoded[i] = DecodeEntry(records.data() + i * kArchiveEntrySize);
+          if (std::uint64_t{decoded[i].data_offset} + decoded[i].stored_size > registry_offset) outside = true;
+          upper_names[i] = UpperName(decoded[i].name);
+        }
+      });
+      ok = !outside;
+      for (std::size_t i = 0; ok && i < count; ++i) AddEntry(std::move(decoded[i]), std::move(upper_names[i]));
+      if (ok) done = total;
+    } else if (ok) {
+      ok = take(records);
+    }
     Progress("Extracting archive registry", done, total);
   } else if (total <= std::uint64_t{trailer_.registry_size} * kMaxInflateRatio) {
     ok = InflateExact(stream, trailer_.registry_size, kRegistryBlock, kRegistryBlock,

@@ -205,6 +205,8 @@ class TLumZip {
   void RequireStream() const;
   void ReadRegistry();
   void AddEntry(TArchiveEntry entry);
+  // AddEntry with the upper-cased name already made.
+  void AddEntry(TArchiveEntry entry, std::string upper_name);
   void Progress(std::string_view msg, std::uint64_t done, std::uint64_t total);
   void Clear() { Progress("Clear", 0, 1); }
 

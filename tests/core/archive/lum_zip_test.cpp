@@ -1096,8 +1096,11 @@ TEST(LumZipPieces, LargeMembersAreOneZlibStreamWhateverTheThreads) {
 // members (larger than the threshold itself) is deflated the same on any
 // number of threads.
 TEST(LumZipPieces, LargeMembersAndRegistriesRoundTripOnThreads) {
+  // Enough members that the registry read back is decoded on all cores; a
+  // name given twice still finds its first member.
   std::vector<Member> members{{"big.js", TextLike(3 << 20, 33), Level::fcMaximum}};
-  for (int i = 0; i < 4000; ++i) members.push_back({"p" + std::to_string(i) + ".htm", TextLike(40, i), Level::fcFastest});
+  for (int i = 0; i < 4500; ++i) members.push_back({"p" + std::to_string(i) + ".htm", TextLike(40, i), Level::fcFastest});
+  members.push_back({"P10.HTM", ToBytes("again"), Level::fcNone});
   std::vector<Bytes> archives;
   for (unsigned threads : {1u, 5u}) {
     MemoryStream stream;
@@ -1114,6 +1117,9 @@ TEST(LumZipPieces, LargeMembersAndRegistriesRoundTripOnThreads) {
     ASSERT_GT(std::uint64_t{zip.Trailer().count} * kArchiveEntrySize, kPiecedRecordThreshold);
     EXPECT_EQ(Extract(zip, 0), members[0].content);
     EXPECT_EQ(Extract(zip, 4000), members[4000].content);
+    EXPECT_EQ(zip.GetFileCount(), 4502);
+    EXPECT_EQ(zip.IndexOfName("p10.htm"), 11);
+    EXPECT_EQ(Extract(zip, 4501), ToBytes("again"));
     archives.push_back(stream.Data());
   }
   EXPECT_EQ(archives[0], archives[1]);
