@@ -39,6 +39,24 @@ TEST(Parallel, EveryIndexRunsOnceOnAnyNumberOfThreads) {
   }
 }
 
+// The threads are shared by every call: calls made at once from several
+// threads, and calls made inside a task, all finish with every index run
+// once.
+TEST(Parallel, CallsAtOnceAndCallsInsideTasksAllFinish) {
+  constexpr std::size_t kOuter = 40, kInner = 300;
+  std::vector<std::atomic<int>> runs(4 * kOuter * kInner);
+  std::vector<std::thread> callers;
+  for (std::size_t c = 0; c < 4; ++c) {
+    callers.emplace_back([&, c] {
+      ParallelFor(kOuter, 8, [&](std::size_t i) {
+        ParallelFor(kInner, 8, [&](std::size_t j) { ++runs[(c * kOuter + i) * kInner + j]; });
+      });
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  for (std::size_t k = 0; k < runs.size(); ++k) ASSERT_EQ(runs[k], 1) << "index " << k;
+}
+
 TEST(Parallel, AFailingTaskIsRaisedAndLaterTasksDoNotStart) {
   std::atomic<std::size_t> ran{0};
   // The other tasks take a millisecond each, so that they cannot all have
