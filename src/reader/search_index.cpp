@@ -32,9 +32,10 @@ constexpr double kCaptionWeight = 1.5;
 constexpr std::size_t kSnippetBefore = 60;   // code points before the first word found
 constexpr std::size_t kSnippetLength = 220;  // code points in all
 // The window of a kept body read for a snippet, around the first word found:
-// room for kSnippetBefore and kSnippetLength code points of up to four bytes.
-constexpr std::size_t kWindowBefore = 1024;
-constexpr std::size_t kWindowAfter = 4096;
+// room for kSnippetBefore and kSnippetLength code points of up to four bytes,
+// and for the words cut at its edges.
+constexpr std::size_t kWindowBefore = 512;
+constexpr std::size_t kWindowAfter = 1280;
 // A long body is cut into pieces of about this size, at a blank, for the
 // tokenizer, so that its tokens never all exist at once.
 constexpr std::size_t kTokenizePiece = 1u << 20;
@@ -54,6 +55,12 @@ FoldedText Fold(std::string_view text) {
   out.folded.reserve(text.size());
   out.offsets.reserve(text.size() + 1);
   for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out.offsets.push_back(i++);
+      out.folded.push_back(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+      continue;
+    }
     char32_t c = 0;
     std::size_t n = ReadUtf8(text, i, c);
     if (n == 0) {
@@ -209,6 +216,12 @@ void SearchIndex::Finish(TextSource source) {
   // Lists grew by doubling; what is left over is given back.
   for (auto& [term, list] : postings_) list.shrink_to_fit();
   documents_.shrink_to_fit();
+  // The length part of each page's BM25 weight, which is the same for every
+  // query.
+  const double average = std::max(1.0, static_cast<double>(total_length_) / std::max<double>(1, documents_.size()));
+  length_norms_.resize(documents_.size());
+  for (std::size_t d = 0; d < documents_.size(); ++d)
+    length_norms_[d] = kK1 * (1 - kB + kB * documents_[d].length / average);
   {
     std::lock_guard lock(ready_mutex_);
     ready_.store(true);
@@ -415,89 +428,107 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a]->size() < lists[b]->size(); });
 
   const double documents = static_cast<double>(documents_.size());
-  const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
+  std::vector<double> idf(terms.size());
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    const auto df = static_cast<double>(lists[k]->size());
+    idf[k] = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
+  }
+  // Every page that holds all the terms, with its score; its counts per term
+  // (in the order of terms) lie in counts from index * terms.size().
   struct Candidate {
     double score;
     std::uint32_t document;
-    std::vector<std::uint32_t> counts;  // per term, in the order of terms
-    std::uint32_t first = kNowhere;     // the earliest first occurrence of the terms in the body
+    std::uint32_t first;  // the earliest first occurrence of the terms in the body
   };
   std::vector<Candidate> found;
+  std::vector<std::uint32_t> counts;
+  found.reserve(lists[order[0]]->size());
+  std::vector<std::uint32_t> row(terms.size());
   std::vector<std::size_t> cursor(terms.size(), 0);
-  for (const Posting& first : *lists[order[0]]) {
-    Candidate candidate{0, first.document, std::vector<std::uint32_t>(terms.size(), 0)};
+  for (const Posting& lead : *lists[order[0]]) {
+    Candidate candidate{0, lead.document, kNowhere};
     bool all = true;
-    for (std::size_t step = 0; step < order.size() && all; ++step) {
+    for (std::size_t step = 0; step < order.size(); ++step) {
       const std::size_t k = order[step];
       const std::vector<Posting>& list = *lists[k];
-      const Posting* posting = &first;
+      const Posting* posting = &lead;
       if (step > 0) {
-        auto it = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(cursor[k]), list.end(), first.document,
+        auto it = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(cursor[k]), list.end(), lead.document,
                                    [](const Posting& p, std::uint32_t d) { return p.document < d; });
         cursor[k] = static_cast<std::size_t>(it - list.begin());
-        if (it == list.end() || it->document != first.document) {
+        if (it == list.end() || it->document != lead.document) {
           all = false;
           break;
         }
         posting = &*it;
       }
       candidate.first = std::min(candidate.first, posting->first);
-      const auto df = static_cast<double>(list.size());
-      const double idf = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
       const double tf = posting->count;
-      const double length = documents_[posting->document].length;
-      candidate.score += idf * (tf * (kK1 + 1)) / (tf + kK1 * (1 - kB + kB * length / average));
-      if (posting->fields & 1) candidate.score += kTitleWeight * idf;
-      if (posting->fields & 2) candidate.score += kCaptionWeight * idf;
-      candidate.counts[k] = posting->count;
+      candidate.score += idf[k] * (tf * (kK1 + 1)) / (tf + length_norms_[posting->document]);
+      if (posting->fields & 1) candidate.score += kTitleWeight * idf[k];
+      if (posting->fields & 2) candidate.score += kCaptionWeight * idf[k];
+      row[k] = posting->count;
     }
-    if (all) found.push_back(std::move(candidate));
+    if (!all) continue;
+    found.push_back(candidate);
+    counts.insert(counts.end(), row.begin(), row.end());
   }
 
-  // The matches of each page: a word's occurrences, a run's rarest pair, a
-  // phrase's occurrences in the page's text (a page without one is dropped).
-  std::vector<std::pair<Candidate, std::size_t>> scored;
-  for (Candidate& candidate : found) {
-    std::vector<std::string> sequence;
-    if (phrases) {
-      const std::optional<std::string> body = BodyOf(candidate.document);
-      if (!body) continue;
-      sequence = SequenceOf(*body);
-    }
+  // The matches of a page: a word's occurrences, a run's rarest pair, a
+  // phrase's occurrences in the page's text (none drops the page).
+  auto matches_of = [&](std::size_t index, const std::vector<std::string>& sequence) {
     std::size_t matches = 0;
-    bool kept = true;
     for (const QueryUnit& unit : units) {
-      std::size_t count = 0;
+      std::size_t count = SIZE_MAX;
       if (unit.phrase) {
         count = CountPhrase(sequence, unit.terms);
-        if (count == 0) kept = false;
+        if (count == 0) return std::size_t{0};
       } else {
-        count = SIZE_MAX;
         for (const std::string& term : unit.terms) {
           const auto k = static_cast<std::size_t>(std::find(terms.begin(), terms.end(), term) - terms.begin());
-          count = std::min<std::size_t>(count, candidate.counts[k]);
+          count = std::min<std::size_t>(count, counts[index * terms.size() + k]);
         }
       }
       matches += count;
     }
-    if (kept) scored.emplace_back(std::move(candidate), matches);
+    return matches;
+  };
+  // Pages found, with their matches where already known: a query with
+  // phrases reads every page's text to keep only those that hold them;
+  // otherwise the matches are counted for the pages shown only.
+  std::vector<std::pair<std::size_t, std::size_t>> kept;  // index into found, matches
+  kept.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!phrases) {
+      kept.emplace_back(i, 0);
+      continue;
+    }
+    const std::optional<std::string> body = BodyOf(found[i].document);
+    if (!body) continue;
+    const std::size_t matches = matches_of(i, SequenceOf(*body));
+    if (matches > 0) kept.emplace_back(i, matches);
   }
-  std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-    return a.first.score != b.first.score ? a.first.score > b.first.score : a.first.document < b.first.document;
-  });
-  result.total = scored.size();
-  for (std::size_t i = 0; i < scored.size() && i < limit; ++i) {
-    const Document& doc = documents_[scored[i].first.document];
+  result.total = kept.size();
+  const std::size_t shown = std::min(limit, kept.size());
+  std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(shown), kept.end(),
+                    [&](const auto& a, const auto& b) {
+                      const Candidate& x = found[a.first];
+                      const Candidate& y = found[b.first];
+                      return x.score != y.score ? x.score > y.score : x.document < y.document;
+                    });
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Candidate& candidate = found[kept[i].first];
+    const Document& doc = documents_[candidate.document];
     SearchHit hit;
     hit.page = doc.page;
     hit.caption = doc.caption;
-    hit.score = scored[i].first.score;
-    hit.matches = scored[i].second;
+    hit.score = candidate.score;
+    hit.matches = phrases ? kept[i].second : matches_of(kept[i].first, {});
     if (doc.kept) {
-      hit.snippet = KeptSnippet(doc, scored[i].first.first, result.marks);
+      hit.snippet = KeptSnippet(doc, candidate.first, result.marks);
     } else if (text_source_) {
       try {
-        hit.snippet = Snippet(text_source_(scored[i].first.document), result.marks);
+        hit.snippet = Snippet(text_source_(candidate.document), result.marks);
       } catch (const std::exception&) {
         // No snippet for a page that cannot be read again.
       }

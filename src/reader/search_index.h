@@ -150,6 +150,8 @@ class SearchIndex {
   // Folded keyword -> its entry, documents as indexes into documents_.
   KeywordMap keywords_;
   std::uint64_t total_length_ = 0;
+  // Per document, set by Finish: k1 * (1 - b + b * length / average length).
+  std::vector<double> length_norms_;
   TextSource text_source_;
   // The kept bodies, each where KeepText reserved room for it.
   std::unique_ptr<ScratchFile> text_file_;

@@ -112,6 +112,7 @@ TEST_F(SearchIndexTest, finds_pages_holding_every_term) {
   EXPECT_EQ(Pages("   "), std::vector<std::string>{});
   EXPECT_EQ(index_.Search("warp", 1).total, 3u);
   EXPECT_EQ(index_.Search("warp", 1).hits.size(), 1u);
+  EXPECT_EQ(index_.Search("warp", 1).hits[0].page, Pages("warp").front());  // the best of all, not of some
 }
 
 TEST_F(SearchIndexTest, ranks_title_and_caption_words_first) {
@@ -170,6 +171,24 @@ TEST(search_index, makes_snippets_of_long_pages_without_reading_any_page_again) 
   ASSERT_EQ(phrase.hits.size(), 1u);
   EXPECT_EQ(phrase.hits[0].page, "long.htm");
   EXPECT_EQ(reads, 0);
+
+  // Before the word, as much text as on a short page, in letters of four bytes too.
+  std::string wide;
+  while (wide.size() < 20000) wide += "\xF0\x9F\xA7\xB5\xF0\x9F\xA7\xB5 ";  // two threads (U+1F9F5) and a blank
+  wide += "selvedge ";
+  while (wide.size() < 40000) wide += "\xF0\x9F\xA7\xB5 ";
+  SearchIndex wide_index;
+  wide_index.Add({"wide.htm", "", "", wide, {}});
+  wide_index.Finish();
+  const SearchResult wide_result = wide_index.Search("selvedge", 10);
+  ASSERT_EQ(wide_result.hits.size(), 1u);
+  std::string before;
+  for (const SnippetPart& part : wide_result.hits[0].snippet) {
+    if (part.mark) break;
+    before += part.text;
+  }
+  const auto code_points = std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  EXPECT_GE(code_points, 55) << before;
 }
 
 TEST(stem_word, finds_the_stems_readers_expect) {
