@@ -6,8 +6,10 @@
 // in front of it.
 //
 //   bookloom_compile_bench [--runs N] [--large GB] [FOLDER ...]
+//   bookloom_compile_bench --generate DIR
 //
-// Without folders it generates a book of 20,000 pages in a temporary folder.
+// Without folders it generates a book of 20,000 pages in a temporary folder;
+// --generate writes that book to DIR and exits, to profile or time by hand.
 // --large GB generates a folder of about GB gigabytes (pages, a few large
 // members, raw media) and reports the peak memory of its compile. Debian's
 // "-doc" HTML manuals make good real folders, for example
@@ -259,6 +261,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--large" && i + 1 < argc) large_gb = std::atof(argv[++i]);
+    else if (arg == "--generate" && i + 1 < argc) {
+      fs::remove_all(work);
+      GenerateBook(argv[++i], 20000);
+      return 0;
+    }
     else folders.push_back(arg);
   }
   std::printf("bookloom build beside zip, median of %d runs; sizes leave out the reader runtime\n", runs);
