@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/platform/paths.h"
 #include "core/sources/folder_snapshot.h"
@@ -34,6 +35,7 @@ bool ExamineEntry(int dir_fd, const std::string& path, std::string name, SearchR
   rec.time = static_cast<std::int64_t>(st.st_mtime);
   rec.device = static_cast<std::uint64_t>(st.st_dev);
   rec.inode = static_cast<std::uint64_t>(st.st_ino);
+  rec.readable = !S_ISREG(st.st_mode) || ::faccessat(dir_fd, path.c_str(), R_OK, AT_EACCESS) == 0;
   return true;
 }
 

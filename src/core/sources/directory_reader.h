@@ -27,6 +27,7 @@ struct SearchRec {
   std::int64_t time = 0;  // last modification, seconds since 1970 (UTC)
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  bool readable = true;  // false for a regular file this process may not open for reading
 
   bool IsDirectory() const { return (attr & kFaDirectory) != 0; }
 };
@@ -47,7 +48,9 @@ class FolderSnapshot;
 
 // Looks up the entry name (symbolic links followed), found at path relative
 // to the folder open as dir_fd (or at a full path with AT_FDCWD), into rec;
-// false when it cannot be examined.
+// false when it cannot be examined. Whether a regular file may be read is
+// asked without opening it, which would take the process's descriptor table
+// lock once per file on every core.
 bool ExamineEntry(int dir_fd, const std::string& path, std::string name, SearchRec& rec);
 
 // Reads the entries of one directory, "." and ".." included, in listing

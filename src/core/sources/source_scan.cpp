@@ -1,12 +1,8 @@
 #include "core/sources/source_scan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
-#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/sources/file_helpers.h"
@@ -52,9 +48,8 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   ScanTotals totals;
   result.folder_path = WithTrailingBackslash(folder);
   finder_.SetRoot(*result.folder_path);
-  // Files are listed in the order found, with the sizes the walk saw; whether
-  // they can be read is asked afterwards on all cores.
-  std::vector<std::string> paths;
+  // Files are listed in the order found, with the sizes the walk saw, or -1
+  // for a file that cannot be opened for reading.
   std::vector<std::int64_t> sizes;
   std::vector<FileEntry> found;
   finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool& stop) {
@@ -66,14 +61,13 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     // A row is one line of the stored list, so a line break cannot be kept;
     // a backslash in a name would split the stored path, which uses it as
     // the separator.
-    std::string path = directory + rec.name;
+    const std::string path = directory + rec.name;
     const std::string below = path.substr(std::min(path.size(), result.folder_path->size()));
     if (HasLineBreak(row.RelativePath()) || below.find('\\') != std::string::npos) {
       result.left_out.push_back(below);
       return;
     }
-    paths.push_back(std::move(path));
-    sizes.push_back(rec.size);
+    sizes.push_back(rec.readable ? rec.size : -1);
     found.push_back(std::move(row));
   };
   finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };
@@ -89,12 +83,6 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
-  // A file counts its size, or -1 when it cannot be opened for reading; asked
-  // without opening it, which would take the process's descriptor table
-  // lock once per file on every core.
-  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) {
-    if (::faccessat(AT_FDCWD, paths[i].c_str(), R_OK, AT_EACCESS) != 0) sizes[i] = -1;
-  });
   for (std::size_t i = 0; i < found.size(); ++i) {
     result.rows.push_back(std::move(found[i]));
     ++totals.file_count;
