@@ -281,6 +281,8 @@ class ParallelPacker {
   }
 
   void Work() {
+    // Each page is opened and closed here, never anything opened elsewhere.
+    UseOwnDescriptorTable();
     for (;;) {
       std::size_t index = 0;
       Unit unit;

@@ -248,7 +248,8 @@ CaptionsByPath ReadCaptionsAhead(const FolderSnapshot& folders, const std::strin
     }
   }
   std::vector<std::string> captions(paths.size());
-  ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) { captions[i] = PageCaption(paths[i], options.caption); });
+  ParallelForOpeningFiles(paths.size(), UsableCores(),
+                          [&](std::size_t i) { captions[i] = PageCaption(paths[i], options.caption); });
   CaptionsByPath by_path;
   by_path.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) by_path.emplace(std::move(paths[i]), std::move(captions[i]));

@@ -113,4 +113,24 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<void(s
   if (job.error) std::rethrow_exception(job.error);
 }
 
+void ParallelForOpeningFiles(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+  if (count == 0) return;
+  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), count) - 1;
+  Job job;
+  job.count = count;
+  job.task = &task;
+  std::vector<std::thread> started;
+  try {
+    for (std::size_t i = 0; i < helpers; ++i) started.emplace_back([&job] {
+      UseOwnDescriptorTable();
+      job.Run();
+    });
+  } catch (...) {
+    // Fewer threads than asked: the ones there are do all the work.
+  }
+  job.Run();
+  for (std::thread& t : started) t.join();
+  if (job.error) std::rethrow_exception(job.error);
+}
+
 }  // namespace bookloom

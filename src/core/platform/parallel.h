@@ -16,4 +16,16 @@ unsigned UsableCores();
 // threads have stopped; tasks not yet started then do not run.
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
 
+// Gives the calling thread a descriptor table of its own, for a thread that
+// opens and closes many files: on Linux each open and close takes the lock
+// of the table, which threads sharing it contend for on every core. The new
+// table holds only the standard streams, so the thread must use no
+// descriptor opened elsewhere. Does nothing where a thread cannot have one.
+void UseOwnDescriptorTable();
+
+// As ParallelFor, for tasks that open files: on threads started for the call
+// (the calling thread among them), each of the others with a descriptor
+// table of its own.
+void ParallelForOpeningFiles(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
+
 }  // namespace bookloom

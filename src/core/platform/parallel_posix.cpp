@@ -1,5 +1,11 @@
-// The CPUs a process may run on, from its affinity mask.
+// The CPUs a process may run on, from its affinity mask, and a thread's own
+// descriptor table.
 #include <sched.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +32,15 @@ unsigned UsableCores() {
     if (errno != EINVAL) break;
   }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void UseOwnDescriptorTable() {
+#if defined(__linux__) && defined(CLOSE_RANGE_UNSHARE)
+  // Unshares the table and closes the copies of every descriptor but the
+  // standard streams in one step, so the thread holds no file of the process
+  // open. A kernel without it leaves the table shared, which is only slower.
+  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_UNSHARE);
+#endif
 }
 
 }  // namespace bookloom

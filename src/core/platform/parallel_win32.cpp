@@ -17,4 +17,7 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A thread cannot have a handle table of its own on Windows.
+void UseOwnDescriptorTable() {}
+
 }  // namespace bookloom

@@ -1,7 +1,9 @@
 #include "core/platform/parallel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -69,6 +71,39 @@ TEST(Parallel, AFailingTaskIsRaisedAndLaterTasksDoNotStart) {
                            }),
                std::runtime_error);
   EXPECT_LT(ran.load(), 1000u);
+}
+
+// Tasks that open files run on threads with descriptor tables of their own:
+// a file the process holds open is not theirs to use, and their opens and
+// closes leave it open for the process.
+TEST(Parallel, TasksOpeningFilesRunOnceEachOnTablesOfTheirOwn) {
+  const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::atomic<int>> runs(200);
+  std::atomic<int> on_helpers{0}, helpers_saw_held{0};
+  ParallelForOpeningFiles(runs.size(), 4, [&](std::size_t i) {
+    ++runs[i];
+    if (std::this_thread::get_id() != caller) {
+      ++on_helpers;
+      if (::fcntl(held, F_GETFD) != -1) ++helpers_saw_held;
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+    // Long enough that the helpers have started before the caller is done.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  });
+  for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i], 1) << "index " << i;
+  EXPECT_GT(on_helpers.load(), 0);
+  EXPECT_EQ(helpers_saw_held.load(), 0);
+  EXPECT_NE(::fcntl(held, F_GETFD), -1);
+  ::close(held);
+
+  EXPECT_THROW(ParallelForOpeningFiles(100, 3,
+                                       [](std::size_t i) {
+                                         if (i == 5) throw std::runtime_error("task 5");
+                                       }),
+               std::runtime_error);
 }
 
 }  // namespace
