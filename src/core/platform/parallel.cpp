@@ -99,38 +99,44 @@ class Pool {
 
 }  // namespace
 
-void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+namespace {
+
+// Runs count tasks on the calling thread and on the helpers run_on starts
+// (one fewer than threads, at most one per task beyond the first), then
+// raises the first failure.
+template <typename RunOn>
+void RunJob(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task, RunOn run_on) {
   if (count == 0) return;
-  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), count) - 1;
   Job job;
   job.count = count;
   job.task = &task;
-  if (helpers == 0) {
-    job.Run();
-  } else {
-    Pool::Instance().Run(job, helpers);
-  }
+  run_on(job, std::min<std::size_t>(std::max(threads, 1u), count) - 1);
   if (job.error) std::rethrow_exception(job.error);
 }
 
+}  // namespace
+
+void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+  RunJob(count, threads, task, [](Job& job, std::size_t helpers) {
+    if (helpers == 0) job.Run();
+    else Pool::Instance().Run(job, helpers);
+  });
+}
+
 void ParallelForOpeningFiles(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
-  if (count == 0) return;
-  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), count) - 1;
-  Job job;
-  job.count = count;
-  job.task = &task;
-  std::vector<std::thread> started;
-  try {
-    for (std::size_t i = 0; i < helpers; ++i) started.emplace_back([&job] {
-      UseOwnDescriptorTable();
-      job.Run();
-    });
-  } catch (...) {
-    // Fewer threads than asked: the ones there are do all the work.
-  }
-  job.Run();
-  for (std::thread& t : started) t.join();
-  if (job.error) std::rethrow_exception(job.error);
+  RunJob(count, threads, task, [](Job& job, std::size_t helpers) {
+    std::vector<std::thread> started;
+    try {
+      for (std::size_t i = 0; i < helpers; ++i) started.emplace_back([&job] {
+        UseOwnDescriptorTable();
+        job.Run();
+      });
+    } catch (...) {
+      // Fewer threads than asked: the ones there are do all the work.
+    }
+    job.Run();
+    for (std::thread& t : started) t.join();
+  });
 }
 
 }  // namespace bookloom
