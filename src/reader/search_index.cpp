@@ -218,7 +218,8 @@ void SearchIndex::Finish(TextSource source) {
   documents_.shrink_to_fit();
   // The length part of each page's BM25 weight, which is the same for every
   // query.
-  const double average = std::max(1.0, static_cast<double>(total_length_) / std::max<double>(1, documents_.size()));
+  const double documents = static_cast<double>(std::max<std::size_t>(1, documents_.size()));
+  const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
   length_norms_.resize(documents_.size());
   for (std::size_t d = 0; d < documents_.size(); ++d)
     length_norms_[d] = kK1 * (1 - kB + kB * documents_[d].length / average);
