@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/contents/contents_tree.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"
+#include "core/platform/parallel.h"
 #include "core/platform/text.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
@@ -339,6 +341,22 @@ void MemberStore::Verify(const Member& member) {
   MemoryStream dest;
   zip_.ExtractStream(dest, member.index);
   verified_.insert(member.index);
+}
+
+void MemberStore::VerifyAll() {
+  std::vector<std::exception_ptr> errors(members_.size());
+  ParallelFor(members_.size(), UsableCores(), [&](std::size_t i) {
+    const Member& member = members_[i];
+    try {
+      // A large member is checked piece by piece, a small one read whole.
+      if (member.size > kDirectReadSize) VerifyInPlace(member);
+      else ContentOnce(member);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
 }
 
 Bytes MemberStore::StoredBlock(const Member& member) {

@@ -58,8 +58,8 @@ std::string Printable(std::string_view name) {
 }
 
 int Check(Book& book, std::ostream& out) {
-  for (const Member& member : book.Pages().Members()) book.Pages().Verify(member);
-  for (const Member& member : book.Settings().Members()) book.Settings().Verify(member);
+  book.Pages().VerifyAll();
+  book.Settings().VerifyAll();
   out << DisplayPath(book.Path()) << ": " << book.Pages().Members().size() << " members and "
       << book.Settings().Members().size() << " settings members, all intact\n";
   return 0;

@@ -136,6 +136,30 @@ TEST(member_store, a_member_that_fails_its_crc_is_reported) {
   EXPECT_EQ(err.str(), "bookloom-reader: File (1) failed CRC check\n");
 }
 
+// --check reads the members on all cores, yet names the first damaged one in
+// the book's order, also when a later one is damaged too.
+TEST(member_store, check_names_the_first_damaged_member) {
+  TempDir dir;
+  testing::Members pages;
+  for (int i = 0; i < 200; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "page " + std::to_string(1000 + i)});
+  Bytes bytes = BuildBook({}, pages, "", TFileCompressionLevel::fcNone);
+  for (const int damaged : {1150, 1030}) {
+    const auto at = Text(bytes).find("page " + std::to_string(damaged));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'P';
+  }
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size() - 36)));
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+  const std::string path = WriteBook(dir, bytes);
+  const Member* first = Book(path).Pages().Find("p30.htm");
+  ASSERT_NE(first, nullptr);
+  for (int run = 0; run < 5; ++run) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunReader({"--check", "--book", path}, out, err), 1);
+    EXPECT_EQ(err.str(), "bookloom-reader: File (" + std::to_string(first->index) + ") failed CRC check\n");
+  }
+}
+
 // Reading a page once for the index gives what Content gives, deflated or
 // raw, and refuses a deflated block that does not inflate to the member.
 TEST(member_store, reads_members_once_as_content_does) {
