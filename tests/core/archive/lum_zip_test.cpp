@@ -1125,6 +1125,33 @@ TEST(LumZipPieces, LargeMembersAndRegistriesRoundTripOnThreads) {
   EXPECT_EQ(archives[0], archives[1]);
 }
 
+// A registry of more than 64 MiB (240,000 members) is read block by block
+// rather than whole; it gives the same members.
+TEST(LumZipPieces, AVeryLargeRegistryIsReadBlockByBlock) {
+  constexpr int kCount = 250000;
+  MemoryStream stream;
+  {
+    TLumZip zip;
+    zip.SetArchiveStream(&stream);
+    zip.OpenArchive();
+    zip.SetCompressionLevel(Level::fcFastest);
+    for (int i = 0; i < kCount; ++i) {
+      MemoryStream source(ToBytes(std::to_string(i)));
+      zip.AddStream(source, "m" + std::to_string(i));
+    }
+    ASSERT_TRUE(zip.FlushArchive());
+    ASSERT_GT(std::uint64_t{zip.Trailer().count} * kArchiveEntrySize, std::uint64_t{64} << 20);
+  }
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  zip.OpenArchive();
+  ASSERT_EQ(zip.GetFileCount(), kCount);
+  for (const int i : {0, 1, 123456, kCount - 1}) {
+    EXPECT_EQ(zip.IndexOfName("M" + std::to_string(i)), i);
+    EXPECT_EQ(Extract(zip, i), ToBytes(std::to_string(i)));
+  }
+}
+
 // A member written by the caller through BeginMember and EndMember lies where
 // AppendMember would have put it.
 TEST(LumZipPieces, MembersWrittenByTheCallerMatchAppendedOnes) {
