@@ -4,7 +4,10 @@
 // also as the archive deflates it in pieces on all cores; and CRC-32 per
 // core. Every stream is inflated back and compared with its member.
 //
-//   bookloom_engine_bench [--reps R] [FOLDER ...]
+//   bookloom_engine_bench [--reps R] [--best-levels] [FOLDER ...]
+//
+// --best-levels adds zlib's level 9 beside libdeflate's levels 6 to 12, the
+// choices there are for Best.
 //
 // Without folders it uses 4,000 generated pages; Debian's python3.11-doc
 // (/usr/share/doc/python3.11/html) makes a good real folder.
@@ -103,19 +106,24 @@ void Compare(const char* what, const Result& zlib, const Result& ours, const cha
               speed > 1 && size <= 0 ? "  (wins on both)" : "");
 }
 
-void Corpus(const std::string& name, const std::vector<Bytes>& members, int reps) {
+void Corpus(const std::string& name, const std::vector<Bytes>& members, int reps, bool best_levels) {
   std::size_t total = 0;
   for (const Bytes& m : members) total += m.size();
   std::printf("\n%s: %zu members, %.2f MB; one thread, each member on its own, best of %d\n", name.c_str(),
               members.size(), static_cast<double>(total) / 1e6, reps);
   // Each compression level: zlib at its zlib level, libdeflate at the level
   // the archive uses for it (and, for Good, also at zlib's number).
-  const struct {
-    const char* name;
+  struct Level {
+    std::string name;
     int zlib;
     int libdeflate;
-  } levels[] = {{"None (0 / 0)", 0, 0}, {"Fast (1 / 1)", 1, 1}, {"Good (6 / 7)", 6, 7}, {"Good at 6 (6 / 6)", 6, 6},
-                {"Best (9 / 9)", 9, 9}};
+  };
+  std::vector<Level> levels = {{"None (0 / 0)", 0, 0}, {"Fast (1 / 1)", 1, 1}, {"Good (6 / 7)", 6, 7},
+                               {"Good at 6 (6 / 6)", 6, 6}, {"Best (9 / 9)", 9, 9}};
+  if (best_levels) {
+    for (int level = 6; level <= 12; ++level)
+      if (level != 9) levels.push_back({"Best at " + std::to_string(level) + " (9 / " + std::to_string(level) + ")", 9, level});
+  }
   for (const auto& level : levels) {
     Result zlib, ours;
     zlib.seconds = BestSeconds(reps, [&] {
@@ -132,7 +140,7 @@ void Corpus(const std::string& name, const std::vector<Bytes>& members, int reps
       CheckInflates(Libdeflate(c, m), m);
     }
     libdeflate_free_compressor(c);
-    Compare(level.name, zlib, ours, "libdeflate");
+    Compare(level.name.c_str(), zlib, ours, "libdeflate");
   }
 
   const Bytes& largest = *std::max_element(members.begin(), members.end(),
@@ -181,14 +189,16 @@ void CrcSpeed(int reps) {
 
 int main(int argc, char** argv) {
   int reps = 3;
+  bool best_levels = false;
   std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--best-levels") best_levels = true;
     else folders.push_back(arg);
   }
-  for (const std::string& folder : folders) Corpus(folder, LoadFolder(folder), reps);
-  Corpus("4,000 generated pages", GeneratePages(4000), reps);
+  for (const std::string& folder : folders) Corpus(folder, LoadFolder(folder), reps, best_levels);
+  Corpus("4,000 generated pages", GeneratePages(4000), reps, best_levels);
   CrcSpeed(reps);
   return 0;
 }
