@@ -333,24 +333,21 @@ Bytes MemberStore::ContentRange(const Member& member, std::uint64_t first, std::
 }
 
 void MemberStore::Verify(const Member& member) {
+  // A large member is checked piece by piece, a small one read whole, both
+  // without holding the store's lock for long.
   if (member.size > kDirectReadSize) {
     VerifyInPlace(member);
     return;
   }
-  std::lock_guard lock(mutex_);
-  MemoryStream dest;
-  zip_.ExtractStream(dest, member.index);
-  verified_.insert(member.index);
+  ContentOnce(member);
+  MarkVerified(member);
 }
 
 void MemberStore::VerifyAll() {
   std::vector<std::exception_ptr> errors(members_.size());
   ParallelFor(members_.size(), UsableCores(), [&](std::size_t i) {
-    const Member& member = members_[i];
     try {
-      // A large member is checked piece by piece, a small one read whole.
-      if (member.size > kDirectReadSize) VerifyInPlace(member);
-      else ContentOnce(member);
+      Verify(members_[i]);
     } catch (...) {
       errors[i] = std::current_exception();
     }

@@ -171,7 +171,7 @@ class MemberStore {
   Bytes ContentRange(const Member& member, std::uint64_t first, std::uint64_t count);
   // Checks the member against its CRC without keeping its content.
   void Verify(const Member& member);
-  // Checks every member so, on all cores; the error raised is that of the
+  // Verifies every member, on all cores; the error raised is that of the
   // first damaged member in the archive's order.
   void VerifyAll();
   // The stored zlib stream of a deflated member, handed out only after its
