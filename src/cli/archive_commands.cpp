@@ -14,6 +14,7 @@
 #include "core/archive/lum_zip.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
 
@@ -216,6 +217,7 @@ int ExtractCommand(const std::vector<std::string>& args, Io& io) {
   if (output) {
     // Written beside the target and renamed over it only once the member
     // passed its checks.
+    RefuseOutputsOntoInputs({*output}, {path});
     AtomicFile target(*output);
     zip.ExtractStream(target.stream(), index);
     target.Commit();

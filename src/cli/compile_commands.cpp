@@ -71,6 +71,7 @@ struct CompileSettings {
   std::string language_file;
   bool windows = false;  // --target windows; else the runtime of this machine
   std::vector<std::pair<std::string, std::string>> pictures;  // slot, full path
+  std::vector<std::string> other_inputs;  // files read besides the project's (an outline)
 };
 
 CompileSettings ReadCompileSettings(const Options& options) {
@@ -160,6 +161,8 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
   if (settings.windows) options.runtime.max_book_size = kWindowsMaxBookSize;
   options.language_file = settings.language_file;
   options.theme_paths = ThemePaths(ListThemes(ToolFolder()));
+  for (const auto& picture : settings.pictures) options.input_files.push_back(picture.second);
+  options.input_files.insert(options.input_files.end(), settings.other_inputs.begin(), settings.other_inputs.end());
 
   // The weights are looked up only for a bar that is drawn.
   ProgressBar bar(io.err, io.progress,
@@ -201,7 +204,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   if (options.positional.size() != 1) throw UsageError("build needs one SOURCE_DIR");
   const auto output = options.Get("-o");
   if (!output || output->empty()) throw UsageError("build needs -o OUT");
-  const CompileSettings settings = ReadCompileSettings(options);
+  CompileSettings settings = ReadCompileSettings(options);
 
   // Look the skin up before the folders are scanned, so a wrong name fails
   // at once.
@@ -228,6 +231,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   s.OutFile = OutputPath(*output, settings);
   if (const auto outline = options.Get("--contents")) {
     ImportOutline(project, *outline);
+    settings.other_inputs.push_back(AbsolutePath(*outline));
     if (project.contents.Empty()) throw Error("No pages to build: the outline " + *outline + " is empty");
   } else if (project.contents.Empty()) {
     throw Error("No pages to build in " + RecordToUtf8(s.FilePath) + ": no file matches the filter " +

@@ -17,8 +17,10 @@
 #include "core/contents/outline.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/tool_folder.h"
+#include "core/shell/book_files.h"
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
 #include "core/shell/settings_keys.h"
@@ -339,12 +341,14 @@ int ProjectContents(const Options& options, Io& io) {
     if (*export_path == "-") {
       io.out << outline;
     } else {
+      RefuseOutputsOntoInputs({AbsolutePath(*export_path)}, ProjectInputFiles(project));
       WriteFileBytes(AbsolutePath(*export_path), outline);
       io.out << "Wrote " << AbsolutePath(*export_path) << ": " << project.contents.Count() << " contents nodes\n";
     }
     return 0;
   }
   ImportOutline(project, *import_path);
+  RefuseOutputsOntoInputs({path}, {AbsolutePath(*import_path)});
   SaveProject(project, path);
   io.out << "Saved " << path << ": " << project.contents.Count() << " contents nodes\n";
   return 0;

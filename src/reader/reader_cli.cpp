@@ -10,6 +10,7 @@
 
 #include "bookloom_version.h"
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "reader/book.h"
 #include "reader/browser.h"
@@ -79,6 +80,7 @@ int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostre
   int refused = 0;
   std::size_t written = 0;
   MemberStore& store = book.Pages();
+  const std::optional<FileIdentity> book_id = IdentifyFile(book.Path());
   for (const Member& member : store.Members()) {
     if (store.Find(member.name) != &member) {
       err << "skipped a second member named " << Printable(member.name) << "\n";
@@ -87,6 +89,12 @@ int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostre
     const auto relative = ExtractionPath(member.name);
     if (!relative) {
       err << "refused to extract " << Printable(member.name) << ": the name leads out of the folder or holds a control character\n";
+      ++refused;
+      continue;
+    }
+    // The book being read may sit in the folder under a member's name.
+    if (book_id && IdentifyFile(JoinPath(folder, NativeToStored(*relative))) == book_id) {
+      err << "refused to extract " << Printable(member.name) << ": it would replace the book itself\n";
       ++refused;
       continue;
     }

@@ -393,6 +393,26 @@ TEST(reader_cli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
   EXPECT_FALSE(FileExists(target + "/big.bin"));
 }
 
+TEST(reader_cli, extraction_never_replaces_the_book_it_reads) {
+  // The book lies in the target folder under the name of one of its members,
+  // once as itself and once through a hard link.
+  for (const bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "same name");
+    TempDir dir;
+    const Bytes bytes = BuildBook({}, {{"book", "page"}, {"other.htm", "o"}});
+    const std::string path = WriteBook(dir, bytes, hard_link ? "elsewhere" : "book");
+    if (hard_link) {
+      ASSERT_EQ(::link(path.c_str(), (dir.Path() + "book").c_str()), 0);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunReader({"--extract", dir.Path(), "--book", path}, out, err), 1);
+    EXPECT_NE(err.str().find("refused to extract book: it would replace the book itself"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(bookloom::testing::ReadText(path), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(bookloom::testing::ReadText(dir.Path() + "other.htm"), "o");
+  }
+}
+
 TEST(reader_cli, extraction_follows_no_link_out_of_the_folder_and_prints_no_control_characters) {
   TempDir dir;
   const std::string path = WriteBook(dir, BuildBook({}, {{"linked\\a.htm", "a"}, {"file.htm", "f"}, {"bell\a.htm", "b"}}));

@@ -20,8 +20,10 @@
 #include "core/archive/deflate.h"
 #include "core/compiler/reader_config.h"
 #include "core/contents/tree_record.h"
+#include "core/platform/output_path.h"
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
+#include "core/shell/book_files.h"
 #include "core/sources/file_helpers.h"
 #include "core/sources/file_list.h"
 
@@ -772,6 +774,19 @@ void CheckBookFits(const ReaderRuntime& runtime, const std::vector<PageJob>& job
   if (least > runtime.max_book_size) Raise(msg::kBookTooLarge, output_path);
 }
 
+// Refuses an output that would replace a file the compile reads.
+void RefuseOutputOntoInputs(const Project& project, const CompileOptions& options,
+                            const std::optional<std::string>& skin_folder, const std::string& output_path) {
+  std::vector<std::string> inputs = ProjectInputFiles(project);
+  inputs.insert(inputs.end(), options.input_files.begin(), options.input_files.end());
+  inputs.push_back(options.language_file);
+  if (skin_folder) {
+    for (std::string_view bitmap : kSkinBitmaps) inputs.push_back(SkinFile(*skin_folder, bitmap));
+    inputs.push_back(SkinFile(*skin_folder, ThemeFolderName(*skin_folder) + ".ini"));
+  }
+  RefuseOutputsOntoInputs({output_path}, inputs);
+}
+
 }  // namespace
 
 std::string LogoFileName(const Picture& logo) { return "logo" + std::string(logo.Extension()); }
@@ -797,6 +812,11 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   const std::vector<PageJob> jobs = PageJobs(project, page_level);
   CheckBookFits(options.runtime, jobs, output_path);
 
+  std::optional<std::string> skin_folder;
+  if (s.EnableSkin && s.SkinIndex >= 0 && static_cast<std::size_t>(s.SkinIndex) < options.theme_paths.size())
+    skin_folder = WithTrailingSeparator(options.theme_paths[static_cast<std::size_t>(s.SkinIndex)]);
+  RefuseOutputOntoInputs(project, options, skin_folder, output_path);
+
   // The pages are packed from here on, while the runtime and the settings
   // archive are written ahead of them.
   const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
@@ -820,9 +840,6 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   progress.Step();
 
   const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
-  std::optional<std::string> skin_folder;
-  if (s.EnableSkin && s.SkinIndex >= 0 && static_cast<std::size_t>(s.SkinIndex) < options.theme_paths.size())
-    skin_folder = WithTrailingSeparator(options.theme_paths[static_cast<std::size_t>(s.SkinIndex)]);
   BuildSettingsArchive(project, options, logo_name, skin_folder, threads, work, settings_stream);
   book.AddStream(settings_stream, kSettingsArchiveMember);
   progress.Step();

@@ -74,6 +74,9 @@ struct CompileOptions {
   // next is always let through; none holds more than about 2 MiB). Each
   // thread also keeps its own scratch buffers of at most about 3 MiB.
   std::size_t window_bytes = std::size_t{64} << 20;
+  // Files the caller read to make the project beyond its own (pictures
+  // given on a command line, say): the output may be none of them either.
+  std::vector<std::string> input_files;
 };
 
 struct CompileResult {
@@ -108,7 +111,10 @@ TFileCompressionLevel PageCompressionLevel(PageCompression compression);
 // as they are already pass it, else once the archive is complete (the file
 // then never takes its name). Saving the contents collapses the tree.
 // Source, about, splash and about-image files that do not exist are left
-// out without a message.
+// out without a message. An output that is one of the compile's inputs (the
+// project file, a file of the book, the language file, a skin file or one of
+// options.input_files, by identity, so hard links count) is refused with
+// "Cannot create file %s" before anything is written.
 CompileResult CompileBook(Project& project, const CompileOptions& options);
 
 }  // namespace bookloom

@@ -49,4 +49,10 @@ std::string OutputTarget(const std::string& path) {
   RaiseWithErrno(msg::kCannotCreateFile, path, ELOOP);
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 }  // namespace bookloom

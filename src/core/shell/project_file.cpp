@@ -3,9 +3,11 @@
 #include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"
+#include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
 #include "core/platform/tool_folder.h"
+#include "core/shell/book_files.h"
 #include "core/shell/project_reset.h"
 #include "core/shell/settings_text.h"
 
@@ -43,6 +45,7 @@ bool HoldsProjectMember(const TLumZip& zip) {
 }  // namespace
 
 void SaveProject(Project& project, const std::string& path) {
+  RefuseOutputsOntoInputs({path}, BookFiles(project));
   MemoryStream archive;
   MemoryStream member;
   {

@@ -25,8 +25,9 @@ inline constexpr std::string_view kNotAProject = "%s is not a Bookloom project";
 // memory at the highest compression and written in one piece through a
 // temporary file beside path, so a failed save ("Cannot create file %s",
 // "Stream write error") leaves the previous file as it was. On success
-// project.ProjectFileName becomes path; on failure it stays as it was.
-// Saving collapses the contents tree (see SaveTree).
+// project.ProjectFileName becomes path; on failure it stays as it was. A
+// path that is one of the book's files (BookFiles) is refused with "Cannot
+// create file %s" before anything is written. Saving collapses the contents tree (see SaveTree).
 void SaveProject(Project& project, const std::string& path);
 
 // Replaces project by the project file at path. The file is read into a new

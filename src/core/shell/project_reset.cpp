@@ -4,10 +4,12 @@
 
 #include "core/appearance/toolbar_commands.h"
 #include "core/contents/tree_record.h"
+#include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/profile_ini.h"
 #include "core/platform/stream.h"
 #include "core/platform/tool_folder.h"
+#include "core/shell/book_files.h"
 #include "core/shell/settings_keys.h"
 
 namespace bookloom {
@@ -37,6 +39,12 @@ std::string ButtonsFolder(std::string_view tool_folder) {
   if (auto found = FindInFolder(std::string(tool_folder), kButtonsFolderName); found && DirectoryExists(*found))
     return WithTrailingSeparator(*found);
   return WithTrailingSeparator(tool_folder) + std::string(kButtonsFolderName) + kNativeSeparator;
+}
+
+// Refuses saved defaults that would be written over a file the project
+// reads (a book kept in the tool folder, say), before any is written.
+void RefuseOverProjectFiles(const Project& project, const std::vector<std::string>& outputs) {
+  RefuseOutputsOntoInputs(outputs, ProjectInputFiles(project));
 }
 
 // The initial value of the number setting key.
@@ -122,6 +130,9 @@ void ResetProject(Project& project) { ResetProject(project, ToolFolder()); }
 
 void SaveToolbarDefaults(const Project& project, std::string_view tool_folder) {
   const std::string buttons = ButtonsFolder(tool_folder);
+  std::vector<std::string> outputs{DefaultsFilePath(tool_folder)};
+  for (const ToolbarCommand& command : kToolbarCommands) outputs.push_back(TargetFile(buttons, command.buttons_file));
+  RefuseOverProjectFiles(project, outputs);
   if (CreateFolder(buttons)) {
     for (std::size_t i = 0; i < kToolbarButtonCount; ++i) {
       if (const Picture* glyph = SavablePicture(project.pictures.glyphs[i]))
@@ -135,10 +146,10 @@ void SaveToolbarDefaults(const Project& project, std::string_view tool_folder) {
 
 void SaveLogoDefaults(const Project& project, std::string_view tool_folder) {
   std::string logo_path;
-  if (const Picture* logo = SavablePicture(project.pictures.logo)) {
-    logo_path = TargetFile(tool_folder, std::string(kLogoFileStem) + std::string(logo->Extension()));
-    logo->SaveToFile(logo_path);
-  }
+  const Picture* logo = SavablePicture(project.pictures.logo);
+  if (logo) logo_path = TargetFile(tool_folder, std::string(kLogoFileStem) + std::string(logo->Extension()));
+  RefuseOverProjectFiles(project, {logo_path, DefaultsFilePath(tool_folder)});
+  if (logo) logo->SaveToFile(logo_path);
   ProfileIni defaults(DefaultsFilePath(tool_folder));
   defaults.WriteString(kDefaultsSection, kLogoFileKey, logo_path);
   defaults.WriteString(kDefaultsSection, kLogoUrlKey, project.settings.LogoUrl);
@@ -147,19 +158,26 @@ void SaveLogoDefaults(const Project& project, std::string_view tool_folder) {
 }
 
 void SaveBackgroundDefault(const Project& project, std::string_view tool_folder) {
-  if (const Picture* background = SavablePicture(project.pictures.toolbar_background))
-    background->SaveToFile(TargetFile(tool_folder, kBackgroundFileName));
+  if (const Picture* background = SavablePicture(project.pictures.toolbar_background)) {
+    const std::string path = TargetFile(tool_folder, kBackgroundFileName);
+    RefuseOverProjectFiles(project, {path});
+    background->SaveToFile(path);
+  }
 }
 
 void SaveStatusBarDefaults(const Project& project, std::string_view tool_folder) {
+  RefuseOverProjectFiles(project, {DefaultsFilePath(tool_folder)});
   ProfileIni defaults(DefaultsFilePath(tool_folder));
   defaults.WriteString(kDefaultsSection, kStatusText1Key, project.settings.Product);
   defaults.WriteString(kDefaultsSection, kStatusText2Key, project.settings.Copyright);
 }
 
 void SaveIconDefault(const Project& project, std::string_view tool_folder) {
-  if (const Picture* icon = SavablePicture(project.pictures.icon))
-    icon->SaveToFile(TargetFile(tool_folder, kIconFileName));
+  if (const Picture* icon = SavablePicture(project.pictures.icon)) {
+    const std::string path = TargetFile(tool_folder, kIconFileName);
+    RefuseOverProjectFiles(project, {path});
+    icon->SaveToFile(path);
+  }
 }
 
 }  // namespace bookloom

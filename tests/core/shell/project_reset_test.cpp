@@ -7,6 +7,7 @@
 #include "core/appearance/bitmap.h"
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
+#include "core/appearance/toolbar_commands.h"
 #include "core/platform/paths.h"
 #include "core/platform/profile_ini.h"
 #include "core/shell/project_reset.h"
@@ -317,6 +318,41 @@ TEST_F(ResetTest, LogoThatCannotBeWrittenWritesNoKey) {
   p.pictures.logo = Bitmap(7);
   EXPECT_ERROR_MSG(SaveLogoDefaults(p, tool_.Path()), "Cannot create file " + Tool("logo.bmp"));
   EXPECT_FALSE(FileExists(Tool("Default.ini")));
+}
+
+TEST_F(ResetTest, SavedDefaultsNeverReplaceAFileOfTheBook) {
+  // A book kept in the tool folder: each file a writer would replace is one
+  // of its pages.
+  const std::string buttons_file(kToolbarCommands[0].buttons_file);
+  struct Case {
+    std::string file;  // relative to the tool folder
+    void (*save)(const Project&, std::string_view);
+  };
+  const Case cases[] = {
+      {"Default.ini", &SaveStatusBarDefaults},
+      {"logo.bmp", &SaveLogoDefaults},
+      {std::string(kBackgroundFileName), &SaveBackgroundDefault},
+      {std::string(kIconFileName), &SaveIconDefault},
+      {"Buttons/" + buttons_file, &SaveToolbarDefaults},
+  };
+  for (const Case& c : cases) {
+    TempDir tool;
+    const std::string page = tool.Write(c.file, "a page of the book");
+    Project p;
+    p.pictures.logo = Bitmap(7);
+    p.pictures.toolbar_background = Bitmap(8);
+    p.pictures.icon = Icon(9);
+    p.settings.FilePath = WithTrailingSeparator(DirectoryPart(page));
+    p.source_files.push_back({FileNamePart(page), ""});
+    try {
+      c.save(p, tool.Path());
+      ADD_FAILURE() << c.file << " was written";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file " + page) << c.file;
+      EXPECT_NE(e.reason().find("the same file as the input " + page), std::string::npos) << e.reason();
+    }
+    EXPECT_EQ(testing::ReadText(page), "a page of the book") << c.file;
+  }
 }
 
 TEST_F(ResetTest, EmptyPictureSlotsSaveNoFile) {
