@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "core/appearance/icon.h"
 #include "core/appearance/picture.h"
@@ -23,6 +24,7 @@
 #include "core/platform/output_path.h"
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
+#include "core/platform/text.h"
 #include "core/shell/book_files.h"
 #include "core/sources/file_helpers.h"
 #include "core/sources/file_list.h"
@@ -774,6 +776,33 @@ void CheckBookFits(const ReaderRuntime& runtime, const std::vector<PageJob>& job
   if (least > runtime.max_book_size) Raise(msg::kBookTooLarge, output_path);
 }
 
+// Refuses a book in which a file could not be found again: the archive
+// keeps names of at most 255 bytes and finds them without regard to letter
+// case, so two names that differ only in case, or a name that is cut, would
+// leave one file unreachable. The same file listed twice stays allowed (the
+// reader finds its first copy).
+void RefuseLostNames(const std::vector<PageJob>& jobs) {
+  std::unordered_map<std::string, const PageJob*> first_by_key;
+  first_by_key.reserve(jobs.size() + 1);
+  first_by_key.emplace(UpperName(kSettingsArchiveMember), nullptr);
+  for (const PageJob& job : jobs) {
+    if (job.name.size() > kMaxMemberNameLength)
+      throw Error("The file " + job.path + " cannot be packed: its name in the book, " + job.name + ", has " +
+                  std::to_string(job.name.size()) + " bytes, and an eBook keeps names of at most " +
+                  std::to_string(kMaxMemberNameLength) + "; shorten it");
+    const auto [it, added] = first_by_key.emplace(UpperName(job.name), &job);
+    if (added) continue;
+    const PageJob* first = it->second;
+    if (first == nullptr)
+      throw Error("The file " + job.path + " cannot be packed: an eBook keeps its settings under the name " +
+                  std::string(kSettingsArchiveMember) + "; rename it");
+    if (first->name == job.name) continue;
+    throw Error("The files " + first->path + " and " + job.path +
+                " differ only in letter case, and an eBook finds its files without regard to letter case, so one "
+                "of them could not be shown; rename one of them");
+  }
+}
+
 // Refuses an output that would replace a file the compile reads.
 void RefuseOutputOntoInputs(const Project& project, const CompileOptions& options,
                             const std::optional<std::string>& skin_folder, const std::string& output_path) {
@@ -810,6 +839,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   progress.Set(0);
   const TFileCompressionLevel page_level = PageCompressionLevel(s.Compression);
   const std::vector<PageJob> jobs = PageJobs(project, page_level);
+  RefuseLostNames(jobs);
   CheckBookFits(options.runtime, jobs, output_path);
 
   std::optional<std::string> skin_folder;

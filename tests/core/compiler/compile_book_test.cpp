@@ -398,6 +398,43 @@ TEST_F(CompileBookTest, a_row_listed_twice_gives_two_members) {
 
 // Failures: the message, and no output file left behind; a file that was
 // there before stays as it was.
+TEST_F(CompileBookTest, a_file_the_book_could_not_find_again_is_refused_naming_it) {
+  // Case-blind names, names cut to 255 bytes and the settings' own name
+  // would each leave one file unreachable.
+  const std::string long_name(256, 'n');
+  struct Case {
+    std::vector<std::string> files;  // relative paths under the source folder
+    std::vector<std::string> named;  // full paths the message names
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"index.htm", "Index.htm"}, {source_ + "index.htm", source_ + "Index.htm"}, "differ only in letter case"},
+      {{"pages/a.htm", "PAGES/A.HTM"}, {source_ + "pages/a.htm", source_ + "PAGES/A.HTM"}, "differ only in letter case"},
+      {{"\xc3\xa9t\xc3\xa9.htm", "\xc3\x89T\xc3\x89.htm"}, {source_ + "\xc3\xa9t\xc3\xa9.htm"}, "differ only in letter case"},
+      {{"pages/" + long_name.substr(0, 250)}, {source_ + "pages/" + long_name.substr(0, 250)}, "at most 255"},
+      {{"EBOOKINFO.DAT"}, {source_ + "EBOOKINFO.DAT"}, "its settings under the name ebookInfo.dat"},
+  };
+  for (const Case& c : cases) {
+    project_.source_files.clear();
+    for (const std::string& file : c.files) {
+      dir_.Write("book/" + file, "x");
+      const std::string stored = NativeToStored(file);
+      const std::size_t cut = stored.rfind('\\');
+      project_.source_files.push_back(cut == std::string::npos ? FileEntry{stored, ""}
+                                                               : FileEntry{stored.substr(cut + 1), stored.substr(0, cut + 1)});
+    }
+    try {
+      CompileBook(project_, options_);
+      ADD_FAILURE() << c.files[0] << " compiled";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      for (const std::string& path : c.named) EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+    EXPECT_FALSE(fs::exists(project_.settings.OutFile)) << c.files[0];
+  }
+}
+
 TEST_F(CompileBookTest, failures_leave_no_output_behind) {
   const std::string out_folder = dir_.Path() + "out/";
   struct Case {
