@@ -8,13 +8,13 @@
 #include <malloc.h>
 #endif
 
+#include "core/html/html_text.h"
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "reader/book.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
-#include "reader/html_text.h"
 #include "reader/http_rules.h"
 #include "reader/platform.h"
 #include "reader/search_stem.h"
@@ -629,10 +629,10 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
 }
 
 IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallback_codepage) {
-  const bool html = IsHtmlName(name);
-  const int codepage = DetectPageCodepage(bytes, html, fallback_codepage);
+  const bool is_html = IsHtmlName(name);
+  const int codepage = DetectPageCodepage(bytes, is_html, fallback_codepage);
   const std::string text = DecodeToUtf8(bytes, codepage);
-  PageText extracted = html ? ExtractHtmlText(text) : ExtractPlainText(text);
+  html::PageText extracted = is_html ? html::ExtractPageText(text) : html::ExtractPlainText(text);
   IndexedPage page;
   page.page = std::string(name);
   page.title = std::move(extracted.title);

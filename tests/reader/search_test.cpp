@@ -6,8 +6,9 @@
 
 #include "book_builder.h"
 #include "core/archive/crc32.h"
+#include "core/contents/folder_builder.h"
 #include "reader/book.h"
-#include "reader/html_text.h"
+#include "core/html/html_text.h"
 #include "reader/search_index.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
@@ -17,16 +18,16 @@ namespace bookloom::reader {
 namespace {
 
 TEST(extract_html_text, keeps_what_a_reader_sees) {
-  const PageText page = ExtractHtmlText(
+  const html::PageText page = html::ExtractPageText(
       "<html><head><TITLE>The &amp; title</TITLE><style>p{color:red}</style>"
       "<script>var x = '<p>hidden</p>';</script></head><body>"
       "<!-- a <b>comment</b> --><p title=\"a > b\">Caf&eacute; &#233;&#xE9; &lt;tag&gt; &unknown; 3 < 4</p>"
       "<table><tr><td>one</td><td>two</td></tr></table>&nbsp;end</body></html>");
   EXPECT_EQ(page.title, "The & title");
   EXPECT_EQ(page.body, "Caf\xC3\xA9 \xC3\xA9\xC3\xA9 <tag> &unknown; 3 < 4 one two end");
-  EXPECT_EQ(ExtractHtmlText("<p>no title").title, "");
-  EXPECT_EQ(ExtractHtmlText("<script>never closed").body, "");
-  EXPECT_EQ(ExtractPlainText("  a\r\n\tb  ").body, "a b");
+  EXPECT_EQ(html::ExtractPageText("<p>no title").title, "");
+  EXPECT_EQ(html::ExtractPageText("<script>never closed").body, "");
+  EXPECT_EQ(html::ExtractPlainText("  a\r\n\tb  ").body, "a b");
 }
 
 TEST(extract_html_text, reads_the_keywords_of_a_page) {
@@ -41,7 +42,7 @@ TEST(extract_html_text, reads_the_keywords_of_a_page) {
       {R"(<meta name="description" content="not keywords"><p>keywords</p>)", {}},
       {R"(<meta name="keywords">)", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExtractHtmlText(c.html).keywords, c.keywords) << c.html;
+  for (const auto& c : cases) EXPECT_EQ(html::ExtractPageText(c.html).keywords, c.keywords) << c.html;
 }
 
 TEST(search_index, lists_keywords_alphabetically_with_their_pages) {
@@ -314,6 +315,25 @@ TEST(page_text_for, decodes_each_page_by_its_charset) {
   EXPECT_EQ(gbk.title, "\xE4\xB8\xAD");
   EXPECT_EQ(gbk.body, "\xE6\x96\x87");
   EXPECT_EQ(PageTextFor("a.txt", "caf\xE9 <b>", 1252).body, "caf\xC3\xA9 <b>");
+}
+
+// The folder builder's caption and the search text read a page through the
+// one HTML text module: references of every kind come out alike.
+TEST(page_text_for, gives_the_caption_the_folder_builder_gives) {
+  const std::string references =
+      "&#150; &hearts; &rarr; &frac12; &amp; &lt;&gt; &#x20AC;&#128; &eacute;t&eacute &notin; &fake; &#0;&nbsp;end";
+  const std::string expected =
+      "\xE2\x80\x93 \xE2\x99\xA5 \xE2\x86\x92 \xC2\xBD & <> \xE2\x82\xAC\xE2\x82\xAC \xC3\xA9t\xC3\xA9 "
+      "\xE2\x88\x89 &fake; \xEF\xBF\xBD end";
+  const std::string page = "<html><head><title lang=\"en\">" + references + "</title></head><body><h1>" + references +
+                           "</h1><svg><title>icon</title></svg></body></html>";
+  bookloom::testing::TempDir dir;
+  const std::string path = dir.Write("refs.htm", page);
+  const std::string caption = PageCaption(path, CaptionChoice::kReadHtmlTitle);
+  const IndexedPage text = PageTextFor("refs.htm", page, 1252);
+  EXPECT_EQ(caption, expected);
+  EXPECT_EQ(text.title, expected);
+  EXPECT_EQ(text.body, expected);  // the SVG's title is no text of the page
 }
 
 }  // namespace

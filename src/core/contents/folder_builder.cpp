@@ -1,5 +1,6 @@
 #include "core/contents/folder_builder.h"
 
+#include "core/html/html_text.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/page_charset.h"
@@ -27,65 +28,6 @@ namespace {
 
 // Hidden and system entries are left out.
 constexpr std::int32_t kBuildAttributes = kFaReadOnly | kFaDirectory | kFaVolumeId | kFaArchive;
-
-// Reads a file line by line; lines end at CR LF, CR or LF. Plain file
-// descriptors rather than stdio, whose open and close take a process-wide
-// lock: titles are read on many threads at once.
-class LineReader {
- public:
-  explicit LineReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~LineReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-  bool IsOpen() const { return fd_ >= 0; }
-  // The first bytes of the file (up to 1,024), where a page declares its
-  // charset; complete once the first line has been read.
-  const std::string& Head() const { return head_; }
-
-  bool Next(std::string& line) {
-    line.clear();
-    bool any = false;
-    while (true) {
-      if (pos_ == size_ && !Fill()) return any;
-      any = true;
-      // The run of the line held in the buffer, taken at once.
-      const char* from = buffer_ + pos_;
-      const std::size_t left = size_ - pos_;
-      const void* lf = std::memchr(from, '\n', left);
-      const void* cr = std::memchr(from, '\r', lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : left);
-      const char* stop = cr ? static_cast<const char*>(cr) : lf ? static_cast<const char*>(lf) : from + left;
-      const std::size_t end = pos_ + static_cast<std::size_t>(stop - from);
-      line.append(buffer_ + pos_, end - pos_);
-      pos_ = end;
-      if (pos_ == size_) continue;
-      if (buffer_[pos_++] == '\r') {
-        if (pos_ == size_) Fill();
-        if (pos_ < size_ && buffer_[pos_] == '\n') ++pos_;
-      }
-      return true;
-    }
-  }
-
- private:
-  bool Fill() {
-    pos_ = 0;
-    ssize_t n = -1;
-    while (fd_ >= 0 && (n = ::read(fd_, buffer_, sizeof buffer_)) < 0 && errno == EINTR) {
-    }
-    size_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (head_.size() < kHeadSize) head_.append(buffer_, std::min(size_, kHeadSize - head_.size()));
-    return size_ > 0;
-  }
-
-  int fd_ = -1;
-  static constexpr std::size_t kHeadSize = 1024;
-  char buffer_[65536];
-  std::string head_;
-  std::size_t pos_ = 0;
-  std::size_t size_ = 0;
-};
 
 // A page node whose caption is read from its page once the tree is built.
 struct PendingCaption {
@@ -294,11 +236,10 @@ bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildO
 
 namespace {
 
-// A title's bytes in the encoding of the records: decoded by the page's byte
-// order mark or declared charset, else as UTF-8 when they are valid UTF-8,
-// else by the record code page (or windows-1252 when records are UTF-8);
-// characters the record encoding cannot hold become "?".
-std::string TitleInRecordEncoding(const std::string& head, const std::string& raw) {
+// A title's bytes in UTF-8: decoded by the page's byte order mark or
+// declared charset, else as UTF-8 when they are valid UTF-8, else by the
+// record code page (or windows-1252 when records are UTF-8).
+std::string TitleInUtf8(const std::string& head, const std::string& raw) {
   const int record = RecordCodePage();
   int page = 0;
   if (head.rfind("\xEF\xBB\xBF", 0) == 0) {
@@ -309,196 +250,92 @@ std::string TitleInRecordEncoding(const std::string& head, const std::string& ra
     if (const auto declared = CodepageForLabel(label)) page = (*declared == 1200 || *declared == 1201) ? kUtf8CodePage : *declared;
   }
   if (page == 0) page = IsValidUtf8(raw) ? kUtf8CodePage : (record != kUtf8CodePage ? record : 1252);
-  if (page == record && (page != kUtf8CodePage || IsValidUtf8(raw))) return raw;
-  return EncodeFromUtf8Lossy(DecodeToUtf8(raw, page), record);
+  if (page == kUtf8CodePage && IsValidUtf8(raw)) return raw;
+  return DecodeToUtf8(raw, page);
 }
 
 }  // namespace
 
 namespace {
 
-bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+// The bytes a title is read from: the start of the page, and more of it
+// only while the title is still to come, so a large page is rarely read
+// whole. Plain file descriptors rather than stdio, whose open and close
+// take a process-wide lock: titles are read on many threads at once.
+class PageStart {
+ public:
+  explicit PageStart(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~PageStart() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PageStart(const PageStart&) = delete;
+  PageStart& operator=(const PageStart&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Complete() const { return complete_; }
+  const std::string& Bytes() const { return bytes_; }
 
-// Leaves out the tags of a title ("<b>", "</i>", "<!-- -->"); a "<" that
-// opens no tag stays.
-std::string WithoutTags(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    const bool opens_tag = c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!');
-    const std::size_t close = opens_tag ? text.find('>', i) : std::string_view::npos;
-    if (close == std::string_view::npos) {
-      out += c;
-    } else {
-      out += ' ';  // a tag between two words still parts them
-      i = close;
+  // Reads about as much again as has been read (at least 16 KiB); false
+  // once the file is read whole.
+  bool ReadMore() {
+    if (complete_) return false;
+    const std::size_t want = std::max<std::size_t>(bytes_.size(), 16384);
+    const std::size_t had = bytes_.size();
+    bytes_.resize(had + want);
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd_, bytes_.data() + had + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        complete_ = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
     }
+    bytes_.resize(had + got);
+    return true;
   }
-  return out;
-}
 
-// Runs of white space become one space; none is left at either end.
-std::string CollapsedSpaces(std::string_view text) {
-  std::string out;
-  bool space = false;
-  for (const char c : text) {
-    if (IsHtmlSpace(c)) {
-      space = !out.empty();
-    } else {
-      if (space) out += ' ';
-      space = false;
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-namespace {
-
-char AsciiLowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Where tag (in lower case, starting with "<") next occurs in text from
-// from on, ASCII letter case ignored; npos when it does not. Pages are
-// searched in place: a lower-cased copy of each line would cost a page's
-// length for every page of the book.
-std::size_t FindTag(std::string_view text, std::string_view tag, std::size_t from) {
-  while (from < text.size()) {
-    const void* found = std::memchr(text.data() + from, tag.front(), text.size() - from);
-    if (found == nullptr) return std::string_view::npos;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    if (text.size() - at < tag.size()) return std::string_view::npos;
-    std::size_t k = 1;
-    while (k < tag.size() && AsciiLowerChar(text[at + k]) == tag[k]) ++k;
-    if (k == tag.size()) return at;
-    from = at + 1;
-  }
-  return std::string_view::npos;
-}
+ private:
+  int fd_ = -1;
+  std::string bytes_;
+  bool complete_ = false;
+};
 
 }  // namespace
 
 bool ReadPageTitle(const std::string& file_name, std::string& title) {
-  static constexpr std::string_view kOpen = "<title>";
-  static constexpr std::string_view kClose = "</title>";
-  LineReader reader(file_name);
-  if (!reader.IsOpen()) return false;
-  std::string line;
-  std::size_t open = std::string::npos;
-  while (open == std::string::npos) {
-    if (!reader.Next(line)) return false;
-    open = FindTag(line, kOpen, 0);
+  PageStart page(file_name);
+  if (!page.IsOpen()) return false;
+  html::TitleScan scan;
+  while (page.ReadMore()) {
+    scan = html::ScanTitle(page.Bytes(), page.Complete());
+    if (scan.status != html::TitleScan::kUndecided) break;
   }
-  std::string text = line.substr(open + kOpen.size());
-  std::size_t searched = 0;
-  std::size_t close;
-  while ((close = FindTag(text, kClose, searched)) == std::string::npos) {
-    if (!reader.Next(line)) return false;
-    // Only the joint and the new line can hold the closing tag now.
-    searched = text.size() >= kClose.size() ? text.size() - kClose.size() + 1 : 0;
-    // A line break is white space between the words of a title.
-    text += '\n';
-    text += line;
-  }
-  text.resize(close);
-  text = TitleInRecordEncoding(reader.Head(), WithoutTags(text));
-  DecodeEntities(text);
-  // A string of the title's own size: text grew to hold the rest of the line
-  // the title starts on (a whole page when it is one line), and thousands of
-  // captions would keep that much each.
-  title = CollapsedSpaces(text);
-  title.shrink_to_fit();
+  if (scan.status != html::TitleScan::kFound) return false;
+  // Converted to UTF-8 first, so that references and white space are read
+  // as in the reader's search text, then written in the record encoding.
+  const std::string head = page.Bytes().substr(0, 1024);
+  const std::string text = html::TitleText(TitleInUtf8(head, scan.raw));
+  const int record = RecordCodePage();
+  title = record == kUtf8CodePage ? text : EncodeFromUtf8Lossy(text, record);
   return true;
 }
-
-namespace {
-
-struct NamedReference {
-  std::string_view name;
-  std::string_view utf8;
-  bool legacy;  // also recognised without the closing semicolon
-};
-
-constexpr NamedReference kNamedReferences[] = {
-#include "core/contents/html_entities.inc"
-};
-
-const NamedReference* FindReference(std::string_view name) {
-  const auto it = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), name,
-                                   [](const NamedReference& r, std::string_view n) { return r.name < n; });
-  return it != std::end(kNamedReferences) && it->name == name ? it : nullptr;
-}
-
-// What a browser shows for a numeric reference: the code points 80 to 9F
-// taken as windows-1252, and the replacement character for nothing, a
-// surrogate or a number past Unicode.
-char32_t ReferencedCodePoint(unsigned long value) {
-  static constexpr char16_t kWindows1252[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
-  if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
-  return static_cast<char32_t>(value);
-}
-
-// The reference that starts at text[at] (an "&"): its UTF-8 text and its
-// length; a length of 0 when it is no reference.
-std::pair<std::string, std::size_t> ReferenceAt(std::string_view text, std::size_t at) {
-  std::size_t i = at + 1;
-  if (i < text.size() && text[i] == '#') {
-    ++i;
-    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    if (hex) ++i;
-    const std::size_t digits = i;
-    unsigned long value = 0;
-    for (; i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
-                                   : std::isdigit(static_cast<unsigned char>(text[i])));
-         ++i) {
-      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-      const auto digit = static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
-      // Held at a number past Unicode, so that long runs cannot overflow.
-      value = std::min<unsigned long>(value * (hex ? 16 : 10) + digit, 0x110000);
-    }
-    if (i == digits) return {{}, 0};
-    if (i < text.size() && text[i] == ';') ++i;
-    std::string utf8;
-    AppendUtf8(utf8, ReferencedCodePoint(value));
-    return {utf8, i - at};
-  }
-  std::size_t end = i;
-  while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
-  const std::string_view name = text.substr(i, end - i);
-  if (end < text.size() && text[end] == ';')
-    if (const NamedReference* r = FindReference(name)) return {std::string(r->utf8), end + 1 - at};
-  // Without the semicolon only the old names count, the longest that fits.
-  for (std::size_t length = name.size(); length > 0; --length) {
-    const NamedReference* r = FindReference(name.substr(0, length));
-    if (r && r->legacy) return {std::string(r->utf8), 1 + length};
-  }
-  return {{}, 0};
-}
-
-}  // namespace
 
 void DecodeEntities(std::string& text) {
   if (text.find('&') == std::string::npos) return;
   const int record = RecordCodePage();
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '&') {
-      auto [utf8, length] = ReferenceAt(text, i);
-      if (length != 0) {
-        // A no-break space is an ordinary space in a caption.
-        if (utf8 == "\xC2\xA0") utf8 = " ";
-        out += record == kUtf8CodePage ? utf8 : EncodeFromUtf8Lossy(utf8, record);
-        i += length;
-        continue;
-      }
+    std::string utf8;
+    const std::size_t length = text[i] == '&' ? html::ReadReference(text, i, utf8) : 0;
+    if (length == 0) {
+      out += text[i++];
+      continue;
     }
-    out += text[i++];
+    // A no-break space is an ordinary space in a caption.
+    if (utf8 == "\xC2\xA0") utf8 = " ";
+    out += record == kUtf8CodePage ? utf8 : EncodeFromUtf8Lossy(utf8, record);
+    i += length;
   }
   text = std::move(out);
 }
@@ -527,8 +364,9 @@ bool ReplaceAllText(std::string& text, std::string_view from, std::string_view t
 
 std::string NameWithoutExt(std::string_view path) {
   const std::string name = LocalFileNamePart(path);
-  const std::size_t dot = name.find('.');
-  return dot == std::string::npos ? std::string() : name.substr(0, dot);
+  // A dot that begins the name starts no extension.
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 }  // namespace bookloom

@@ -61,14 +61,15 @@ bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* p
 // node was added.
 bool CreateWithFolders(ContentsTree& tree, std::string_view folder, const BuildOptions& options);
 
-// The text of the first <title> element of the page (tags matched without
-// regard to letter case; a title may run over several lines), as a reader
-// sees it: tags inside it left out, DecodeEntities applied, every run of
-// white space (line breaks included) made one space and none kept at the
-// ends. The title is converted from the page's encoding (byte order mark,
-// declared charset, else UTF-8 when valid, else the record code page or
-// windows-1252) to the encoding of the records. Leaves title untouched and
-// returns false when the page has no complete title or cannot be read.
+// The page's title as a reader sees it (html::ScanTitle, html::TitleText):
+// the first <title> element outside inline SVG, inside <head> when the page
+// has one, with attributes allowed and the tag name in any case; tags inside
+// it left out, character references decoded, white space collapsed. The
+// title is decoded from the page's encoding (byte order mark, declared
+// charset, else UTF-8 when valid, else the record code page or
+// windows-1252) and written in the encoding of the records. Leaves title
+// untouched and returns false when the page has no complete title or cannot
+// be read.
 bool ReadPageTitle(const std::string& file_name, std::string& title);
 
 // Decodes every HTML character reference of text (in the record encoding):
@@ -84,8 +85,9 @@ void DecodeEntities(std::string& text);
 // empty from never does.
 bool ReplaceAllText(std::string& text, std::string_view from, std::string_view to, bool case_sensitive);
 
-// The file-name part of path up to its first dot; empty when it has no dot
-// ("my.page.htm" gives "my").
+// The file-name part of path without its last extension ("release.notes.v2.htm"
+// gives "release.notes.v2"); the whole name when it has none ("README",
+// ".profile").
 std::string NameWithoutExt(std::string_view path);
 
 }  // namespace bookloom

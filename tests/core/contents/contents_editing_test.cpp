@@ -267,7 +267,7 @@ TEST_F(EditingTest, DropFilesAndFoldersFromFolderView) {
       tree_, N("T"), {titled, untitled, book.Path() + "missing.htm", text, book.Path() + "part", book.Path() + "empty/"},
       options);
   EXPECT_EQ(added, 5u);
-  EXPECT_EQ(Shape(tree_), "T(First two notes part(Part A) empty)");
+  EXPECT_EQ(Shape(tree_), "T(First two.page notes part(Part A) empty)");
   EXPECT_EQ(N("First")->Link(), "one.htm");
   EXPECT_EQ(N("First")->ImageIndex(), 4);
   EXPECT_EQ(N("Part A")->Link(), "part\\a.htm");

@@ -65,10 +65,10 @@ TEST_F(FolderBuilderTest, CaptionsAndFilterStarDotStar) {
   options_.caption = CaptionChoice::kReadFilename;
   options_.filter = "*.*";
   EXPECT_TRUE(BuildBook());
-  EXPECT_EQ(Find(tree_, "my")->Link(), "sub\\my.page.htm");
+  EXPECT_EQ(Find(tree_, "my.page")->Link(), "sub\\my.page.htm");
   EXPECT_EQ(Find(tree_, "notes")->Link(), "sub\\notes.txt");
-  // A name without a dot qualifies under "*.*" and has an empty caption.
-  EXPECT_EQ(Find(tree_, "")->Link(), "sub\\README");
+  // A name without a dot qualifies under "*.*" and is its own caption.
+  EXPECT_EQ(Find(tree_, "README")->Link(), "sub\\README");
   EXPECT_EQ(Find(tree_, "sub")->ChildCount(), 3u);
 }
 
@@ -219,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"<title>&lt;b&gt; stays</title>", "<b> stays"},
                       TitleCase{"<title> &nbsp; &#32;\r\n </title>", ""},
                       TitleCase{"<title></title>", ""}, TitleCase{"<html>none</html>", nullptr},
+                      // Attributes, any case, and only the head's title where there is a head.
+                      TitleCase{"<head><title xmlns:d=\"http://docbook.org/ns/docbook\">Chapter&nbsp;1. Setup</title>",
+                                "Chapter 1. Setup"},
+                      TitleCase{"<HEAD><TiTlE lang=en\n>Tagged</tItLe></HEAD>", "Tagged"},
+                      TitleCase{"<head><meta charset=utf-8></head><body><title>Body</title>", nullptr},
+                      TitleCase{"<head></head><body><svg><title>Circle</title></svg></body>", nullptr},
+                      TitleCase{"<svg><title>Circle</title></svg><svg/><title>Page</title>", "Page"},
+                      TitleCase{"<script>document.write('<title>No</title>')</script><title>Yes</title>", "Yes"},
+                      TitleCase{"<!-- <title>Old</title> --><title>New</title>", "New"},
                       TitleCase{"<title>never\r\nclosed", nullptr}, TitleCase{"", nullptr}));
 
 TEST(DecodeEntities, QuotationMarksFollowTheRecordCodePage) {
@@ -275,6 +284,16 @@ TEST(ReadPageTitle, ShortTitleOfAOneLinePageHoldsLittleMemory) {
   EXPECT_LT(title.capacity(), 64u);
 }
 
+// The start of a page is read first; a title after a long head is still found.
+TEST(ReadPageTitle, TitleAfterALongHeadIsFound) {
+  testing::TempDir dir;
+  const std::string path = dir.Write(
+      "long.htm", "<head><style>" + std::string(100000, 'x') + "</style><title>Late</title></head><body>b</body>");
+  std::string title;
+  ASSERT_TRUE(ReadPageTitle(path, title));
+  EXPECT_EQ(title, "Late");
+}
+
 TEST(ReadPageTitle, MissingFileLeavesTitle) {
   std::string title = "old";
   EXPECT_FALSE(ReadPageTitle("/nonexistent/page.htm", title));
@@ -302,10 +321,11 @@ TEST(ReplaceAllText, Cases) {
 }
 
 TEST(NameWithoutExt, Cases) {
-  EXPECT_EQ(NameWithoutExt("/book/my.page.htm"), "my");
+  EXPECT_EQ(NameWithoutExt("/book/my.page.htm"), "my.page");
+  EXPECT_EQ(NameWithoutExt("release.notes.v2.htm"), "release.notes.v2");
   EXPECT_EQ(NameWithoutExt("images\\pic.jpg"), "pic");
-  EXPECT_EQ(NameWithoutExt("/a.b/README"), "");
-  EXPECT_EQ(NameWithoutExt(".profile"), "");
+  EXPECT_EQ(NameWithoutExt("/a.b/README"), "README");
+  EXPECT_EQ(NameWithoutExt(".profile"), ".profile");
   EXPECT_EQ(NameWithoutExt("index.htm"), "index");
   EXPECT_EQ(NameWithoutExt("/book/Part 1: Basics/Chapter 1: Intro.htm"), "Chapter 1: Intro");
 }
