@@ -105,7 +105,11 @@ class LanguageTest : public QObject {
       WriteFile(tool + "language", "B.ini", "[Info]\r\nLanguage=Second\r\nCodepage=1250\r\n[String]\r\nNew=B-New\r\n");
     };
     StudioFixture f(prepare);
-    f.Restart([&] { f.settings()->setValue("Language", 1250); });
+    // Settings that name only the code page (no file chosen by name).
+    f.Restart([&] {
+      f.settings()->setValue("Language", 1250);
+      f.settings()->remove("LanguageFile");
+    });
     QCOMPARE(f.form().btnNew->text(), QString("B-New"));
     QCOMPARE(CheckedItems(f.form()), QStringList({"Second"}));
   }

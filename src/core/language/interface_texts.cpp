@@ -177,6 +177,31 @@ std::string_view SectionName(TextSection section) {
   return {};
 }
 
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string InterfaceTexts::Lookup(TextSection section, std::string_view english) const {
+  if (table) {
+    const auto found = table->find({section, LowerAscii(english)});
+    if (found != table->end() && !found->second.empty()) return found->second;
+  }
+  return std::string(english);
+}
+
 InterfaceTexts InterfaceTexts::English() {
   InterfaceTexts texts;
   VisitTexts(texts, [](TextSection, std::string_view, std::string_view english, std::string& field) {
@@ -195,6 +220,18 @@ bool ApplyLanguage(const std::string& path, InterfaceTexts& texts) {
   });
   // The about previews take the about button's new caption.
   texts.about_caption = texts.strings.tool_about;
+  auto table = std::make_shared<InterfaceTexts::Table>();
+  for (const TextSection section : {TextSection::kDlg, TextSection::kMenu, TextSection::kString}) {
+    for (const std::string& line : file.ReadSectionValues(SectionName(section))) {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string_view key = TrimBlanks(std::string_view(line).substr(0, equals));
+      const std::string_view value = TrimBlanks(std::string_view(line).substr(equals + 1));
+      if (key.empty() || value.empty()) continue;
+      table->emplace(std::make_pair(section, LowerAscii(key)), LanguageTextToUtf8(value, codepage));
+    }
+  }
+  texts.table = std::move(table);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // data: the studio copies these into its widgets. Texts are UTF-8 for
 // display.
 #include <array>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +95,19 @@ struct InterfaceTexts {
     std::string language_button;
   } strings;
 
+  // Any other text of the interface by its English key: the translation the
+  // language file gives in section (UTF-8), else english itself. This keys
+  // the texts that have no field above (the studio's own labels, tooltips,
+  // accessible names and messages).
+  std::string Lookup(TextSection section, std::string_view english) const;
+
   // The built-in English interface.
   static InterfaceTexts English();
+
+  // Every entry of the DLG, Menu and String sections of the file applied
+  // last, decoded, by section and lower-case key; none for English.
+  using Table = std::map<std::pair<TextSection, std::string>, std::string>;
+  std::shared_ptr<const Table> table;
 };
 
 // Applies a language file: every text is looked up in its section with the

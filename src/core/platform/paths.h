@@ -68,4 +68,10 @@ std::vector<std::string> ListFolder(const std::string& folder);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
 
+// Whether files can be created in the existing folder (its permissions, a
+// read-only file system or an immutable folder all say no).
+bool CanWriteInFolder(const std::string& folder);
+// Whether the existing file can be opened for writing.
+bool CanWriteFile(const std::string& path);
+
 }  // namespace bookloom

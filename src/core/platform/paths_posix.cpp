@@ -1,6 +1,7 @@
 // The file system of POSIX systems: tests, lookups and listings of paths.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -65,5 +66,11 @@ bool CreateFolder(const std::string& path) {
   while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
   return ::mkdir(p.c_str(), 0777) == 0 || DirectoryExists(p);
 }
+
+bool CanWriteInFolder(const std::string& folder) {
+  return DirectoryExists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool CanWriteFile(const std::string& path) { return FileExists(path) && ::access(path.c_str(), W_OK) == 0; }
 
 }  // namespace bookloom

@@ -84,4 +84,23 @@ bool CreateFolder(const std::string& path) {
   return ::CreateDirectoryW(Widen(p).c_str(), nullptr) != 0 || DirectoryExists(p);
 }
 
+bool CanWriteInFolder(const std::string& folder) {
+  if (!DirectoryExists(folder)) return false;
+  // Folder permissions are not visible in attributes: a probe file answers.
+  std::string probe = folder;
+  while (!probe.empty() && (probe.back() == '/' || probe.back() == '\\')) probe.pop_back();
+  probe += "\\.bookloom-write-probe";
+  const HANDLE file = ::CreateFileW(Widen(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+bool CanWriteFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
 }  // namespace bookloom

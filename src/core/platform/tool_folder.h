@@ -9,6 +9,12 @@ namespace bookloom {
 // "Buttons", "Themes" and "language".
 std::string ToolFolder();
 
+// The user's own configuration folder of the tool, with a trailing
+// separator: "bookloom-studio" in $XDG_CONFIG_HOME (else ~/.config) on
+// Linux, "Lumora77\Bookloom Studio" in %APPDATA% on Windows. It may not
+// exist yet; empty when no such place is known.
+std::string UserConfigFolder();
+
 // The full path of the running executable.
 std::string ExecutablePath();
 

@@ -1,8 +1,11 @@
 // The running executable's path on Linux.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <vector>
 
+#include "core/platform/paths.h"
 #include "core/platform/tool_folder.h"
 
 namespace bookloom {
@@ -15,6 +18,14 @@ std::string ExecutablePath() {
     if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string UserConfigFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/')
+    return JoinPath(xdg, "bookloom-studio") + "/";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+    return JoinPath(JoinPath(home, ".config"), "bookloom-studio") + "/";
+  return {};
 }
 
 }  // namespace bookloom

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/platform/paths.h"
 #include "core/platform/tool_folder.h"
 #include "core/platform/win32_text.h"
 
@@ -18,6 +19,13 @@ std::string ExecutablePath() {
     if (buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string UserConfigFolder() {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD n = ::GetEnvironmentVariableW(L"APPDATA", buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return {};
+  return WithTrailingSeparator(Narrow(std::wstring(buffer.data(), n))) + "Lumora77\\Bookloom Studio\\";
 }
 
 }  // namespace bookloom

@@ -5,6 +5,8 @@
 // (toolbar background) and "Default.ico". Nothing is cached: every reset reads
 // them afresh, every "Set As Default" writes at once. Files of the tool folder
 // are found without regard to letter case.
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,18 @@ void ResetProject(Project& project, std::string_view tool_folder);
 // ResetProject with the tool folder of the running tool.
 void ResetProject(Project& project);
 
+// Where "Set As Default" writes (with a trailing separator): the tool folder
+// while files can be created in it (and its "Default.ini" can be written),
+// else the user's configuration folder (UserConfigFolder). In that case the
+// reset reads every default from the user's folder first and from the tool
+// folder when the user's folder does not have it (key by key for
+// "Default.ini", file by file for the pictures).
+std::string DefaultsWriteFolder(std::string_view tool_folder);
+
+// The toolbar labels the saved defaults hold, each only when its key is there.
+std::array<std::optional<std::string>, kToolbarButtonCount> SavedToolbarLabels(std::string_view tool_folder);
+
+// Every writer below returns the folder it wrote to (DefaultsWriteFolder).
 // In the writers below a picture slot that holds no picture (or an empty one)
 // saves no file.
 //
@@ -57,21 +71,21 @@ void ResetProject(Project& project);
 // When the folder cannot be created no picture is saved, and the labels are
 // still written. A picture that cannot be written ("Cannot create file %s")
 // stops the command before the remaining pictures and the labels.
-void SaveToolbarDefaults(const Project& project, std::string_view tool_folder);
+std::string SaveToolbarDefaults(const Project& project, std::string_view tool_folder);
 
 // Logo "Set As Default": saves the logo in its own format as "logo" with the
 // extension of its kind, then writes Logofile (that path; empty without a
 // logo picture), LogoUrl, LogoHeight and LogoWidth. A failed picture write
 // writes no key.
-void SaveLogoDefaults(const Project& project, std::string_view tool_folder);
+std::string SaveLogoDefaults(const Project& project, std::string_view tool_folder);
 
 // Background "Set As Default": saves the toolbar background as "Back.bmp".
-void SaveBackgroundDefault(const Project& project, std::string_view tool_folder);
+std::string SaveBackgroundDefault(const Project& project, std::string_view tool_folder);
 
 // Status bar "Set As Default": writes text1 (Product) and text2 (Copyright).
-void SaveStatusBarDefaults(const Project& project, std::string_view tool_folder);
+std::string SaveStatusBarDefaults(const Project& project, std::string_view tool_folder);
 
 // Icon "Set As Default": saves the icon as "Default.ico".
-void SaveIconDefault(const Project& project, std::string_view tool_folder);
+std::string SaveIconDefault(const Project& project, std::string_view tool_folder);
 
 }  // namespace bookloom

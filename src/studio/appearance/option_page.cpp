@@ -214,6 +214,8 @@ void OptionPage::FlatButton12Click() {
   if (!file.isEmpty()) Edit_DeFault->setText(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }
 
-void OptionPage::LumFlatButton1Click() { SaveIconDefault(project(), form().environment().tool_folder); }
+void OptionPage::LumFlatButton1Click() {
+  form().ReportDefaultsSaved(SaveIconDefault(project(), form().environment().tool_folder));
+}
 
 }  // namespace bookloom::studio

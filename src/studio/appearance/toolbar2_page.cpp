@@ -231,10 +231,16 @@ void Toolbar2Page::ChkBoxStubarClick() {
   emit projectChanged();
 }
 
-void Toolbar2Page::LumFlatButton3Click() { SaveLogoDefaults(project(), form().environment().tool_folder); }
+void Toolbar2Page::LumFlatButton3Click() {
+  form().ReportDefaultsSaved(SaveLogoDefaults(project(), form().environment().tool_folder));
+}
 
-void Toolbar2Page::LumFlatButton2Click() { SaveBackgroundDefault(project(), form().environment().tool_folder); }
+void Toolbar2Page::LumFlatButton2Click() {
+  form().ReportDefaultsSaved(SaveBackgroundDefault(project(), form().environment().tool_folder));
+}
 
-void Toolbar2Page::LumFlatButton4Click() { SaveStatusBarDefaults(project(), form().environment().tool_folder); }
+void Toolbar2Page::LumFlatButton4Click() {
+  form().ReportDefaultsSaved(SaveStatusBarDefaults(project(), form().environment().tool_folder));
+}
 
 }  // namespace bookloom::studio

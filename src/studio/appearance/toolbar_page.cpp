@@ -169,7 +169,7 @@ void ToolbarPage::ChkBoxbtncapClick() {
 
 void ToolbarPage::btnDefault1Click() {
   // The labels on screen are the project's; they go to the defaults as shown.
-  SaveToolbarDefaults(project(), form().environment().tool_folder);
+  form().ReportDefaultsSaved(SaveToolbarDefaults(project(), form().environment().tool_folder));
 }
 
 }  // namespace bookloom::studio

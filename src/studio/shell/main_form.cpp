@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "core/appearance/toolbar_commands.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
@@ -36,6 +38,7 @@
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/side_task_bar.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -43,6 +46,9 @@ namespace {
 
 constexpr char kProjectFilter[] = "eBook Project (*.ebj)|*.ebj";
 constexpr char kLanguageKey[] = "Language";
+// The file name of the language chosen last ("" for the built-in English);
+// it tells apart files that share a code page, and English from them.
+constexpr char kLanguageFileKey[] = "LanguageFile";
 constexpr char kRecentKey[] = "RecentProjects";
 constexpr char kGeometryKey[] = "MainWindow/Geometry";
 constexpr char kStateKey[] = "MainWindow/State";
@@ -70,6 +76,7 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
     : QMainWindow(parent), environment_(std::move(environment)) {
   setObjectName("MainForm");
   setAccessibleName("Bookloom Studio");
+  EnsureStudioPictures();
   setWindowIcon(QIcon(":/studio/icon.ico"));
   if (!environment_.settings)
     environment_.settings = std::make_shared<QSettings>("Lumora77", "Bookloom Studio");
@@ -106,6 +113,8 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
   bool ok = false;
   const int number = remembered.toInt(&ok);
   CurrentCodepage = remembered.isValid() && ok ? number : -1;
+  if (environment_.settings->contains(kLanguageFileKey))
+    remembered_language_file_ = environment_.settings->value(kLanguageFileKey).toString();
 
   resize(730, 607);
   const QByteArray geometry = environment_.settings->value(kGeometryKey).toByteArray();
@@ -122,6 +131,8 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
 TMainForm::~TMainForm() {
   SetErrorTranslator(nullptr);
   environment_.settings->setValue(kLanguageKey, CurrentCodepage);
+  environment_.settings->setValue(kLanguageFileKey,
+                                  CurrentLanguageFile.empty() ? QString() : FromRecord(LocalFileNamePart(CurrentLanguageFile)));
   environment_.settings->setValue(kGeometryKey, saveGeometry());
   environment_.settings->setValue(kSplitterKey, Splitter1->saveState());
   environment_.settings->setValue(kContentsSplitterKey, contents_page->SplitterContents->saveState());
@@ -321,6 +332,7 @@ void TMainForm::BuildLanguageMenu() {
 // ---- texts ------------------------------------------------------------------
 
 void TMainForm::ApplyTexts() {
+  SetUiTexts(texts_);
   const auto& m = texts_.menu;
   const auto& s = texts_.strings;
   M_File->setTitle(FromUtf8(m.file));
@@ -397,6 +409,22 @@ QString TMainForm::TranslateError(const Error& error) const {
 }
 
 void TMainForm::ChooseStartupLanguage() {
+  // The language chosen last, by its file: English stays English, and of two
+  // files that share a code page the one chosen comes back.
+  if (remembered_language_file_ && CurrentCodepage != -1) {
+    if (remembered_language_file_->isEmpty()) {
+      LanguageClick(-1);
+      KeepSavedLabelsOfStartProject();
+      return;
+    }
+    for (std::size_t i = 0; i < languages_.size(); ++i) {
+      if (FromRecord(LocalFileNamePart(languages_[i].path)).compare(*remembered_language_file_, Qt::CaseInsensitive) == 0) {
+        LanguageClick(static_cast<int>(i));
+        KeepSavedLabelsOfStartProject();
+        return;
+      }
+    }
+  }
   // On the very first start a language file is taken only when it is the
   // locale's language, not merely one sharing its code page.
   const bool first_start = CurrentCodepage == -1;
@@ -406,6 +434,16 @@ void TMainForm::ChooseStartupLanguage() {
   if (chosen) LanguageClick(static_cast<int>(*chosen));
   else
     for (QAction* a : PopLanguage->actions()) a->setChecked(a->data().toInt() == -1);
+  KeepSavedLabelsOfStartProject();
+}
+
+void TMainForm::KeepSavedLabelsOfStartProject() {
+  // The language applied at start-up sets the toolbar labels as a switch
+  // does; the new project keeps the labels saved as defaults.
+  if (IsModified() || !project_.ProjectFileName.empty()) return;
+  TakeNewProjectLabels();
+  ShowProject();
+  MarkSaved();
 }
 
 // ---- pages ------------------------------------------------------------------
@@ -452,6 +490,19 @@ void TMainForm::ResetProject() {
     ~ShowAfter() { form.ShowReplacedProject(); }
   } show_after{*this};
   bookloom::ResetProject(project_, environment_.tool_folder);
+  TakeNewProjectLabels();
+}
+
+void TMainForm::TakeNewProjectLabels() {
+  const auto saved = SavedToolbarLabels(environment_.tool_folder);
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    std::string& label = project_.settings.ToolbarLabels[i];
+    // The reset's own text (the key) when neither has one; a label the
+    // record encoding cannot hold keeps it too.
+    label = saved[i] ? *saved[i] : std::string(kToolbarCommands[i].default_key);
+    if (!saved[i] && !CurrentLanguageFile.empty())
+      Guarded(this, [&] { label = ToRecord(FromUtf8(texts_.strings.toolbar_labels[i])); });
+  }
 }
 
 void TMainForm::ShowReplacedProject() {
@@ -581,6 +632,19 @@ void TMainForm::M_UserManualClick() {
 void TMainForm::M_AboutClick() {
   CentreOnScreen(*FrmAbout);
   FrmAbout->exec();
+}
+
+void TMainForm::ReportStatus(const QString& text) {
+  LumStatusBar1->SetPanelText(0, text);
+  LumStatusBar1->SetPanelToolTip(0, text);
+}
+
+void TMainForm::ReportDefaultsSaved(const std::string& folder) {
+  const QString where = QDir::toNativeSeparators(FromRecord(folder));
+  if (WithTrailingSeparator(folder) == WithTrailingSeparator(environment_.tool_folder))
+    ReportStatus(UiText("Saved as default in %1").arg(where));
+  else
+    ReportStatus(UiText("The tool folder is read-only: saved as default in %1").arg(where));
 }
 
 void TMainForm::SetBusy(bool busy) {

@@ -146,6 +146,13 @@ class TMainForm : public QMainWindow {
   // language file has none for its message.
   QString TranslateError(const Error& error) const;
 
+  // Says in the status bar what the last command did.
+  void ReportStatus(const QString& text);
+  // Says where a "Set As Default" wrote (folder, with trailing separator);
+  // the user's configuration folder is named as the place used because the
+  // tool folder cannot be written.
+  void ReportDefaultsSaved(const std::string& folder);
+
   // A long command runs: the commands that would change the project are
   // disabled meanwhile.
   void SetBusy(bool busy);
@@ -161,6 +168,12 @@ class TMainForm : public QMainWindow {
   void BuildLanguageMenu();
   void ApplyTexts();
   void ShowProject();
+  // A new project's toolbar labels: the saved default where there is one,
+  // else the active language file's label (English keeps the reset's).
+  void TakeNewProjectLabels();
+  // After the start-up language: the untouched new project takes its labels
+  // again as a new project does.
+  void KeepSavedLabelsOfStartProject();
   // After a reset or an open: the project shown, the folder view at its
   // source folder (or the root), the preview blank, the caption rebuilt and
   // the project taken as unchanged.
@@ -184,6 +197,9 @@ class TMainForm : public QMainWindow {
   InterfaceTexts texts_ = InterfaceTexts::English();
   std::vector<LanguageEntry> languages_;
   std::optional<Fingerprint> saved_;
+  // The file name of the language chosen in the last run ("" for English);
+  // none when the settings do not say.
+  std::optional<QString> remembered_language_file_;
   int busy_ = 0;
   // The window was asked to close while a scan ran; it closes once idle.
   bool close_pending_ = false;

@@ -2,6 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <cstdio>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "bookloom_version.h"
 #include "core/platform/tool_folder.h"
@@ -27,7 +31,19 @@ bool StudioApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
+void PrepareBrowserForUser(bool is_root) {
+  // The page preview's browser process refuses to start its sandbox for the
+  // superuser and the studio would end without a word; it runs without the
+  // sandbox then, and says so.
+  if (!is_root || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return;
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  std::fputs("bookloom-studio: running as root; the page preview runs without its sandbox.\n", stderr);
+}
+
 int RunStudio(int argc, char** argv) {
+#ifndef _WIN32
+  PrepareBrowserForUser(::geteuid() == 0);
+#endif
   StudioApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription("Bookloom Studio: turns a folder of HTML pages into one eBook program.");

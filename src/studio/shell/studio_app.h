@@ -14,6 +14,11 @@ class StudioApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Before the application starts: for the superuser (is_root) the page
+// preview's browser is told to run without its sandbox, which it cannot
+// start then, and a line on standard error says so.
+void PrepareBrowserForUser(bool is_root);
+
 // Runs the studio; the one optional argument names a project to open.
 int RunStudio(int argc, char** argv);
 

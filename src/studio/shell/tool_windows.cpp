@@ -12,7 +12,19 @@
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/qt_text.h"
 
+// The studio's pictures are a resource of its static library, which the
+// linker leaves out unless it is initialised by name.
+static void InitStudioPictures() { Q_INIT_RESOURCE(studio); }
+
 namespace bookloom::studio {
+
+void EnsureStudioPictures() {
+  static const bool done = [] {
+    InitStudioPictures();
+    return true;
+  }();
+  (void)done;
+}
 
 void CentreOnScreen(QWidget& window) {
   QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
@@ -26,6 +38,7 @@ void CentreOnScreen(QWidget& window) {
 TFrmSplash::TFrmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), Image1(new QLabel(this)),
       Timer1(new QTimer(this)) {
+  EnsureStudioPictures();
   setObjectName("FrmSplash");
   setAccessibleName("Bookloom Studio");
   Image1->setObjectName("Image1");
@@ -52,6 +65,7 @@ void TFrmSplash::mousePressEvent(QMouseEvent* event) {
 TFrmAbout::TFrmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Image1(new QLabel(this)),
       LumXPLabel1(new TLumXPLabel(FromUtf8(kMakerWebAddress), this)) {
+  EnsureStudioPictures();
   setObjectName("FrmAbout");
   setWindowTitle(tr("About Bookloom Studio"));
   setAccessibleName(tr("About Bookloom Studio"));

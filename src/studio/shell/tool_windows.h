@@ -39,6 +39,10 @@ class TFrmAbout : public QDialog {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
+// Makes the studio's own pictures (splash, about box, window icon) loadable
+// from ":/studio"; the windows that show them call it.
+void EnsureStudioPictures();
+
 // Centres window on the screen it is on (or the primary screen).
 void CentreOnScreen(QWidget& window);
 

@@ -81,4 +81,8 @@ QString TLumStatusBar::PanelText(int panel) const { return panels_[panel == 0 ? 
 
 void TLumStatusBar::SetPanelText(int panel, const QString& text) { panels_[panel == 0 ? 0 : 1]->setText(text); }
 
+void TLumStatusBar::SetPanelToolTip(int panel, const QString& text) {
+  panels_[panel == 0 ? 0 : 1]->setToolTip(text);
+}
+
 }  // namespace bookloom::studio

@@ -63,6 +63,8 @@ class TLumStatusBar : public QStatusBar {
   // The text of panel 0 or 1.
   QString PanelText(int panel) const;
   void SetPanelText(int panel, const QString& text);
+  // The tooltip of panel 0 or 1 (the whole text of a panel too narrow for it).
+  void SetPanelToolTip(int panel, const QString& text);
   // The progress bar over the first panel (hidden until shown).
   QProgressBar* ProgressBar() const { return progress_; }
 

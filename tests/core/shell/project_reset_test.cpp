@@ -326,7 +326,7 @@ TEST_F(ResetTest, SavedDefaultsNeverReplaceAFileOfTheBook) {
   const std::string buttons_file(kToolbarCommands[0].buttons_file);
   struct Case {
     std::string file;  // relative to the tool folder
-    void (*save)(const Project&, std::string_view);
+    std::string (*save)(const Project&, std::string_view);
   };
   const Case cases[] = {
       {"Default.ini", &SaveStatusBarDefaults},
