@@ -97,8 +97,18 @@ bool ReaderState::Update(Change change) {
     // Saving reports the folder that cannot be made.
   }
   ReadFileLocked();
+  // What the file could not take yet is made again on what it now holds;
+  // every change is one that can be made twice.
+  for (const auto& earlier : unsaved_) earlier();
   const bool changed = change();
-  if (changed) SaveLocked();
+  if (!changed && unsaved_.empty()) return false;
+  std::string error = SaveLocked();
+  if (error.empty()) {
+    unsaved_.clear();
+  } else if (changed) {
+    unsaved_.push_back(change);
+  }
+  save_error_ = std::move(error);
   return changed;
 }
 
@@ -118,40 +128,40 @@ int ReaderState::FontStep() const {
 }
 
 bool ReaderState::AddBookmark(Bookmark bookmark) {
-  return Update([&] {
+  return Update([this, bookmark = std::move(bookmark)] {
     for (Bookmark& existing : bookmarks_) {
       if (existing.page == bookmark.page) {
-        existing.title = std::move(bookmark.title);
+        existing.title = bookmark.title;
         return true;
       }
     }
     if (bookmarks_.size() >= kMaxBookmarks) return false;
-    bookmarks_.push_back(std::move(bookmark));
+    bookmarks_.push_back(bookmark);
     return true;
   });
 }
 
-bool ReaderState::RemoveBookmark(std::string_view page) {
-  return Update([&] {
+bool ReaderState::RemoveBookmark(std::string_view page_name) {
+  return Update([this, page = std::string(page_name)] {
     const auto before = bookmarks_.size();
     std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.page == page; });
     return bookmarks_.size() != before;
   });
 }
 
-bool ReaderState::RenameBookmark(std::string_view page, std::string title) {
-  return Update([&] {
+bool ReaderState::RenameBookmark(std::string_view page_name, std::string title) {
+  return Update([this, page = std::string(page_name), title = std::move(title)] {
     for (Bookmark& b : bookmarks_) {
       if (b.page != page) continue;
-      b.title = std::move(title);
+      b.title = title;
       return true;
     }
     return false;
   });
 }
 
-bool ReaderState::MoveBookmark(std::string_view page, std::size_t index) {
-  return Update([&] {
+bool ReaderState::MoveBookmark(std::string_view page_name, std::size_t index) {
+  return Update([this, page = std::string(page_name), index] {
     const auto it = std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const Bookmark& b) { return b.page == page; });
     if (it == bookmarks_.end()) return false;
     Bookmark moved = std::move(*it);
@@ -163,25 +173,25 @@ bool ReaderState::MoveBookmark(std::string_view page, std::size_t index) {
 
 bool ReaderState::SetViewValue(std::string_view key, int value) {
   if (std::find(kViewKeys.begin(), kViewKeys.end(), key) == kViewKeys.end()) return false;
-  Update([&] {
+  Update([this, key = std::string(key), value] {
     const auto it = view_.find(key);
     if (it != view_.end() && it->second == value) return false;
-    view_[std::string(key)] = value;
+    view_[key] = value;
     return true;
   });
   return true;
 }
 
 void ReaderState::SetLastPage(std::string page) {
-  Update([&] {
+  Update([this, page = std::move(page)] {
     if (page == last_page_) return false;
-    last_page_ = std::move(page);
+    last_page_ = page;
     return true;
   });
 }
 
 void ReaderState::SetFontStep(int step) {
-  Update([&] {
+  Update([this, step] {
     if (step == font_step_) return false;
     font_step_ = step;
     return true;
@@ -198,11 +208,18 @@ nlohmann::json ReaderState::JsonLocked() const {
   for (const Bookmark& b : bookmarks_) bookmarks.push_back({{"page", b.page}, {"title", b.title}});
   nlohmann::json view = nlohmann::json::object();
   for (const auto& [key, value] : view_) view[key] = value;
-  return {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}, {"view", view}};
+  nlohmann::json json = {{"bookmarks", bookmarks}, {"lastPage", last_page_}, {"fontStep", font_step_}, {"view", view}};
+  if (!save_error_.empty()) json["unsaved"] = save_error_;
+  return json;
 }
 
-void ReaderState::SaveLocked() const {
-  if (file_.empty()) return;
+std::string ReaderState::SaveError() const {
+  std::lock_guard lock(mutex_);
+  return save_error_;
+}
+
+std::string ReaderState::SaveLocked() const {
+  if (file_.empty()) return {};
   const nlohmann::json json = JsonLocked();
   try {
     CreateFolders(DirectoryPart(file_));
@@ -211,7 +228,10 @@ void ReaderState::SaveLocked() const {
     WriteFileBytes(file_, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot save %s (%s)\n", ProgramName().c_str(), file_.c_str(), error.what());
+    const auto* failure = dynamic_cast<const Error*>(&error);
+    return failure != nullptr ? MessageWithReason(*failure) : std::string(error.what());
   }
+  return {};
 }
 
 }  // namespace bookloom::reader

@@ -3,11 +3,12 @@
 // page read, the text size and a few numbers of its view, in state.json in the book's own folder of the
 // user's data folder ($XDG_DATA_HOME or ~/.local/share, %APPDATA% on
 // Windows, then bookloom-reader/<book id>/). Written atomically after every
-// change, so that neither a crash nor another port or browser loses it. Each
+// change (a change that cannot be written is kept and said so), so that neither a crash nor another port or browser loses it. Each
 // change is made to what the file holds at that moment, under a lock on
 // "state.lock" beside it, so that two readers of the same book at once keep
 // each other's changes.
 #include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -62,7 +63,13 @@ class ReaderState {
   void SetLastPage(std::string page);
   void SetFontStep(int step);
 
+  // The state as the interface shows it; while a change could not be
+  // written it carries "unsaved" with the reason.
   nlohmann::json ToJson() const;
+  // Why the last change could not be written; empty when the file holds
+  // every change. A change that could not be written stays in memory and is
+  // written with the next change that can be.
+  std::string SaveError() const;
 
  private:
   // Replaces the state by the file's; false (and the state kept) when the
@@ -74,7 +81,8 @@ class ReaderState {
   template <class Change>
   bool Update(Change change);
   nlohmann::json JsonLocked() const;
-  void SaveLocked() const;
+  // Writes the state; the reason when it cannot be written, else empty.
+  std::string SaveLocked() const;
 
   std::string file_;
   mutable std::mutex mutex_;
@@ -82,6 +90,10 @@ class ReaderState {
   std::string last_page_;
   int font_step_ = 0;
   std::map<std::string, int, std::less<>> view_;
+  // Changes made since the file last took one, in their order: each is made
+  // again on what the file holds until a save succeeds.
+  std::vector<std::function<bool()>> unsaved_;
+  std::string save_error_;
 };
 
 }  // namespace bookloom::reader

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -258,6 +259,35 @@ TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_t
   ASSERT_EQ(reread.Bookmarks().size(), 1u);
   EXPECT_EQ(reread.Bookmarks()[0].title, "A again");
   EXPECT_EQ(reread.LastPage(), "a.htm");
+}
+
+TEST(reader_state, a_change_that_cannot_be_written_is_reported_and_kept_until_it_can) {
+  namespace fs = std::filesystem;
+  bookloom::testing::TempDir dir;
+  // The state's folder cannot be made while a file stands in its place.
+  const std::string blocker = dir.Write("state", "a file, not a folder");
+  const std::string file = dir.Path() + "state/state.json";
+  ReaderState state(file);
+  EXPECT_TRUE(state.AddBookmark({"a.htm", "A"}));
+  state.SetLastPage("a.htm");
+  EXPECT_FALSE(state.SaveError().empty());
+  EXPECT_TRUE(state.ToJson().contains("unsaved"));
+  // Later changes build on the unsaved ones rather than on the empty file.
+  EXPECT_TRUE(state.AddBookmark({"b.htm", "B"}));
+  ASSERT_EQ(state.Bookmarks().size(), 2u);
+  EXPECT_EQ(state.LastPage(), "a.htm");
+
+  // Once the folder can be made, the next change writes every one of them.
+  fs::remove(blocker);
+  state.SetFontStep(2);
+  EXPECT_EQ(state.SaveError(), "");
+  EXPECT_FALSE(state.ToJson().contains("unsaved"));
+  ReaderState reread(file);
+  ASSERT_EQ(reread.Bookmarks().size(), 2u);
+  EXPECT_EQ(reread.Bookmarks()[0].page, "a.htm");
+  EXPECT_EQ(reread.Bookmarks()[1].page, "b.htm");
+  EXPECT_EQ(reread.LastPage(), "a.htm");
+  EXPECT_EQ(reread.FontStep(), 2);
 }
 
 TEST(reader_state, renames_and_reorders_bookmarks_and_keeps_view_values_across_a_restart) {

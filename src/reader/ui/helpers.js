@@ -40,16 +40,34 @@ export async function post(url, body) {
     body: JSON.stringify(body || {}),
   });
   if (!response.ok) throw new Error(`${url}: ${response.status}`);
-  return response.json();
+  const json = await response.json();
+  noteUnsaved(json);
+  return json;
+}
+
+// The reader's state answers with "unsaved" while a change of bookmarks or
+// of the reading position could not be written to disk: the reader keeps it
+// and writes it with a later change. The reader says so once, and again
+// when it is written after all.
+let unsavedShown = false;
+function noteUnsaved(json) {
+  if (!json || typeof json !== 'object' || !('bookmarks' in json)) return;
+  if (json.unsaved && !unsavedShown) {
+    unsavedShown = true;
+    say(t('Bookmarks cannot be saved (%s); they are kept while the reader runs', json.unsaved), 8000);
+  } else if (!json.unsaved && unsavedShown) {
+    unsavedShown = false;
+    say(t('Bookmarks saved'));
+  }
 }
 
 let messageTimer = null;
-export function say(text) {
+export function say(text, duration = 1800) {
   const box = $('#message');
   box.textContent = text;
   box.hidden = false;
   clearTimeout(messageTimer);
-  messageTimer = setTimeout(() => { box.hidden = true; }, 1800);
+  messageTimer = setTimeout(() => { box.hidden = true; }, duration);
 }
 
 // "a\b c.htm#x" -> "/book/a/b%20c.htm#x"

@@ -2,7 +2,7 @@
 // folder, so that they survive a restart on another port with another browser.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { bookPath, cleanup, frame, launchBrowser, openReader, startReader, tempDir, waitForPage, clickCommand } from './helpers.mjs';
 
@@ -74,5 +74,35 @@ test('bookmarks and the last page survive a restart', async () => {
   } finally {
     await page.context().close();
     await third.stop();
+  }
+});
+
+test('a bookmark that cannot be saved is kept and the reader says so', async () => {
+  const home = tempDir();
+  // A file where the reader's data folder should be: nothing can be saved.
+  writeFileSync(path.join(home, 'bookloom-reader'), 'not a folder');
+  const reader = await startReader(bookPath('fixture-book'), { dataHome: home });
+  const page = await openReader(browser, reader);
+  try {
+    await waitForPage(page, '/book/intro.htm');
+    await clickCommand(page, 'bookmark');
+    await page.click('#bookmark-add');
+    await page.waitForFunction(() => /cannot be saved/.test(document.querySelector('#message').textContent));
+    assert.equal(await page.locator('#message').isVisible(), true);
+    assert.equal(await page.locator('#bookmark-list .bookmark').count(), 1);
+
+    // Once it can be written, the next change writes the kept one too.
+    rmSync(path.join(home, 'bookloom-reader'));
+    await frame(page).locator('#to-chapter').click();
+    await waitForPage(page, '/book/part1/chapter1.htm');
+    await page.click('#bookmark-add');
+    await page.waitForFunction(() => document.querySelector('#message').textContent === 'Bookmarks saved');
+    const [folder] = readdirSync(path.join(home, 'bookloom-reader'));
+    const saved = JSON.parse(readFileSync(path.join(home, 'bookloom-reader', folder, 'state.json'), 'utf8'));
+    assert.deepEqual(saved.bookmarks.map((b) => b.page), ['intro.htm', 'part1\\chapter1.htm']);
+  } finally {
+    await page.context().close();
+    await reader.stop();
+    cleanup(home);
   }
 });
