@@ -65,6 +65,8 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Import",
     "This file holds no bookmarks",
     "Bookmarks imported: %d",
+    "Bookmarks cannot be saved (%s); they are kept while the reader runs",
+    "Bookmarks saved",
     "Index",
     "Matches: %d",
 });
