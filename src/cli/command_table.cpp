@@ -31,9 +31,14 @@ const OptionEntry kPicture{"--picture", "SLOT=FILE",
                           "a picture for the book, again for each: SLOT is logo (GIF, JPEG, bitmap or icon), icon "
                           "(32 x 32, 256 colours), background or a toolbar button (back ... exit; bitmaps) "
                           "(default: the saved defaults' pictures)"};
+const OptionEntry kSkin{"--skin", "NAME",
+                       "the reader's skin: a folder of the tool's Themes folder by name, or none (default: the "
+                       "project's; none when new)"};
+const OptionEntry kShowContents{"--show-contents", "",
+                                "open the reader with its contents shown (default: the project's; hidden when new)"};
 const OptionEntry kLanguage{"--language", "NAME",
                            "the reader's language: a file of the tool's language folder, by file name or "
-                           "language (default: none, English)"};
+                           "language (default: the project's; none, English, when new)"};
 
 std::vector<CommandEntry> MakeTable() {
   return {
@@ -64,9 +69,17 @@ std::vector<CommandEntry> MakeTable() {
        {{"--export", "OUTLINE.md", "write the contents to OUTLINE.md ('-' for standard output)"},
         {"--import", "OUTLINE.md", "replace the contents by OUTLINE.md and save the project"}}},
       {"compile", "PROJECT.ebj [options]", "compile a project into an eBook",
-       "Writes the project's output file unless -o names another one.",
-       {{"-o", "OUT", "the eBook file to write (default: the project's OutFile)"}, kCompression, kLanguage, kPicture,
-        kTarget}},
+       "Writes the project's output file unless -o names another one. The options change this compile only; "
+       "the project file stays as it is.",
+       {{"-o", "OUT", "the eBook file to write (default: the project's OutFile)"},
+        {"--title", "TEXT", "the book's title, one line (default: the project's)"},
+        {"--home", "PAGE", "the home page, a path in the source folder (default: the project's)"},
+        kCompression,
+        kSkin,
+        kLanguage,
+        kPicture,
+        kTarget,
+        kShowContents}},
       {"build", "SOURCE_DIR -o OUT [options]", "make a new project of a folder and compile it",
        "The home page is put first in the contents. A folder without a single page is refused.",
        {{"-o", "OUT", "the eBook file to write (required)"},
@@ -77,11 +90,11 @@ std::vector<CommandEntry> MakeTable() {
         kHome,
         {"--contents", "OUTLINE.md", "take the contents from an outline instead of the folders"},
         kCompression,
-        {"--skin", "NAME", "the reader's skin: a folder of the tool's Themes folder, by name (default: no skin)"},
+        kSkin,
         kLanguage,
         kPicture,
         kTarget,
-        {"--show-contents", "", "open the reader with its contents shown (default: hidden)"},
+        kShowContents,
         {"--save-project", "PROJECT.ebj", "also save the project made (default: not saved)"}}},
       {"help", "[COMMAND]", "show the help of a command, or of the tool", "",
        {{"--man", "", "print the manual page bookloom(1) in roff instead"}}},

@@ -32,8 +32,9 @@ int BuildCommand(const std::vector<std::string>& args, Io& io);
 void NewProjectFromFolder(const std::string& source_dir, const Options& options, Io& io, Project& project);
 
 // OpenProject, where a file that is no project says so: "X is not a
-// Bookloom project (Unable To Read Stream)".
-void OpenProjectFile(Project& project, const std::string& path);
+// Bookloom project (Unable To Read Stream)". Values of the file that could
+// not be taken as they stand are warned of on io.err.
+void OpenProjectFile(Project& project, const std::string& path, Io& io);
 
 // Replaces project's contents by the outline file at outline_path; every
 // line that cannot be taken is reported in one Error, as "FILE:LINE: text".

@@ -29,6 +29,7 @@
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
 #include "core/shell/settings_keys.h"
+#include "core/shell/tool_choices.h"
 #include "core/sources/file_helpers.h"
 
 namespace bookloom::cli {
@@ -47,16 +48,11 @@ PageCompression ParseCompression(const std::string& text) {
 // folder given by its file name (with or without ".ini") or by the language
 // it names.
 std::string FindLanguage(const std::string& name) {
-  const std::vector<LanguageEntry> entries = ListLanguages(LanguageFolder(ToolFolder()));
-  std::string known;
-  for (const LanguageEntry& e : entries) {
-    const std::string file = FileNamePart(e.path);
-    const std::string stem = file.substr(0, file.size() - 4);
-    if (SameText(name, file) || SameText(name, stem) || SameText(name, e.caption_utf8)) return e.path;
-    known += (known.empty() ? "" : ", ") + stem;
+  try {
+    return FindLanguageFile(ToolFolder(), name);
+  } catch (const Error& e) {
+    throw UsageError(e.what());
   }
-  throw UsageError("no language '" + name + "' in the tool's language folder" +
-                   (known.empty() ? std::string() : " (there are: " + known + ")"));
 }
 
 // The skin folders of the tool, in the order of the skin list.
@@ -66,7 +62,14 @@ std::vector<std::string> ThemePaths(const std::vector<ThemeListEntry>& themes) {
   return paths;
 }
 
+// The options of a compile that build and compile share. compile applies
+// them to the opened project for that compile only; build to the project it
+// makes (and saves with --save-project).
 struct CompileSettings {
+  std::optional<std::string> title;  // in the record encoding
+  std::optional<int> skin_index;     // -1: none
+  bool show_contents = false;
+  std::optional<std::string> home;   // a path in the source folder
   std::optional<PageCompression> compression;
   std::string language_file;
   bool windows = false;  // --target windows; else the runtime of this machine
@@ -76,6 +79,26 @@ struct CompileSettings {
 
 CompileSettings ReadCompileSettings(const Options& options) {
   CompileSettings settings;
+  if (const auto title = options.Get("--title")) {
+    if (title->find_first_of("\r\n") != std::string::npos) throw UsageError("--title must be one line");
+    settings.title = Utf8ToRecord(*title);
+  }
+  // The skin is looked up before any folder is scanned, so a wrong name
+  // fails at once.
+  if (const auto skin = options.Get("--skin")) {
+    const std::vector<ToolChoice> skins = ListToolChoices(ToolFolder()).skins;
+    if (SameText(*skin, "none")) {
+      settings.skin_index = -1;
+    } else if (const auto found = FindToolChoice(skins, *skin)) {
+      settings.skin_index = static_cast<int>(*found);
+    } else {
+      const std::string known = ToolChoiceNames(skins);
+      throw UsageError("no skin '" + *skin + "' in the tool's Themes folder" +
+                       (known.empty() ? std::string() : " (there are: " + known + ")"));
+    }
+  }
+  settings.show_contents = options.Has("--show-contents");
+  settings.home = options.Get("--home");
   if (const auto c = options.Get("--compression")) settings.compression = ParseCompression(*c);
   if (const auto l = options.Get("--language")) settings.language_file = FindLanguage(*l);
   if (const auto t = options.Get("--target")) {
@@ -89,6 +112,21 @@ CompileSettings ReadCompileSettings(const Options& options) {
     settings.pictures.emplace_back(picture.substr(0, eq), AbsolutePath(picture.substr(eq + 1)));
   }
   return settings;
+}
+
+// Puts what settings give into the project (the home page apart: build
+// chooses it while the project is made).
+void ApplyCompileSettings(Project& project, const CompileSettings& settings) {
+  TProjectSettings& s = project.settings;
+  if (settings.title) s.Title = *settings.title;
+  if (settings.skin_index) {
+    s.SkinIndex = *settings.skin_index;
+    s.EnableSkin = *settings.skin_index >= 0;
+  }
+  if (settings.show_contents) s.other[kShowContentsAtStartup] = true;
+  if (settings.compression) s.Compression = *settings.compression;
+  if (!settings.language_file.empty()) s.Language = FileNamePart(settings.language_file);
+  for (const auto& [slot, path] : settings.pictures) SetPicture(project, slot, path);
 }
 
 // The output path as given; a Windows eBook without an extension takes
@@ -149,8 +187,6 @@ std::string Counted(int count, std::string_view one, std::string_view many) {
 // Compiles project into its OutFile and reports the result. The command
 // line speaks English whatever language the book's reader is given.
 int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) {
-  if (settings.compression) project.settings.Compression = *settings.compression;
-  for (const auto& [slot, path] : settings.pictures) SetPicture(project, slot, path);
 
   CompileOptions options;
   MemoryStream runtime;
@@ -159,7 +195,10 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
   options.runtime.image = std::move(runtime.Data());
   options.runtime.icon_offset = IconImageOffset(resource);
   if (settings.windows) options.runtime.max_book_size = kWindowsMaxBookSize;
+  // The reader's language: the one given, else the project's.
   options.language_file = settings.language_file;
+  if (options.language_file.empty() && !project.settings.Language.empty())
+    options.language_file = FindLanguageFile(ToolFolder(), project.settings.Language);
   options.theme_paths = ThemePaths(ListThemes(ToolFolder()));
   for (const auto& picture : settings.pictures) options.input_files.push_back(picture.second);
   options.input_files.insert(options.input_files.end(), settings.other_inputs.begin(), settings.other_inputs.end());
@@ -186,13 +225,20 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
   const CompileSettings settings = ReadCompileSettings(options);
 
   Project project;
-  OpenProjectFile(project, AbsolutePath(options.positional[0]));
+  OpenProjectFile(project, AbsolutePath(options.positional[0]), io);
   if (const auto out = options.Get("-o")) {
     if (out->empty()) throw UsageError("-o needs a file name");
     project.settings.OutFile = OutputPath(*out, settings);
   }
   if (project.settings.OutFile.empty())
     throw UsageError("the project names no output file; give one with -o OUT");
+  if (settings.home) {
+    const auto page = SourcePage(project, Utf8ToRecord(*settings.home));
+    if (!page)
+      throw UsageError("--home: no file " + *settings.home + " in " + RecordToUtf8(project.settings.FilePath));
+    project.settings.Homepage = project.settings.Default = *page;
+  }
+  ApplyCompileSettings(project, settings);
   // A book of pictures alone is possible, but rarely meant.
   if (project.contents.Empty())
     io.err << "warning: the contents of " << options.positional[0] << " are empty; the book has no contents to show\n";
@@ -205,25 +251,6 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   const auto output = options.Get("-o");
   if (!output || output->empty()) throw UsageError("build needs -o OUT");
   CompileSettings settings = ReadCompileSettings(options);
-
-  // Look the skin up before the folders are scanned, so a wrong name fails
-  // at once.
-  std::optional<int> skin_index;
-  if (const auto skin = options.Get("--skin")) {
-    const std::vector<ThemeListEntry> themes = ListThemes(ToolFolder());
-    std::string known;
-    for (std::size_t i = 0; i < themes.size(); ++i) {
-      const std::string folder_name = ThemeFolderName(themes[i].folder);
-      if (SameText(*skin, folder_name) || SameText(*skin, RecordToUtf8(themes[i].name))) {
-        skin_index = static_cast<int>(i);
-        break;
-      }
-      known += (known.empty() ? "" : ", ") + folder_name;
-    }
-    if (!skin_index)
-      throw UsageError("no skin '" + *skin + "' in the tool's Themes folder" +
-                       (known.empty() ? std::string() : " (there are: " + known + ")"));
-  }
 
   Project project;
   NewProjectFromFolder(options.positional[0], options, io, project);
@@ -245,12 +272,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
     s.AboutKind = AboutDialogKind::kHtmlDialog;
     if (const auto start = AboutStartPage(project)) s.AboutURL = *start;
   }
-  if (options.Has("--show-contents")) s.other[kShowContentsAtStartup] = true;
-  if (skin_index) {
-    s.EnableSkin = true;
-    s.SkinIndex = *skin_index;
-  }
-  if (settings.compression) s.Compression = *settings.compression;
+  ApplyCompileSettings(project, settings);
 
   if (const auto save = options.Get("--save-project")) {
     if (save->empty()) throw UsageError("--save-project needs a file name");

@@ -24,6 +24,7 @@
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
 #include "core/shell/settings_keys.h"
+#include "core/shell/tool_choices.h"
 
 namespace bookloom::cli {
 
@@ -107,9 +108,11 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
   }
 }
 
-void OpenProjectFile(Project& project, const std::string& path) {
+void OpenProjectFile(Project& project, const std::string& path, Io& io) {
+  std::vector<std::string> warnings;
   try {
-    OpenProject(project, path);
+    OpenProject(project, path, ToolFolder(), &warnings);
+    for (const std::string& warning : warnings) io.err << "warning: " << RecordToUtf8(warning) << "\n";
   } catch (const Error& e) {
     // A file that is there but cannot be read as a project says so.
     if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError ||
@@ -157,16 +160,21 @@ int ProjectNew(const Options& options, Io& io) {
 
 // ---- show ---------------------------------------------------------------
 
-// One setting as "project show" prints it: flags as yes and no, the rest as
-// the project file holds it.
+// One setting as "project show" prints it: flags as yes and no, choices by
+// name, the rest as the project file holds it.
 std::string ShownValue(const Project& project, const SettingKey& key) {
   const std::string value = SettingValue(project, key);
   if (key.kind == SettingKind::kFlag) return value == "1" ? "yes" : "no";
+  if (key.kind == SettingKind::kChoice) return std::string(ChoiceName(key, value)) + "   (" + ChoiceNames(key) + ")";
+  if (key.kind == SettingKind::kLanguage && value.empty()) return "none";
   std::string text = RecordToUtf8(value);
   if (key.kind == SettingKind::kNumber)
     text += "   (" + std::to_string(key.minimum) + " to " + std::to_string(key.maximum) + ")";
   return text;
 }
+
+// "Picture[back]" for a slot, as project set takes it.
+std::string PictureKey(std::string_view slot) { return "Picture[" + std::string(slot) + "]"; }
 
 void PrintRow(std::ostream& out, std::string_view label, std::string_view value) {
   constexpr std::size_t kValueColumn = 32;
@@ -178,14 +186,23 @@ void PrintRow(std::ostream& out, std::string_view label, std::string_view value)
   out << line << value << "\n";
 }
 
-void PrintSettings(const Project& project, std::ostream& out) {
+void PrintSettings(const Project& project, const ToolChoices& tool, std::ostream& out) {
   out << "Settings (keys as project set takes them)\n";
   // The groups in the order of the studio's pages.
   constexpr std::string_view kGroups[] = {"Book",       "Reader window", "Reader options", "Toolbar",
                                           "Toolbar labels", "Visibility", "Splash",        "Logo",
-                                          "Status bar", "About dialog",  "Folders"};
+                                          "Status bar", "About dialog",  "Folders",       "Pictures"};
   for (std::string_view group : kGroups) {
     out << "  " << group << "\n";
+    if (group == "Reader window") {
+      const std::string known = ToolChoiceNames(tool.skins);
+      PrintRow(out, kSkinName,
+               SkinName(project.settings, tool.skins) + "   (none" + (known.empty() ? "" : ", " + known) + ")");
+    }
+    if (group == "Pictures") {
+      for (const std::string& slot : PictureSlots())
+        PrintRow(out, PictureKey(slot), PictureSummary(*PictureSlot(project.pictures, slot)));
+    }
     for (const SettingKey& k : SettingKeys()) {
       if (k.group != group) continue;
       PrintRow(out, k.key, ShownValue(project, k));
@@ -222,6 +239,7 @@ nlohmann::json JsonSetting(const Project& project, const SettingKey& key) {
   const std::string value = SettingValue(project, key);
   switch (key.kind) {
     case SettingKind::kFlag: return value == "1";
+    case SettingKind::kChoice: return std::string(ChoiceName(key, value));
     case SettingKind::kNumber:
     case SettingKind::kSkin: return std::stoi(value);
     default: return RecordToUtf8(value);
@@ -243,17 +261,31 @@ nlohmann::json JsonList(const FileList& list) {
   return rows;
 }
 
-void PrintJson(const Project& project, const std::string& path, std::ostream& out) {
+void PrintJson(const Project& project, const ToolChoices& tool, const std::string& path, std::ostream& out) {
   const TProjectSettings& s = project.settings;
   nlohmann::json settings = nlohmann::json::object();
   for (const SettingKey& k : SettingKeys())
     if (k.Settable()) settings[std::string(k.key)] = JsonSetting(project, k);
+  settings[std::string(kSkinName)] = SkinName(s, tool.skins);
+  nlohmann::json pictures = nlohmann::json::object();
+  for (const std::string& slot : PictureSlots()) {
+    const std::optional<Picture>& picture = *PictureSlot(project.pictures, slot);
+    if (!picture || picture->Empty()) {
+      pictures[slot] = nullptr;
+      continue;
+    }
+    pictures[slot] = {{"kind", std::string(picture->Extension().substr(1))},
+                      {"width", picture->Width()},
+                      {"height", picture->Height()},
+                      {"bytes", picture->Data().size()}};
+  }
   nlohmann::json contents = nlohmann::json::array();
   for (std::size_t i = 0; i < project.contents.TopLevelCount(); ++i)
     contents.push_back(JsonNode(*project.contents.TopLevel(i)));
   const nlohmann::json document = {
       {"project", path},
       {"settings", std::move(settings)},
+      {"pictures", std::move(pictures)},
       {"contents", std::move(contents)},
       {"source_files", JsonList(project.source_files)},
       {"about_files", JsonList(project.about_files)},
@@ -270,15 +302,16 @@ int ProjectShow(const Options& options, Io& io) {
   if (options.positional.size() != 2) throw UsageError("project show needs one PROJECT.ebj");
   Project project;
   const std::string path = AbsolutePath(options.positional[1]);
-  OpenProjectFile(project, path);
+  OpenProjectFile(project, path, io);
+  const ToolChoices tool = ListToolChoices(ToolFolder());
   if (options.Has("--json")) {
-    PrintJson(project, path, io.out);
+    PrintJson(project, tool, path, io.out);
     return 0;
   }
 
   std::ostream& out = io.out;
   out << "Project " << path << "\n\n";
-  PrintSettings(project, out);
+  PrintSettings(project, tool, out);
 
   out << "\nContents (" << project.contents.Count() << " nodes)\n";
   // One walk in tree order that carries the level along: asking each node
@@ -306,15 +339,15 @@ int ProjectSet(const Options& options, Io& io) {
   if (options.positional.size() < 3) throw UsageError("project set needs PROJECT.ebj and at least one KEY=VALUE");
   Project project;
   const std::string path = AbsolutePath(options.positional[1]);
-  OpenProjectFile(project, path);
-  const int theme_count = static_cast<int>(ListThemes(ToolFolder()).size());
+  OpenProjectFile(project, path, io);
+  const ToolChoices tool = ListToolChoices(ToolFolder());
   for (std::size_t i = 2; i < options.positional.size(); ++i) {
     const std::string& assignment = options.positional[i];
     const std::size_t eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) throw UsageError("'" + assignment + "' is not KEY=VALUE");
     const std::string key = assignment.substr(0, eq);
     try {
-      SetSetting(project, key, Utf8ToRecord(assignment.substr(eq + 1)), theme_count);
+      SetSetting(project, key, Utf8ToRecord(assignment.substr(eq + 1)), tool);
     } catch (const Error& e) {
       throw UsageError(MessageWithReason(e));
     }
@@ -335,7 +368,7 @@ int ProjectContents(const Options& options, Io& io) {
     throw UsageError("project contents needs one of --export OUTLINE.md and --import OUTLINE.md");
   Project project;
   const std::string path = AbsolutePath(options.positional[1]);
-  OpenProjectFile(project, path);
+  OpenProjectFile(project, path, io);
   if (export_path) {
     const std::string outline = ContentsToOutline(project.contents);
     if (*export_path == "-") {

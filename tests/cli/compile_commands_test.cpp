@@ -426,13 +426,18 @@ TEST_F(CompileCommandTest, pictures_are_given_to_a_compile_with_the_pickers_chec
   }
   EXPECT_FALSE(fs::exists(out_.Path() + "other"));
 
-  // The project file keeps no pictures; project set says where they go.
+  // The project keeps its pictures: project set puts one in, with the same
+  // checks, and a compile of the project packs it.
   const std::string project = out_.Path() + "book.ebj";
   ASSERT_EQ(Cli({"project", "new", book_, "-o", project}).status, 0);
-  const CliRun set = Cli({"project", "set", project, "logo=" + logo});
-  EXPECT_EQ(set.status, 2);
-  EXPECT_EQ(set.err, "bookloom project set: logo is a picture, which the project file does not keep: give it to "
-                     "compile or build as --picture logo=FILE\n");
+  ASSERT_EQ(Cli({"project", "set", project, "logo=" + logo, "Picture[back]=" + back}).status, 0);
+  const CliRun refused = Cli({"project", "set", project, "Picture[icon]=" + small_icon});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "bookloom project set: icon: Icon must be 32x32 pixels and 256 colors\n");
+  ASSERT_EQ(Cli({"compile", project, "-o", out}).status, 0);
+  Ebook compiled(out);
+  EXPECT_EQ(compiled.SettingsText("logo.bmp"), testing::ReadText(logo));
+  EXPECT_EQ(compiled.SettingsText("back.bmp"), testing::ReadText(back));
 }
 
 TEST(CompileProgressBar, moves_by_bytes_and_ends_full) {

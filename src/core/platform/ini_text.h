@@ -16,7 +16,18 @@ namespace bookloom {
 // decimal-or-"$"-hexadecimal conversion. Nothing for an empty or invalid text.
 std::optional<std::int32_t> ParseIniInteger(std::string text);
 
-// section is the whole header line, brackets included ("[ebook]").
+// The index of the line that key is read from: the first line from the
+// header line section (the whole line, brackets included: "[ebook]") to the
+// end of the text whose text before its first "=" is key, letter case
+// ignored. Nothing when the section or the key is missing.
+std::optional<std::size_t> FindIniLine(const std::vector<std::string>& lines, std::string_view section,
+                                       std::string_view key);
+
+// The text after the first "=" of line, unchanged.
+std::string_view IniLineValue(std::string_view line);
+
+// The value of key: cut before a "//", blanks and control characters
+// trimmed; fallback when the key is missing or the value empty.
 std::string ReadIniString(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
                           std::string_view fallback);
 std::int32_t ReadIniInteger(const std::vector<std::string>& lines, std::string_view section, std::string_view key,

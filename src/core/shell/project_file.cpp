@@ -1,14 +1,21 @@
 #include "core/shell/project_file.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "core/appearance/theme.h"
 #include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "core/platform/text.h"
 #include "core/platform/tool_folder.h"
 #include "core/shell/book_files.h"
 #include "core/shell/project_reset.h"
+#include "core/shell/settings_keys.h"
 #include "core/shell/settings_text.h"
 
 namespace bookloom {
@@ -35,14 +42,50 @@ MemoryStream& Extract(TLumZip& zip, MemoryStream& member, std::string_view name)
   return member;
 }
 
+constexpr std::string_view kProjectMembers[] = {kTreeMember, kProjectSettingsMember, kFileListMember,
+                                                kAboutListMember};
+
 bool HoldsProjectMember(const TLumZip& zip) {
-  for (const std::string_view name : {kTreeMember, kProjectSettingsMember, kFileListMember, kAboutListMember}) {
+  for (const std::string_view name : kProjectMembers) {
     if (zip.IndexOfName(name) >= 0) return true;
   }
   return false;
 }
 
+bool IsProjectMember(std::string_view name) {
+  for (const std::string_view known : kProjectMembers)
+    if (SameText(name, known)) return true;
+  return false;
+}
+
+// The slot and kind of a picture member name ("pictures\logo.gif"), when it
+// names a slot in a kind the slot takes: any picture for the logo, an icon
+// for the icon, bitmaps for the background and the buttons.
+std::optional<std::pair<std::string, PictureKind>> PictureMember(std::string_view name) {
+  if (name.size() <= kPictureMemberPrefix.size() || !SameText(name.substr(0, kPictureMemberPrefix.size()), kPictureMemberPrefix))
+    return std::nullopt;
+  const std::string_view file = name.substr(kPictureMemberPrefix.size());
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string slot = AsciiLower(file.substr(0, dot));
+  const std::string ext = AsciiLower(file.substr(dot));
+  if (!IsPictureSlot(slot)) return std::nullopt;
+  std::optional<PictureKind> kind;
+  if (ext == ".bmp") kind = PictureKind::kBitmap;
+  else if (ext == ".ico") kind = PictureKind::kIcon;
+  else if (ext == ".jpg") kind = PictureKind::kJpeg;
+  else if (ext == ".gif") kind = PictureKind::kGif;
+  if (!kind) return std::nullopt;
+  const bool fits = slot == "logo" || (slot == "icon" ? *kind == PictureKind::kIcon : *kind == PictureKind::kBitmap);
+  if (!fits) return std::nullopt;
+  return std::make_pair(slot, *kind);
+}
+
 }  // namespace
+
+std::string PictureMemberName(std::string_view slot, PictureKind kind) {
+  return std::string(kPictureMemberPrefix) + AsciiLower(slot) + std::string(PictureExtension(kind));
+}
 
 void SaveProject(Project& project, const std::string& path) {
   RefuseOutputsOntoInputs({path}, BookFiles(project));
@@ -56,12 +99,22 @@ void SaveProject(Project& project, const std::string& path) {
 
     SaveTree(project.contents, member);
     AddMember(zip, member, kTreeMember);
-    WriteProjectSettings(project.settings, member);
+    WriteProjectSettings(project.settings, member, project.unread.settings);
     AddMember(zip, member, kProjectSettingsMember);
     SaveFileList(project.source_files, member);
     AddMember(zip, member, kFileListMember);
     SaveFileList(project.about_files, member);
     AddMember(zip, member, kAboutListMember);
+    for (const std::string& slot : PictureSlots()) {
+      const std::optional<Picture>& picture = *PictureSlot(project.pictures, slot);
+      if (!picture || picture->Empty()) continue;
+      member.WriteBuffer(picture->Data().data(), picture->Data().size());
+      AddMember(zip, member, PictureMemberName(slot, picture->Kind()));
+    }
+    for (const ProjectMember& kept : project.unread.members) {
+      member.WriteBuffer(kept.data.data(), kept.data.size());
+      AddMember(zip, member, kept.name);
+    }
     zip.FlushArchive();
     zip.CloseArchive();
   }
@@ -73,7 +126,11 @@ void SaveProject(Project& project, const std::string& path) {
   project.ProjectFileName = path;
 }
 
-void OpenProject(Project& project, const std::string& path, std::string_view tool_folder) {
+void OpenProject(Project& project, const std::string& path, std::string_view tool_folder,
+                 std::vector<std::string>* warnings) {
+  const auto warn = [&](const std::string& text) {
+    if (warnings) warnings->push_back(path + ": " + text);
+  };
   // The reset keeps some settings and pictures as they are, so the new
   // project starts from the current ones.
   Project opened;
@@ -90,16 +147,50 @@ void OpenProject(Project& project, const std::string& path, std::string_view too
   if (!HoldsProjectMember(zip)) Raise(kNotAProject, path);
 
   LoadTree(opened.contents, Extract(zip, member, kTreeMember));
-  ReadProjectSettings(Extract(zip, member, kProjectSettingsMember), opened.settings);
+  SettingsReadReport report;
+  ReadProjectSettings(Extract(zip, member, kProjectSettingsMember), opened.settings, &report);
+  for (const std::string& text : report.warnings) warn(text);
+  opened.unread.settings = std::move(report.unread);
   LoadFileList(opened.source_files, Extract(zip, member, kFileListMember));
   LoadFileList(opened.about_files, Extract(zip, member, kAboutListMember));
+
+  // Pictures, and what this version does not read, in the file's order.
+  std::vector<std::string> pictures_read;
+  for (int i = 0; i < zip.GetFileCount(); ++i) {
+    TArchiveEntry entry;
+    zip.GetFileInfo(i, entry);
+    if (IsProjectMember(entry.name)) continue;
+    zip.ExtractStream(member, i);
+    const auto picture = PictureMember(entry.name);
+    const bool again = picture && std::find(pictures_read.begin(), pictures_read.end(), picture->first) !=
+                                      pictures_read.end();
+    if (!picture || again) {
+      opened.unread.members.push_back({entry.name, member.Data()});
+      continue;
+    }
+    pictures_read.push_back(picture->first);
+    try {
+      *PictureSlot(opened.pictures, picture->first) = Picture::FromBytes(picture->second, member.Data());
+    } catch (const Error& e) {
+      warn(entry.name + ": " + e.what() + "; the " + picture->first + " picture of a new project is used");
+    }
+  }
   zip.CloseArchive();
+
+  const TProjectSettings& s = opened.settings;
+  if (s.EnableSkin && s.SkinIndex >= 0) {
+    const std::size_t skins = ListThemes(std::string(tool_folder)).size();
+    if (static_cast<std::size_t>(s.SkinIndex) >= skins)
+      warn("SkinIndex=" + std::to_string(s.SkinIndex) + " names no skin of the tool (it has " +
+           std::to_string(skins) + "); the book gets no skin");
+  }
 
   project.settings = std::move(opened.settings);
   project.contents.Swap(opened.contents);
   project.source_files = std::move(opened.source_files);
   project.about_files = std::move(opened.about_files);
   project.pictures = std::move(opened.pictures);
+  project.unread = std::move(opened.unread);
   project.ProjectFileName = path;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The project file (".ebj"): an archive of four members, in this order:
 // "tree.dat" (the contents tree), "ebookcfg.dat" (the settings text),
-// "Filelist.dat" and "Aboutlist.dat" (the two file lists).
+// "Filelist.dat" and "Aboutlist.dat" (the two file lists); then the
+// project's pictures, each a member "pictures\SLOT.EXT" of its own in its
+// own format, which readers of the four members pass over; then the members
+// of other versions the project was opened with.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bookloom_version.h"
 #include "core/shell/project.h"
@@ -17,6 +21,10 @@ inline constexpr std::string_view kTreeMember = "tree.dat";
 inline constexpr std::string_view kProjectSettingsMember = "ebookcfg.dat";
 inline constexpr std::string_view kFileListMember = "Filelist.dat";
 inline constexpr std::string_view kAboutListMember = "Aboutlist.dat";
+inline constexpr std::string_view kPictureMemberPrefix = "pictures\\";
+
+// The member name of the picture in slot (see PictureSlots) of kind.
+std::string PictureMemberName(std::string_view slot, PictureKind kind);
 
 // An archive that holds none of the four members.
 inline constexpr std::string_view kNotAProject = "%s is not a Bookloom project";
@@ -39,8 +47,14 @@ void SaveProject(Project& project, const std::string& path);
 // (kNotAProject), a member does not inflate ("File is corrupt") or fails its
 // CRC ("File (%d) failed CRC check"), or "tree.dat" is damaged (the tree's
 // error). Members are looked up by name without regard to letter case; a
-// missing member reads as empty.
-void OpenProject(Project& project, const std::string& path, std::string_view tool_folder);
+// missing member reads as empty, a missing picture leaves the reset's.
+// Values of the settings that cannot be taken as they stand (out of range,
+// not a number, a skin past the tool's skins, a picture that does not load)
+// are reported to warnings, each as "PATH: text", and replaced as the
+// settings pages would; settings text, sections and members this version
+// does not read are kept in project.unread.
+void OpenProject(Project& project, const std::string& path, std::string_view tool_folder,
+                 std::vector<std::string>* warnings = nullptr);
 // OpenProject with the tool folder of the running tool.
 void OpenProject(Project& project, const std::string& path);
 

@@ -158,12 +158,17 @@ struct TProjectSettings {
   std::string AboutCount{"0"};
   std::string AboutSize{"0"};
 
-  // ---- settings the project file does not carry ----
+  // ---- further keys of [ebook]: readers of the first format ignore them,
+  // and a file without them leaves these settings as they are ----
   std::string LogoUrl{kMakerWebAddress};  // the logo's link address
   AboutDialogKind AboutKind = AboutDialogKind::kNone;
   bool UseSplashImage = false;  // the about image is the splash picture
   std::string AboutImage;       // about image path
   PageCompression Compression = PageCompression::kBest;
+  // The reader's language: the file name of a language file of the tool's
+  // language folder; empty for none (the studio then gives the reader its
+  // interface language, the command line English).
+  std::string Language;
 
   bool operator==(const TProjectSettings&) const = default;
 };

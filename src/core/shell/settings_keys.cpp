@@ -1,5 +1,6 @@
 #include "core/shell/settings_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <tuple>
@@ -60,14 +61,14 @@ SettingKey Text(std::string_view key, std::string_view section, std::string_view
                 std::string_view read_default, std::string_view control) {
   return {key, section, group, kind, 0, 0, 0, read_default, control, {},
           [](const TProjectSettings& s) { return std::string(s.*kField); },
-          [](TProjectSettings& s, std::string_view value) { s.*kField = std::string(value); }};
+          [](TProjectSettings& s, std::string_view value) { s.*kField = std::string(value); }, {}, false};
 }
 
 template <auto kField>
 SettingKey Flag(std::string_view key, std::string_view group, std::string_view control) {
   return {key, kEbookSection, group, SettingKind::kFlag, 0, 0, 0, "0", control, {},
           [](const TProjectSettings& s) { return std::string(s.*kField ? "1" : "0"); },
-          [](TProjectSettings& s, std::string_view value) { s.*kField = value == "1"; }};
+          [](TProjectSettings& s, std::string_view value) { s.*kField = value == "1"; }, {}, false};
 }
 
 template <auto kField>
@@ -76,7 +77,7 @@ SettingKey Number(std::string_view key, std::string_view group, std::string_view
   using Type = FieldType<kField>;
   return {key, kEbookSection, group, SettingKind::kNumber, Type::kMinimum, Type::kMaximum, 0, read_default, control,
           {}, [](const TProjectSettings& s) { return std::to_string((s.*kField).Position()); },
-          [](TProjectSettings& s, std::string_view value) { (s.*kField).SetPosition(NumberOf(value)); }};
+          [](TProjectSettings& s, std::string_view value) { (s.*kField).SetPosition(NumberOf(value)); }, {}, false};
 }
 
 template <auto kField>
@@ -85,7 +86,30 @@ SettingKey Flags(std::string_view key, std::string_view group, std::string_view 
   constexpr std::size_t kCount = std::tuple_size_v<FieldType<kField>>;
   return {key, kEbookSection, group, SettingKind::kFlags, 0, 0, kCount, read_default, {}, positions,
           [](const TProjectSettings& s) { return FlagString(s.*kField); },
-          [](TProjectSettings& s, std::string_view value) { s.*kField = ParseFlagString<kCount>(value, ""); }};
+          [](TProjectSettings& s, std::string_view value) { s.*kField = ParseFlagString<kCount>(value, ""); }, {}, false};
+}
+
+// A key that the first format of the file did not have.
+SettingKey Kept(SettingKey key) {
+  key.kept_when_missing = true;
+  return key;
+}
+
+constexpr std::string_view kAboutKindNames[] = {"none", "html", "image"};
+constexpr std::string_view kCompressionNames[] = {"none", "fast", "good", "best"};
+
+// A radio group's choice, kept as its index.
+template <auto kField, std::size_t kCount>
+SettingKey Choice(std::string_view key, std::string_view group, std::string_view read_default,
+                  std::string_view control, const std::string_view (&names)[kCount]) {
+  using Type = FieldType<kField>;
+  SettingKey k{key, kEbookSection, group, SettingKind::kChoice, 0, static_cast<int>(kCount) - 1, 0, read_default,
+               control, {}, [](const TProjectSettings& s) { return std::to_string(static_cast<int>(s.*kField)); },
+               [](TProjectSettings& s, std::string_view value) {
+                 s.*kField = static_cast<Type>(std::clamp<long long>(NumberOf(value), 0, kCount - 1));
+               },
+               names, false};
+  return k;
 }
 
 template <std::size_t kIndex>
@@ -94,7 +118,7 @@ SettingKey ToolbarLabel() {
   return {c.project_key, kToolbarLabelSection, "Toolbar labels", SettingKind::kText, 0, 0, 0, c.project_key,
           kToolbarLabelControls[kIndex], {},
           [](const TProjectSettings& s) { return s.ToolbarLabels[kIndex]; },
-          [](TProjectSettings& s, std::string_view value) { s.ToolbarLabels[kIndex] = std::string(value); }};
+          [](TProjectSettings& s, std::string_view value) { s.ToolbarLabels[kIndex] = std::string(value); }, {}, false};
 }
 
 template <std::size_t... kIndex>
@@ -110,7 +134,7 @@ std::vector<SettingKey> MakeKeys() {
       Flag<&S::EnableSkin>("EnableSkin", "Reader window", "CheckBoxSkin"),
       {"SkinIndex", kEbookSection, "Reader window", SettingKind::kSkin, 0, 0, 0, "0", "ListBox1", {},
        [](const S& s) { return std::to_string(s.SkinIndex); },
-       [](S& s, std::string_view value) { s.SkinIndex = static_cast<std::int32_t>(NumberOf(value)); }},
+       [](S& s, std::string_view value) { s.SkinIndex = static_cast<std::int32_t>(NumberOf(value)); }, {}, false},
       Text<&S::Title>("Title", kEbookSection, "Book", SettingKind::kText, "", "Edit_title"),
       Text<&S::Homepage>("Homepage", kEbookSection, "Book", SettingKind::kPage, "", "Edit_HomePage"),
       Text<&S::Default>("Default", kEbookSection, "Book", SettingKind::kPage, "", "Edit_DeFault"),
@@ -131,6 +155,13 @@ std::vector<SettingKey> MakeKeys() {
       Number<&S::AboutHeight>("AboutHeight", "About dialog", "320", "upd_height1"),
       Number<&S::AboutWidth>("AboutWidth", "About dialog", "400", "upd_Width1"),
       Text<&S::AboutURL>("AboutURL", kEbookSection, "About dialog", SettingKind::kAboutPage, "", "Edit18"),
+      Kept(Text<&S::LogoUrl>("LogoUrl", kEbookSection, "Logo", SettingKind::kText, "", "EditLogoURL")),
+      Kept(Choice<&S::AboutKind>("AboutKind", "About dialog", "0", "RadioGroup2", kAboutKindNames)),
+      Kept(Flag<&S::UseSplashImage>("UseSplashImage", "About dialog", "chkUseSplash1")),
+      Kept(Text<&S::AboutImage>("AboutImage", kEbookSection, "About dialog", SettingKind::kPicture, "",
+                                "Edit_imgAbout")),
+      Kept(Choice<&S::Compression>("Compression", "Book", "3", "RadioCompile", kCompressionNames)),
+      Kept(Text<&S::Language>("Language", kEbookSection, "Book", SettingKind::kLanguage, "", "")),
   };
   AddToolbarLabels(keys, std::make_index_sequence<kToolbarButtonCount>());
   keys.push_back(Text<&S::FilePath>("FilePath", kFiles, "Folders", SettingKind::kFolder, "", "Edit_sFolder"));
@@ -218,6 +249,25 @@ std::string_view FlagCaption(const SettingKey& key, std::size_t index) {
 
 std::string SettingValue(const Project& project, const SettingKey& key) { return key.get(project.settings); }
 
+std::string_view ChoiceName(const SettingKey& key, std::string_view value) {
+  long long number = 0;
+  if (!ParseNumber(value, number) || number < 0 || number >= static_cast<long long>(key.choices.size())) return {};
+  return key.choices[static_cast<std::size_t>(number)];
+}
+
+std::string ChoiceNames(const SettingKey& key) {
+  std::string names;
+  for (std::size_t i = 0; i < key.choices.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == key.choices.size() ? " or " : ", ") + std::string(key.choices[i]);
+  return names;
+}
+
+std::string SkinName(const TProjectSettings& settings, const std::vector<ToolChoice>& skins) {
+  if (!settings.EnableSkin || settings.SkinIndex < 0 || static_cast<std::size_t>(settings.SkinIndex) >= skins.size())
+    return "none";
+  return skins[static_cast<std::size_t>(settings.SkinIndex)].name;
+}
+
 std::vector<std::string> PictureSlots() {
   std::vector<std::string> slots = {"logo", "icon", "background"};
   for (const ToolbarCommand& c : kToolbarCommands) slots.emplace_back(AsciiLower(c.project_key));
@@ -230,9 +280,35 @@ bool IsPictureSlot(std::string_view name) {
   return false;
 }
 
+const std::optional<Picture>* PictureSlot(const ProjectPictures& pictures, std::string_view name) {
+  if (SameText(name, "logo")) return &pictures.logo;
+  if (SameText(name, "icon")) return &pictures.icon;
+  if (SameText(name, "background")) return &pictures.toolbar_background;
+  for (std::size_t i = 0; i < kToolbarButtonCount; ++i)
+    if (SameText(name, kToolbarCommands[i].project_key)) return &pictures.glyphs[i];
+  return nullptr;
+}
+
+std::optional<Picture>* PictureSlot(ProjectPictures& pictures, std::string_view name) {
+  return const_cast<std::optional<Picture>*>(PictureSlot(std::as_const(pictures), name));
+}
+
+std::string PictureSummary(const std::optional<Picture>& picture) {
+  if (!picture || picture->Empty()) return "none";
+  static constexpr std::string_view kKinds[] = {"bitmap", "JPEG", "GIF", "icon"};
+  return std::string(kKinds[static_cast<std::size_t>(picture->Kind())]) + " " + std::to_string(picture->Width()) +
+         " x " + std::to_string(picture->Height()) + ", " + SizeText(static_cast<std::int64_t>(picture->Data().size()));
+}
+
 void SetPicture(Project& project, std::string_view name, const std::string& path) {
   ProjectPictures& pictures = project.pictures;
   const std::string slot(name);
+  std::optional<Picture>* target = PictureSlot(pictures, name);
+  if (target == nullptr) throw Error("unknown picture " + slot + " (logo, icon, background or a toolbar button)");
+  if (path.empty()) {
+    *target = *PictureSlot(BuiltinPictures(), name);
+    return;
+  }
   const std::string ext = AsciiLower(ExtensionOf(path));
   const auto load = [&](auto&& loader) {
     try {
@@ -255,25 +331,58 @@ void SetPicture(Project& project, std::string_view name, const std::string& path
     pictures.logo = load([&] { return Picture::LoadFile(path); });
     return;
   }
-  std::optional<Picture>* target = nullptr;
-  if (SameText(name, "background")) target = &pictures.toolbar_background;
-  for (std::size_t i = 0; i < kToolbarButtonCount; ++i)
-    if (SameText(name, kToolbarCommands[i].project_key)) target = &pictures.glyphs[i];
-  if (target == nullptr) throw Error("unknown picture " + slot + " (logo, icon, background or a toolbar button)");
   // Buttons and background are bitmaps, whatever the file is called.
   *target = load([&] { return Picture::LoadBitmapFile(path); });
 }
 
-void SetSetting(Project& project, std::string_view name, std::string_view value, int theme_count) {
+namespace {
+
+// The picture slot a project-set name addresses: "Picture[SLOT]" for every
+// slot, and the bare names of the slots that no setting key shares.
+std::optional<std::string> PictureName(std::string_view name) {
+  constexpr std::string_view kPrefix = "Picture[";
+  if (name.size() > kPrefix.size() + 1 && SameText(name.substr(0, kPrefix.size()), kPrefix) && name.back() == ']') {
+    const std::string_view slot = name.substr(kPrefix.size(), name.size() - kPrefix.size() - 1);
+    if (IsPictureSlot(slot)) return std::string(slot);
+    throw Error("unknown picture " + std::string(slot) + " (logo, icon, background or a toolbar button)");
+  }
+  for (std::string_view bare : {"logo", "icon", "background"})
+    if (SameText(name, bare)) return std::string(bare);
+  return std::nullopt;
+}
+
+// A skin of tool by its name, or -1 for "none" and "".
+int SkinIndexOf(std::string_view key, std::string_view value, const ToolChoices& tool) {
+  if (value.empty() || SameText(value, "none") || value == "-1") return -1;
+  if (const auto found = FindToolChoice(tool.skins, value)) return static_cast<int>(*found);
+  long long number = 0;
+  if (ParseNumber(value, number) && number >= 0 && number < static_cast<long long>(tool.skins.size()))
+    return static_cast<int>(number);
+  const std::string known = ToolChoiceNames(tool.skins);
+  Refuse(key, known.empty() ? "must be none: the tool has no skins"
+                            : "must be none or a skin of the tool's Themes folder: " + known);
+}
+
+}  // namespace
+
+void SetSetting(Project& project, std::string_view name, std::string_view value, const ToolChoices& tool) {
+  TProjectSettings& s = project.settings;
+  if (HasLineBreak(value)) Refuse(name, "takes one line");
+  if (SameText(name, kSkinName)) {
+    s.SkinIndex = SkinIndexOf(kSkinName, value, tool);
+    s.EnableSkin = s.SkinIndex >= 0;
+    return;
+  }
   const SettingKey* found = FindSettingKey(name);
-  if (found == nullptr && IsPictureSlot(name))
-    throw Error(std::string(name) + " is a picture, which the project file does not keep: give it to compile or "
-                "build as --picture " + std::string(name) + "=FILE");
-  if (found == nullptr) throw Error("unknown key " + std::string(name) + " (project show lists the keys)");
+  if (found == nullptr) {
+    if (const auto slot = PictureName(name)) {
+      SetPicture(project, *slot, value.empty() ? std::string() : AbsolutePath(std::string(value)));
+      return;
+    }
+    throw Error("unknown key " + std::string(name) + " (project show lists the keys)");
+  }
   const SettingKey& key = *found;
   const std::string_view k = key.key;
-  TProjectSettings& s = project.settings;
-  if (HasLineBreak(value)) Refuse(k, "takes one line");
 
   const std::size_t bracket = name.find('[');
   if (bracket != std::string_view::npos) {
@@ -306,13 +415,39 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
       key.put(s, value);
       return;
     }
+    case SettingKind::kChoice: {
+      for (std::size_t i = 0; i < key.choices.size(); ++i) {
+        if (SameText(value, key.choices[i]) || value == std::to_string(i)) {
+          key.put(s, std::to_string(i));
+          return;
+        }
+      }
+      Refuse(k, "must be " + ChoiceNames(key) + " (or 0 to " + std::to_string(key.choices.size() - 1) + ")");
+    }
     case SettingKind::kSkin: {
-      long long number = 0;
+      const int theme_count = static_cast<int>(tool.skins.size());
       const std::string range = theme_count == 0 ? "must be -1: the tool has no skins"
                                                  : "must be -1 (none) or a skin from 0 to " +
-                                                       std::to_string(theme_count - 1);
+                                                       std::to_string(theme_count - 1) + " (" +
+                                                       ToolChoiceNames(tool.skins) + ")";
+      long long number = 0;
       if (!ParseNumber(value, number) || number < -1 || number >= theme_count) Refuse(k, range);
       s.SkinIndex = static_cast<std::int32_t>(number);
+      s.EnableSkin = number >= 0;
+      return;
+    }
+    case SettingKind::kLanguage: {
+      if (value.empty() || SameText(value, "none")) {
+        key.put(s, "");
+        return;
+      }
+      const auto found_language = FindToolChoice(tool.languages, value);
+      if (!found_language) {
+        const std::string known = ToolChoiceNames(tool.languages);
+        Refuse(k, known.empty() ? "must be none: the tool has no language files"
+                                : "must be none or a language of the tool's language folder: " + known);
+      }
+      key.put(s, FileNamePart(tool.languages[*found_language].path));
       return;
     }
     case SettingKind::kFlags: {
@@ -347,19 +482,22 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
     }
     case SettingKind::kPicture: {
       if (value.empty()) {
-        s.SplashName.clear();
+        key.put(s, "");
         return;
       }
       const std::string path = AbsolutePath(std::string(value));
       const std::string ext = AsciiLower(ExtensionOf(path));
-      if (ext != ".gif" && ext != ".jpg" && ext != ".jpeg" && ext != ".bmp")
-        Refuse(k, "must be a GIF, JPEG or bitmap picture (.gif, .jpg, .jpeg, .bmp)");
+      // The about picture is chosen as the logo is, icons included.
+      const bool icon = k == "AboutImage" && ext == ".ico";
+      if (ext != ".gif" && ext != ".jpg" && ext != ".jpeg" && ext != ".bmp" && !icon)
+        Refuse(k, k == "AboutImage" ? "must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)"
+                                    : "must be a GIF, JPEG or bitmap picture (.gif, .jpg, .jpeg, .bmp)");
       try {
         Picture::LoadFile(path).Decode();
       } catch (const Error& e) {
         throw Error(std::string(k) + ": " + e.what()).WithReason(e.reason());
       }
-      s.SplashName = path;
+      key.put(s, path);
       return;
     }
     case SettingKind::kFolder: Rescan(project, k, value); return;

@@ -1,6 +1,7 @@
 #include "core/shell/settings_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,31 +20,124 @@ std::int32_t NumberText(std::string_view text) {
   return number;
 }
 
+bool IsHeader(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+
+bool IsKnownSection(std::string_view header) {
+  for (std::string_view known : {kEbookSection, kToolbarLabelSection, kFilesSection})
+    if (SameText(header, known)) return true;
+  return false;
+}
+
+// The lines not marked used, by section in the order the sections first
+// appear; a header that comes again adds to its first appearance. Blank
+// lines are left out.
+std::vector<SettingsSection> UnreadLines(const std::vector<std::string>& lines, const std::vector<bool>& used) {
+  std::vector<SettingsSection> sections;
+  std::size_t current = 0;
+  bool have_current = false;
+  const auto section_of = [&sections](std::string_view header) {
+    for (std::size_t i = 0; i < sections.size(); ++i)
+      if (SameText(sections[i].header, header)) return i;
+    sections.push_back({std::string(header), {}});
+    return sections.size() - 1;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (IsHeader(line)) {
+      current = section_of(line);
+      have_current = true;
+      continue;
+    }
+    if (used[i] || Trim(line).empty()) continue;
+    if (!have_current) {
+      current = section_of("");
+      have_current = true;
+    }
+    sections[current].lines.push_back(lines[i]);
+  }
+  std::erase_if(sections, [](const SettingsSection& s) { return s.lines.empty() && IsKnownSection(s.header); });
+  return sections;
+}
+
 }  // namespace
 
-void WriteProjectSettings(const TProjectSettings& s, Stream& stream) {
+void WriteProjectSettings(const TProjectSettings& s, Stream& stream, const std::vector<SettingsSection>& unread) {
   std::vector<std::string> lines;
+  const auto add_unread = [&](std::string_view header) {
+    for (const SettingsSection& section : unread)
+      if (SameText(section.header, header)) lines.insert(lines.end(), section.lines.begin(), section.lines.end());
+  };
+  add_unread("");
   std::string_view section;
+  const auto close_section = [&] {
+    if (section == kEbookSection) lines.push_back(std::string(kFormatKey) + '=' + std::to_string(kExactValuesFormat));
+    if (!section.empty()) add_unread(section);
+  };
   for (const SettingKey& key : SettingKeys()) {
-    if (key.section != section) lines.emplace_back(section = key.section);
+    if (key.section != section) {
+      close_section();
+      lines.emplace_back(section = key.section);
+    }
     lines.push_back(std::string(key.key) + '=' + key.get(s));
+  }
+  close_section();
+  for (const SettingsSection& other : unread) {
+    if (other.header.empty() || IsKnownSection(other.header)) continue;
+    lines.push_back(other.header);
+    lines.insert(lines.end(), other.lines.begin(), other.lines.end());
   }
   stream.WriteBytes(JoinLinesCrlf(lines));
 }
 
-void ReadProjectSettings(Stream& stream, TProjectSettings& s) {
+void ReadProjectSettings(Stream& stream, TProjectSettings& s, SettingsReadReport* report) {
   const Bytes bytes = stream.ReadAll();
   const std::vector<std::string> lines =
       SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::vector<bool> used(lines.size(), false);
+  const auto warn = [report](std::string text) {
+    if (report) report->warnings.push_back(std::move(text));
+  };
+
+  bool exact = false;
+  if (const auto format = FindIniLine(lines, kEbookSection, kFormatKey)) {
+    used[*format] = true;
+    exact = ParseIniInteger(std::string(Trim(IniLineValue(lines[*format])))).value_or(0) >= kExactValuesFormat;
+  }
+
   for (const SettingKey& key : SettingKeys()) {
+    const auto index = FindIniLine(lines, key.section, key.key);
+    if (index) used[*index] = true;
+    else if (key.kept_when_missing) continue;
+    // The value by the rule of the first format: cut before "//", trimmed,
+    // the read default when it is missing or empty.
     const auto text = [&] { return ReadIniString(lines, key.section, key.key, key.read_default); };
     switch (key.kind) {
       // A single flag is set exactly when its value is "1".
       case SettingKind::kFlag: key.put(s, text() == "1" ? "1" : "0"); break;
       case SettingKind::kNumber:
-      case SettingKind::kSkin:
-        key.put(s, std::to_string(ReadIniInteger(lines, key.section, key.key, NumberText(key.read_default))));
+      case SettingKind::kChoice:
+      case SettingKind::kSkin: {
+        const std::string given = ReadIniString(lines, key.section, key.key, "");
+        const std::int32_t fallback = NumberText(key.read_default);
+        std::int32_t number = fallback;
+        if (const auto parsed = ParseIniInteger(given)) {
+          number = *parsed;
+        } else if (!given.empty()) {
+          warn(std::string(key.key) + "=" + given + " is not a number; " + std::to_string(fallback) + " is used");
+        }
+        const int minimum = key.kind == SettingKind::kSkin ? -1 : key.minimum;
+        const int maximum = key.kind == SettingKind::kSkin ? INT32_MAX : key.maximum;
+        if (number < minimum || number > maximum) {
+          const std::int32_t clamped = number < minimum ? minimum : maximum;
+          const std::string range = key.kind == SettingKind::kSkin
+                                        ? " is below -1 (no skin)"
+                                        : " is out of range " + std::to_string(minimum) + " to " + std::to_string(maximum);
+          warn(std::string(key.key) + "=" + given + range + "; " + std::to_string(clamped) + " is used");
+          number = clamped;
+        }
+        key.put(s, std::to_string(number));
         break;
+      }
       case SettingKind::kFlags: {
         const std::string value = text();
         std::string flags;
@@ -51,9 +145,12 @@ void ReadProjectSettings(Stream& stream, TProjectSettings& s) {
         key.put(s, flags);
         break;
       }
-      default: key.put(s, text());
+      default:
+        if (exact && index) key.put(s, IniLineValue(lines[*index]));
+        else key.put(s, text());
     }
   }
+  if (report) report->unread = UnreadLines(lines, used);
 }
 
 }  // namespace bookloom

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/appearance/icon.h"
+#include "core/appearance/picture.h"
 #include "core/archive/crc32.h"
 #include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
 #include "core/platform/stream.h"
 #include "core/platform/text.h"
 #include "core/shell/project_file.h"
+#include "core/shell/settings_keys.h"
 #include "core/shell/settings_text.h"
 #include "support/test_support.h"
 
@@ -100,9 +103,20 @@ class ProjectFileTest : public ::testing::Test {
   TempDir tool_;  // an empty tool folder: no saved defaults
 };
 
-TEST_F(ProjectFileTest, SaveWritesFourMembersInOrder) {
+// The member names of the pictures p holds, in slot order.
+std::vector<std::string> PictureMembers(const Project& p) {
+  std::vector<std::string> names;
+  for (const std::string& slot : PictureSlots())
+    if (const auto& picture = *PictureSlot(p.pictures, slot); picture && !picture->Empty())
+      names.push_back(PictureMemberName(slot, picture->Kind()));
+  return names;
+}
+
+TEST_F(ProjectFileTest, SaveWritesFourMembersInOrderThenThePictures) {
   Project p;
   Fill(p);
+  p.pictures.logo = Picture::FromBytes(PictureKind::kGif, EncodeGif(RgbaImage(4, 2, {1, 2, 3, 255})));
+  p.pictures.glyphs[3].reset();
   const std::string path = dir_.Path() + "demo.ebj";
   SaveProject(p, path);
   EXPECT_EQ(p.ProjectFileName, path);
@@ -113,12 +127,20 @@ TEST_F(ProjectFileTest, SaveWritesFourMembersInOrder) {
   TLumZip zip;
   zip.SetArchiveStream(&archive);
   zip.OpenArchive();
-  ASSERT_EQ(zip.GetFileCount(), 4);
-  const char* names[] = {"tree.dat", "ebookcfg.dat", "Filelist.dat", "Aboutlist.dat"};
-  for (int i = 0; i < 4; ++i) {
+  std::vector<std::string> names = {"tree.dat", "ebookcfg.dat", "Filelist.dat", "Aboutlist.dat"};
+  const std::vector<std::string> pictures = PictureMembers(p);
+  // The logo, the icon, the background and the buttons but the fourth.
+  ASSERT_EQ(pictures.size(), 18u);
+  EXPECT_EQ(pictures[0], "pictures\\logo.gif");
+  EXPECT_EQ(pictures[2], "pictures\\background.bmp");
+  EXPECT_EQ(pictures[5], "pictures\\up.bmp");
+  EXPECT_EQ(pictures[6], "pictures\\stop.bmp");
+  names.insert(names.end(), pictures.begin(), pictures.end());
+  ASSERT_EQ(zip.GetFileCount(), static_cast<int>(names.size()));
+  for (int i = 0; i < zip.GetFileCount(); ++i) {
     TArchiveEntry entry;
     zip.GetFileInfo(i, entry);
-    EXPECT_EQ(entry.name, names[i]);
+    EXPECT_EQ(entry.name, names[static_cast<std::size_t>(i)]);
     if (!entry.stored_raw) {
       EXPECT_EQ(entry.level, static_cast<int>(TFileCompressionLevel::fcMaximum));
     }
@@ -133,6 +155,8 @@ TEST_F(ProjectFileTest, SaveWritesFourMembersInOrder) {
   EXPECT_EQ(member.Text(), "index.htm\r\nimages\\a.jpg\r\n");
   zip.ExtractStreamByName(member, "Aboutlist.dat");
   EXPECT_EQ(member.Text(), "about.htm\r\n");
+  zip.ExtractStreamByName(member, "pictures\\logo.gif");
+  EXPECT_EQ(member.Data(), p.pictures.logo->Data());
 }
 
 TEST_F(ProjectFileTest, SaveThenOpenRestoresProject) {
@@ -152,8 +176,104 @@ TEST_F(ProjectFileTest, SaveThenOpenRestoresProject) {
   EXPECT_EQ(back.contents.Item(1)->Link(), "index.htm");
   EXPECT_EQ(back.contents.Item(1)->Level(), 1);
   EXPECT_EQ(back.contents.Item(2)->ImageIndex(), 7);
-  // Not carried by the file: kept from before the open.
-  EXPECT_EQ(back.settings.AboutKind, AboutDialogKind::kHtmlDialog);
+  // The about dialog kind is carried too: the saved one, not the one before.
+  EXPECT_EQ(back.settings.AboutKind, AboutDialogKind::kNone);
+}
+
+// Pictures travel with the project, whatever the tool folder of the machine
+// that opens it holds; a project without them keeps the reset's.
+TEST_F(ProjectFileTest, PicturesComeBackFromTheFileAndAreKeptWhenMissing) {
+  Project saved;
+  Fill(saved);
+  saved.pictures.logo = Picture::FromBytes(PictureKind::kJpeg, EncodeJpeg(RgbaImage(8, 8, {9, 90, 200, 255})));
+  saved.pictures.toolbar_background = Picture::FromImage(RgbaImage(5, 3, {200, 0, 0, 255}));
+  saved.pictures.icon = Picture::FromBytes(PictureKind::kIcon, BuildEbookIconFile(RgbaImage(32, 32, {1, 2, 3, 255})));
+  saved.pictures.glyphs[15] = Picture::FromImage(RgbaImage(24, 24, {0, 200, 0, 255}));
+  const std::string path = dir_.Path() + "demo.ebj";
+  SaveProject(saved, path);
+
+  // A tool folder with defaults of its own: the project's pictures win.
+  Picture::FromImage(RgbaImage(7, 7, {7, 7, 7, 255})).SaveToFile(tool_.Path() + "Back.bmp");
+  Project back;
+  OpenInto(back, path, tool_.Path());
+  for (const std::string& slot : PictureSlots()) {
+    SCOPED_TRACE(slot);
+    const auto& want = *PictureSlot(saved.pictures, slot);
+    const auto& got = *PictureSlot(back.pictures, slot);
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(got->Kind(), want->Kind());
+    EXPECT_EQ(got->Data(), want->Data());
+  }
+
+  // The same project without its picture members: the reset's pictures.
+  const std::string old = dir_.Path() + "old.ebj";
+  std::vector<std::pair<std::string, std::string>> members;
+  {
+    MemoryStream archive;
+    archive.LoadFromFile(path);
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    zip.OpenArchive();
+    for (const char* name : {"tree.dat", "ebookcfg.dat", "Filelist.dat", "Aboutlist.dat"}) {
+      MemoryStream member;
+      zip.ExtractStreamByName(member, name);
+      members.emplace_back(name, member.Text());
+    }
+  }
+  WriteFileBytes(old, ArchiveOf(members));
+  Project reset;
+  OpenInto(reset, old, tool_.Path());
+  ASSERT_TRUE(reset.pictures.toolbar_background);
+  EXPECT_EQ(reset.pictures.toolbar_background->Width(), 7);
+  EXPECT_EQ(reset.pictures.glyphs[15]->Data(), BuiltinPictures().glyphs[15]->Data());
+}
+
+// Members, keys and sections of another version survive an open and a save;
+// a picture member that does not load is reported and the reset's is used.
+TEST_F(ProjectFileTest, WhatItDoesNotReadSurvivesASave) {
+  Project p;
+  Fill(p);
+  MemoryStream settings;
+  WriteProjectSettings(p.settings, settings, {{"[ebook]", {"Shiny=yes"}}, {"[Later]", {"Key=value"}}});
+  const std::string path = dir_.Path() + "newer.ebj";
+  WriteFileBytes(path, ArchiveOf({{"tree.dat", ""},
+                                  {"ebookcfg.dat", settings.Text()},
+                                  {"notes\\todo.txt", "write chapter 3"},
+                                  {"pictures\\logo.png", "a kind this version has not"},
+                                  {"pictures\\icon.ico", "not an icon"}}));
+  Project opened;
+  std::vector<std::string> warnings;
+  OpenProject(opened, path, tool_.Path(), &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(path + ": pictures\\icon.ico: ", 0), 0u) << warnings[0];
+  EXPECT_EQ(opened.pictures.icon->Data(), BuiltinPictures().icon->Data());
+
+  SaveProject(opened, path);
+  Project again;
+  OpenProject(again, path, tool_.Path());
+  ASSERT_EQ(again.unread.members.size(), 2u);
+  EXPECT_EQ(again.unread.members[0].name, "notes\\todo.txt");
+  EXPECT_EQ(std::string(again.unread.members[0].data.begin(), again.unread.members[0].data.end()), "write chapter 3");
+  EXPECT_EQ(again.unread.members[1].name, "pictures\\logo.png");
+  const std::vector<SettingsSection> lines = {{"[ebook]", {"Shiny=yes"}}, {"[Later]", {"Key=value"}}};
+  EXPECT_EQ(again.unread.settings, lines);
+  EXPECT_EQ(again.settings.Title, "Demo");
+}
+
+// Values out of range are reported with the file's name; a skin the tool
+// does not have too.
+TEST_F(ProjectFileTest, ValuesThatCannotBeTakenAreReported) {
+  const std::string path = dir_.Path() + "odd.ebj";
+  WriteFileBytes(path, ArchiveOf({{"ebookcfg.dat", "[ebook]\r\nEnableSkin=1\r\nSkinIndex=2\r\nlogowidth=9\r\n"}}));
+  Project p;
+  std::vector<std::string> warnings;
+  OpenProject(p, path, tool_.Path(), &warnings);
+  const std::vector<std::string> expected = {
+      path + ": logowidth=9 is out of range 30 to 150; 30 is used",
+      path + ": SkinIndex=2 names no skin of the tool (it has 0); the book gets no skin",
+  };
+  EXPECT_EQ(warnings, expected);
+  EXPECT_EQ(p.settings.logowidth.Position(), 30);
 }
 
 TEST_F(ProjectFileTest, SaveReplacesExistingFile) {
@@ -165,7 +285,8 @@ TEST_F(ProjectFileTest, SaveReplacesExistingFile) {
   TLumZip zip;
   zip.SetArchiveStream(&archive);
   zip.OpenArchive();
-  EXPECT_EQ(zip.GetFileCount(), 4);
+  EXPECT_EQ(zip.GetFileCount(), static_cast<int>(4 + PictureMembers(p).size()));
+  EXPECT_EQ(zip.IndexOfName("tree.dat"), 0);
 }
 
 TEST_F(ProjectFileTest, SaveIntoMissingFolderFails) {

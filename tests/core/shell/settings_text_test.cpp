@@ -1,7 +1,9 @@
 // Writing and reading the settings member "ebookcfg.dat".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/platform/stream.h"
 #include "core/platform/text.h"
@@ -30,7 +32,8 @@ TEST(WriteProjectSettings, StartingValuesWriteEveryKeyInOrder) {
       "Product=Bookloom Studio", "Copyright=Copyright (C) Lumora77. All rights reserved.", "OutFile=",
       "ContentsWidth=180", "Coolbar=1111111111111111", "other=11111010", "Labels=010100", "logoheight=30",
       "logowidth=100", "SplashName=", "SplashTime=2", "MaxShow=0", "FormWidth=640", "FormHeight=480",
-      "AboutHeight=320", "AboutWidth=400", "AboutURL=",
+      "AboutHeight=320", "AboutWidth=400", "AboutURL=", "LogoUrl=https://www.lumora77.com/", "AboutKind=0",
+      "UseSplashImage=0", "AboutImage=", "Compression=3", "Language=", "ProjectFormat=2",
       "[ToolbarLabel]", "back=Back", "forward=Forward", "Up=Up", "Down=Down", "stop=Stop", "refresh=Refresh",
       "home=Home", "font=Font", "contents=Contents", "search=Search", "bookmark=Bookmark",
       "fullscreen=Fullscreen", "scroll=Scroll", "print=Print", "about=About", "exit=Exit",
@@ -91,19 +94,32 @@ TEST(ProjectSettingsText, RoundTripKeepsEveryCarriedSetting) {
   EXPECT_EQ(back, original);
 }
 
-TEST(ProjectSettingsText, ReadingLeavesSettingsTheFileDoesNotCarry) {
-  TProjectSettings target;
-  target.LogoUrl = "https://example.org/";
-  target.AboutKind = AboutDialogKind::kHtmlDialog;
-  target.UseSplashImage = true;
-  target.AboutImage = "/pics/about.jpg";
-  target.Compression = PageCompression::kFast;
-  const TProjectSettings back = Read(Written(TProjectSettings{}), target);
-  EXPECT_EQ(back.LogoUrl, "https://example.org/");
-  EXPECT_EQ(back.AboutKind, AboutDialogKind::kHtmlDialog);
-  EXPECT_TRUE(back.UseSplashImage);
-  EXPECT_EQ(back.AboutImage, "/pics/about.jpg");
-  EXPECT_EQ(back.Compression, PageCompression::kFast);
+// The settings text as the first format wrote it: without the further keys
+// and the format mark.
+std::string FirstFormat(std::string text) {
+  for (const char* key : {"LogoUrl", "AboutKind", "UseSplashImage", "AboutImage", "Compression", "Language",
+                          "ProjectFormat"}) {
+    const std::size_t at = text.find(std::string("\r\n") + key + "=");
+    if (at == std::string::npos) continue;
+    text.erase(at, text.find("\r\n", at + 2) - at);
+  }
+  return text;
+}
+
+TEST(ProjectSettingsText, FurtherKeysRoundTripAndTheirAbsenceLeavesTheSettings) {
+  TProjectSettings changed;
+  changed.LogoUrl = "https://example.org/logo?a=1";
+  changed.AboutKind = AboutDialogKind::kImageDialog;
+  changed.UseSplashImage = true;
+  changed.AboutImage = "/pics/about.jpg";
+  changed.Compression = PageCompression::kFast;
+  changed.Language = "German.ini";
+  EXPECT_EQ(Read(Written(changed)), changed);
+
+  // A file of the first format opens as it did: these keep their values.
+  const std::string first = FirstFormat(Written(TProjectSettings{}));
+  ASSERT_EQ(first.find("Compression"), std::string::npos);
+  EXPECT_EQ(Read(first, changed), changed);
 }
 
 TEST(ReadProjectSettings, EmptyTextGivesReadDefaults) {
@@ -134,7 +150,7 @@ TEST(ReadProjectSettings, EmptyTextGivesReadDefaults) {
   EXPECT_EQ(s.AboutSize, "0");
 }
 
-TEST(ProjectSettingsText, ClearedTextsComeBackAsTheirDefaults) {
+TEST(ProjectSettingsText, ClearedTextsComeBackEmptyButAsDefaultsFromTheFirstFormat) {
   TProjectSettings s;
   s.Product.clear();
   s.ToolbarLabels[0].clear();
@@ -142,21 +158,93 @@ TEST(ProjectSettingsText, ClearedTextsComeBackAsTheirDefaults) {
   const std::string text = Written(s);
   EXPECT_NE(text.find("\r\nProduct=\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nback=\r\n"), std::string::npos);
-  const TProjectSettings back = Read(text);
-  EXPECT_EQ(back.Product, "Bookloom Studio");
-  EXPECT_EQ(back.ToolbarLabels[0], "back");
-  EXPECT_EQ(back.ToolbarLabels[12], "scroll");
+  EXPECT_EQ(Read(text), s);
+
+  const TProjectSettings old = Read(FirstFormat(text));
+  EXPECT_EQ(old.Product, "Bookloom Studio");
+  EXPECT_EQ(old.ToolbarLabels[0], "back");
+  EXPECT_EQ(old.ToolbarLabels[12], "scroll");
 }
 
-TEST(ProjectSettingsText, TitleIsWrittenWholeButReadUpToComment) {
-  TProjectSettings s;
-  s.Title = "  Guide to http://example.org";
-  const std::string text = Written(s);
-  EXPECT_NE(text.find("\r\nTitle=  Guide to http://example.org\r\n"), std::string::npos);
-  EXPECT_EQ(Read(text).Title, "Guide to http:");
+// Texts are written whole. They read back exactly; a file of the first
+// format (no ProjectFormat) cuts them before "//" and trims their blanks,
+// as its readers did.
+TEST(ProjectSettingsText, TextsReadBackExactlyAndTheFirstFormatCutsAtComments) {
+  const struct {
+    std::string title;
+    std::string first_format;
+  } cases[] = {
+      {"My Handbook // v2", "My Handbook"},
+      {"  Guide to http://example.org", "Guide to http:"},
+      {"Book one  // draft", "Book one"},
+      {"Ends in blanks  ", "Ends in blanks"},
+      {"a=b//c", "a=b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TProjectSettings s;
+    s.Title = c.title;
+    s.Product = "See https://example.org/help";
+    const std::string text = Written(s);
+    EXPECT_NE(text.find("\r\nTitle=" + c.title + "\r\n"), std::string::npos);
+    const TProjectSettings back = Read(text);
+    EXPECT_EQ(back.Title, c.title);
+    EXPECT_EQ(back.Product, "See https://example.org/help");
+    const TProjectSettings old = Read(FirstFormat(text));
+    EXPECT_EQ(old.Title, c.first_format);
+    EXPECT_EQ(old.Product, "See https:");
+  }
+  // A format mark of a later version reads exactly too; one of the first
+  // format, or none that is a number, does not.
+  EXPECT_EQ(Read("[ebook]\r\nTitle=a // b\r\nProjectFormat=3\r\n").Title, "a // b");
+  EXPECT_EQ(Read("[ebook]\r\nTitle=a // b\r\nProjectFormat=1\r\n").Title, "a");
+  EXPECT_EQ(Read("[ebook]\r\nTitle=a // b\r\nProjectFormat=two\r\n").Title, "a");
+}
 
-  s.Title = "Book one  // draft";
-  EXPECT_EQ(Read(Written(s)).Title, "Book one");
+// Lines that no setting is read from come back after the keys of their
+// section, sections of their own after [Files], in their order.
+TEST(ProjectSettingsText, LinesItDoesNotReadAreKeptAndWrittenBack) {
+  const std::string text = JoinLinesCrlf({
+      "; written by hand",
+      "[ebook]", "Title=Kept", "FutureKey=some value", "Title=second title, not read",
+      "[ToolbarLabel]", "back=Zurück", "shiny=Glänzend",
+      "[Files]", "FilePath=/books/a/",
+      "[Newer]", "Answer=42", "Title=in another section",
+      "[ebook]", "AfterRepeat=1"});
+  SettingsReadReport report;
+  TProjectSettings s;
+  MemoryStream in(text);
+  ReadProjectSettings(in, s, &report);
+  EXPECT_EQ(s.Title, "Kept");
+  EXPECT_TRUE(report.warnings.empty());
+  const std::vector<SettingsSection> expected = {
+      {"", {"; written by hand"}},
+      {"[ebook]", {"FutureKey=some value", "Title=second title, not read", "AfterRepeat=1"}},
+      {"[ToolbarLabel]", {"shiny=Glänzend"}},
+      {"[Newer]", {"Answer=42", "Title=in another section"}},
+  };
+  EXPECT_EQ(report.unread, expected);
+
+  MemoryStream out;
+  WriteProjectSettings(s, out, report.unread);
+  const std::string written = out.Text();
+  const std::vector<std::string> lines = SplitLines(written);
+  const auto at = [&lines](std::string_view line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  EXPECT_EQ(lines.front(), "; written by hand");
+  EXPECT_EQ(at("FutureKey=some value"), at("ProjectFormat=2") + 1);
+  EXPECT_EQ(at("shiny=Glänzend"), at("exit=exit") + 1);
+  EXPECT_EQ(at("[Newer]"), at("AboutSize=0") + 1);
+  EXPECT_EQ(lines.back(), "Title=in another section");
+
+  // Read again, the same settings and the same lines are left over.
+  TProjectSettings again;
+  SettingsReadReport second;
+  MemoryStream back(written);
+  ReadProjectSettings(back, again, &second);
+  EXPECT_EQ(again, s);
+  EXPECT_EQ(second.unread, expected);
 }
 
 TEST(ReadProjectSettings, WithoutFilesHeaderFolderKeysAreNotFound) {
@@ -231,15 +319,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Longer strings: the tail is ignored.
         FlagCase{"other=0000000000", "1111111111111111", "00000000", "011100"}));
 
-TEST(ReadProjectSettings, NumbersAreClampedOrFallBack) {
-  const TProjectSettings s = Read(JoinLinesCrlf({"[ebook]", "ContentsWidth=50", "logoheight=500", "logowidth=abc",
-                                                 "SplashTime=0x0A", "FormWidth=-20", "AboutWidth=0x"}));
+TEST(ReadProjectSettings, NumbersAreClampedOrFallBackAndSaySo) {
+  MemoryStream in(JoinLinesCrlf({"[ebook]", "ContentsWidth=50", "logoheight=500", "logowidth=abc",
+                                 "SplashTime=0x0A", "FormWidth=-20", "AboutWidth=0x", "SkinIndex=-4",
+                                 "AboutKind=7", "Compression=-1", "AboutHeight=600"}));
+  TProjectSettings s;
+  SettingsReadReport report;
+  ReadProjectSettings(in, s, &report);
   EXPECT_EQ(s.ContentsWidth.Position(), 100);
   EXPECT_EQ(s.logoheight.Position(), 70);
   EXPECT_EQ(s.logowidth.Position(), 100);
   EXPECT_EQ(s.SplashTime.Position(), 10);
   EXPECT_EQ(s.FormWidth.Position(), 0);
   EXPECT_EQ(s.AboutWidth.Position(), 400);
+  EXPECT_EQ(s.SkinIndex, -1);
+  EXPECT_EQ(s.AboutKind, AboutDialogKind::kImageDialog);
+  EXPECT_EQ(s.Compression, PageCompression::kNone);
+  EXPECT_EQ(s.AboutHeight.Position(), 600);
+  const std::vector<std::string> expected = {
+      "SkinIndex=-4 is below -1 (no skin); -1 is used",
+      "ContentsWidth=50 is out of range 100 to 400; 100 is used",
+      "logoheight=500 is out of range 20 to 70; 70 is used",
+      "logowidth=abc is not a number; 100 is used",
+      "FormWidth=-20 is out of range 0 to 1500; 0 is used",
+      "AboutWidth=0x is not a number; 400 is used",
+      "AboutKind=7 is out of range 0 to 2; 2 is used",
+      "Compression=-1 is out of range 0 to 3; 0 is used",
+  };
+  EXPECT_EQ(report.warnings, expected);
 }
 
 TEST(ReadProjectSettings, ReadsBareLineBreaksToo) {
@@ -254,6 +361,7 @@ std::string OtherValue(const SettingKey& key) {
   switch (key.kind) {
     case SettingKind::kFlag: return initial == "1" ? "0" : "1";
     case SettingKind::kSkin: return "7";
+    case SettingKind::kChoice: return initial == "1" ? "2" : "1";
     case SettingKind::kNumber:
       for (int n : {key.minimum, key.minimum + 1, key.maximum}) {
         const std::string text = std::to_string(n);
@@ -300,7 +408,9 @@ TEST(ProjectSettingsTable, EveryRowIsSavedAndReadBack) {
     without.erase(at + 1, line.size());
     const std::string default_line = std::string(key.key) + "=" + std::string(key.read_default);
     TProjectSettings expected = changed;
-    key.put(expected, key.get(Read(std::string(key.section) + "\r\n" + default_line + "\r\n")));
+    // The further keys keep the value they had; the others take their read default.
+    if (key.kept_when_missing) key.put(expected, key.Initial());
+    else key.put(expected, key.get(Read(std::string(key.section) + "\r\n" + default_line + "\r\n")));
     EXPECT_EQ(Read(without), expected);
   }
 }
