@@ -17,6 +17,7 @@
 #include "core/platform/text.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
+#include "reader/name_forms.h"
 #include "reader/pe_image.h"
 #include "reader/program_name.h"
 
@@ -24,8 +25,10 @@ namespace bookloom::reader {
 
 namespace {
 
+// Names are compared without regard to letter case and to the Unicode form
+// they are written in.
 std::string NameKey(std::string_view name) {
-  std::string key = UpperName(name);
+  std::string key = UpperName(DecomposedName(name));
   std::replace(key.begin(), key.end(), '/', '\\');
   return key;
 }

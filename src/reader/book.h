@@ -151,7 +151,7 @@ class MemberStore {
 
   const std::vector<Member>& Members() const { return members_; }
   // The first member whose UTF-8 name equals name without regard to letter
-  // case ("\" separators), or nullptr.
+  // case and Unicode normalisation form ("\" separators), or nullptr.
   const Member* Find(std::string_view name) const;
   std::uint32_t TrailerCrc() const { return trailer_crc_; }
 

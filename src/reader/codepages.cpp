@@ -1,7 +1,5 @@
 #include "reader/codepages.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "reader/packed_tables.h"
 #include "reader/utf8.h"
 
 // The deflated tables, placed by the generated embed_decode_tables.S.
@@ -44,15 +43,8 @@ class Tables {
 
  private:
   Tables() {
-    const auto* packed = bookloom_decode_tables;
-    const auto packed_size = static_cast<std::size_t>(bookloom_decode_tables_end - bookloom_decode_tables);
-    if (packed_size < 4) return;
-    const std::uint32_t raw_size = Get32(packed);
-    std::vector<std::uint8_t> raw(raw_size);
-    uLongf out_size = raw_size;
-    if (uncompress(raw.data(), &out_size, packed + 4, static_cast<uLong>(packed_size - 4)) != Z_OK ||
-        out_size != raw_size || raw_size < 8 || !std::equal(raw.begin(), raw.begin() + 4, "BLCP"))
-      return;
+    const std::vector<std::uint8_t> raw = UnpackTables(bookloom_decode_tables, bookloom_decode_tables_end, "BLCP", 8);
+    if (raw.empty()) return;
     const std::uint32_t count = Get32(raw.data() + 4);
     const std::size_t payload_at = 8 + std::size_t{count} * 8;
     if (payload_at > raw.size()) return;
@@ -72,10 +64,6 @@ class Tables {
       if (dbcs) table.pairs = units_.data() + at + 256;
       tables_.emplace(codepage, table);
     }
-  }
-  static std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
   }
 
   std::vector<std::uint16_t> units_;

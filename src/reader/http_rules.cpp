@@ -125,7 +125,7 @@ std::string PercentEncodePath(std::string_view text) {
 
 std::optional<std::string> MemberNameFromPath(std::string_view encoded) {
   std::optional<std::string> decoded = PercentDecode(encoded);
-  if (!decoded || decoded->empty() || decoded->front() == '/') return std::nullopt;
+  if (!decoded || decoded->empty() || decoded->front() == '/' || decoded->back() == '/') return std::nullopt;
   for (const char c : *decoded)
     if (c == '\0' || c == '\\' || c == ':') return std::nullopt;
   std::string name;
@@ -135,11 +135,14 @@ std::optional<std::string> MemberNameFromPath(std::string_view encoded) {
     auto end = decoded->find('/', start);
     if (end == std::string::npos) end = decoded->size();
     const std::string_view segment = std::string_view(*decoded).substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+    start = end + 1;
+    // "images//a.png" and "./a.png" name what a web server finds there.
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") return std::nullopt;
     if (!name.empty()) name += '\\';
     name += segment;
-    start = end + 1;
   }
+  if (name.empty()) return std::nullopt;
   return name;
 }
 
@@ -148,6 +151,25 @@ std::string MemberUrl(std::string_view member_name) {
   for (char& c : path)
     if (c == '\\') c = '/';
   return "/book/" + PercentEncodePath(path);
+}
+
+std::optional<std::string> OutsideAddress(std::string_view address) {
+  constexpr std::size_t kLongest = 4096;
+  if (address.empty() || address.size() > kLongest) return std::nullopt;
+  for (const char c : address)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '\x7F') return std::nullopt;
+  const auto colon = address.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string scheme = AsciiLower(address.substr(0, colon));
+  const std::string_view rest = address.substr(colon + 1);
+  if (scheme == "mailto") {
+    if (rest.empty()) return std::nullopt;
+  } else if (scheme == "http" || scheme == "https") {
+    if (rest.size() < 3 || rest.substr(0, 2) != "//" || rest[2] == '/') return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return scheme + std::string(address.substr(colon));
 }
 
 bool HostAllowed(std::string_view host, unsigned port) {

@@ -18,14 +18,22 @@ std::optional<std::string> PercentDecode(std::string_view text);
 std::string PercentEncodePath(std::string_view text);
 
 // The member name ("pages\a.htm") for the part of a request path after its
-// prefix ("pages/a.htm", percent-encoded). Refused (nothing): a bad percent
-// sequence, an empty name, and after decoding a NUL, a "\", a ":" (a drive
-// or a scheme), an empty, "." or ".." segment, or a leading "/".
+// prefix ("pages/a.htm", percent-encoded). Empty and "." segments are
+// passed over, as web servers do ("img//a.png", "./a.png"). Refused
+// (nothing): a bad percent sequence, a name with no segment left, and after
+// decoding a NUL, a "\", a ":" (a drive or a scheme), a ".." segment, or a
+// leading or trailing "/".
 std::optional<std::string> MemberNameFromPath(std::string_view encoded);
 
 // The address path of a member: "/book/" and its name with "/" for "\",
 // percent-encoded.
 std::string MemberUrl(std::string_view member_name);
+
+// An address the reader hands to the system's browser or mail program: an
+// absolute "http:", "https:" or "mailto:" address (scheme in any case, a
+// host after "//" for the web), at most 4096 bytes, with no blank or control
+// character. Nothing for anything else ("file:", "javascript:", a program).
+std::optional<std::string> OutsideAddress(std::string_view address);
 
 // True for "127.0.0.1:PORT", "localhost:PORT" and "[::1]:PORT" (letter case
 // ignored), the only Host values the server answers.

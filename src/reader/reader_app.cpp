@@ -19,6 +19,7 @@
 #include "reader/reader_texts.h"
 #include "reader/search_index.h"
 #include "reader/skin.h"
+#include "reader/utf8.h"
 
 namespace bookloom::reader {
 
@@ -110,7 +111,23 @@ bool PathAcceptable(std::string_view path) {
 }
 
 bool IsCommandPath(std::string_view path) {
-  return path == "/api/exit" || path == "/api/state" || path == "/api/bookmarks";
+  return path == "/api/exit" || path == "/api/state" || path == "/api/bookmarks" || path == "/api/open";
+}
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 std::string ETagOf(const Member& member) {
@@ -290,6 +307,17 @@ HttpReply ReaderApp::Entry(const HttpRequest& request, std::string_view query) {
 }
 
 HttpReply ReaderApp::ServeBookMember(const HttpRequest& request, std::string_view rest, bool pages) {
+  if (pages && request.fetch_dest == "document" && request.method == "GET") {
+    // An address of the book opened as a window of its own (a link aimed at
+    // a new window or at the top, or a page's script replacing the reader):
+    // the reader opens around it, the page inside.
+    HttpReply reply;
+    reply.status = 303;
+    reply.Header("Location", "/?page=" + PercentEncodePath(request.target));
+    reply.Header("Cache-Control", "no-store");
+    SecurityHeaders(reply);
+    return reply;
+  }
   const auto name = MemberNameFromPath(rest);
   if (!name) return TextReply(400, "Bad request: path refused\n");
   MemberStore& store = pages ? book_.Pages() : book_.Settings();
@@ -299,7 +327,43 @@ HttpReply ReaderApp::ServeBookMember(const HttpRequest& request, std::string_vie
     reply.body = kCloseAboutPage;
     return reply;
   }
+  const bool shown = request.fetch_dest == "iframe" || request.fetch_dest == "frame" ||
+                     (request.fetch_dest.empty() && IsHtmlName(*name));
+  if (pages && shown) return NotFoundPage(rest);
   return TextReply(404, "Not found\n");
+}
+
+HttpReply ReaderApp::NotFoundPage(std::string_view rest) {
+  const ReaderLanguage& texts = book_.Language();
+  const std::string address = EscapeHtml(RepairUtf8(PercentDecode(rest).value_or(std::string(rest))));
+  const std::string title = EscapeHtml(texts.Text("Page not found"));
+  std::string sentence = EscapeHtml(texts.Text("This page is not part of the book: %s"));
+  const std::string code = "<code id=\"bookloom-address\">" + address + "</code>";
+  if (const auto at = sentence.find("%s"); at != std::string::npos) sentence.replace(at, 2, code);
+  else sentence += " " + code;
+  HttpReply reply = FixedReply("text/html; charset=utf-8", "no-store");
+  reply.status = 404;
+  reply.OwnBody("<!doctype html>\n<html><head><meta charset=\"utf-8\">"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                "<meta name=\"bookloom-missing\" content=\"" + address + "\">"
+                "<title>" + title + "</title><link rel=\"stylesheet\" href=\"/ui/missing.css\"></head>\n"
+                "<body><main><h1>" + title + "</h1><p>" + sentence + "</p>"
+                "<p><button type=\"button\" id=\"bookloom-back\">" + EscapeHtml(texts.Text("Back")) +
+                "</button></p></main></body></html>\n");
+  return reply;
+}
+
+HttpReply ReaderApp::OpenOutside(const std::string& address) {
+  const auto outside = OutsideAddress(address);
+  if (!outside) return TextReply(400, "Bad request: not an address to open\n");
+  {
+    std::lock_guard lock(open_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (last_open_ && now - *last_open_ < kOpenInterval) return TextReply(429, "Too many addresses at once\n");
+    last_open_ = now;
+  }
+  if (!open_address || !open_address(*outside)) return TextReply(502, "The address cannot be opened\n");
+  return JsonReply({{"ok", true}});
 }
 
 std::string ReaderApp::CharsetOf(MemberStore& store, const Member& member) {
@@ -543,6 +607,11 @@ HttpReply ReaderApp::Command(const HttpRequest& request, std::string_view path) 
     if (value.size() > 1024) value.resize(1024);
     return value;
   };
+  if (path == "/api/open") {
+    // Whole: an address cut short would lead somewhere else.
+    const auto url = body.find("url");
+    return OpenOutside(url != body.end() && url->is_string() ? url->get<std::string>() : std::string());
+  }
   if (path == "/api/state") {
     if (const auto page = text("lastPage")) state_.SetLastPage(*page);
     if (body.contains("fontStep") && body["fontStep"].is_number_integer())

@@ -3,6 +3,7 @@
 // security checks, the book's members, the embedded user interface and the
 // reader's commands. The server (server.h) runs it over HTTP.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,9 @@ struct HttpRequest {
   std::string range;
   std::string if_range;
   std::string if_none_match;
+  // What the browser fetches the address for (Sec-Fetch-Dest): "document"
+  // for a window of its own, "iframe" for a frame, empty when not told.
+  std::string fetch_dest;
   std::optional<std::uint64_t> content_length;
   bool chunked = false;
   std::string body;
@@ -87,6 +91,12 @@ class ReaderApp {
 
   // Called when the UI asks the reader to end.
   std::function<void()> on_exit;
+  // Opens an address outside the book (OutsideAddress) with the system's
+  // browser or mail program; false when that cannot be started.
+  std::function<bool(const std::string&)> open_address;
+  // The least time between two addresses opened: a page's script cannot
+  // flood the desktop with windows.
+  static constexpr std::chrono::milliseconds kOpenInterval{700};
 
  private:
   struct Route;
@@ -96,6 +106,10 @@ class ReaderApp {
   // A member of the pages (under "/book/") or of the settings archive
   // (under "/res/"), rest being its path.
   HttpReply ServeBookMember(const HttpRequest& request, std::string_view rest, bool pages);
+  // The page shown in the frame for an address of the book that is not in
+  // it: the address, in the reader's texts, with a way back.
+  HttpReply NotFoundPage(std::string_view rest);
+  HttpReply OpenOutside(const std::string& address);
   HttpReply ServeMember(const HttpRequest& request, MemberStore& store, const Member& member);
   HttpReply ServeEmbedded(const HttpRequest& request, std::string_view key);
   HttpReply BookJson();
@@ -111,6 +125,8 @@ class ReaderApp {
   SearchIndex& index_;
   ReaderAppOptions options_;
   std::optional<ThemeMetrics> skin_;
+  std::mutex open_mutex_;
+  std::optional<std::chrono::steady_clock::time_point> last_open_;  // guarded by open_mutex_
   std::mutex charset_mutex_;
   std::unordered_map<const Member*, std::string> charsets_;
 };

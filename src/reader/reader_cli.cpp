@@ -126,6 +126,7 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
 
   ReaderApp app(book, state, index, {port, MakeToken()});
   app.on_exit = [&server] { server.StopSoon(); };
+  app.open_address = [](const std::string& address) { return OpenWithDesktop(address); };
 
   std::atomic<bool> cancel{false};
   std::thread indexer([&] {
@@ -152,10 +153,16 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
     app_window.no_sandbox = BrowserNeedsNoSandbox();
     const auto started = std::chrono::steady_clock::now();
     try {
+      // The window is this browser process: the reader lives as long as it
+      // does, whatever its pages do. A browser that handed the window over
+      // leaves the pages' event streams to tell.
+      server.SetIdleExit(false);
       window.Start(AppBrowserArguments(*browser, app_window), [&server, started] {
         if (std::chrono::steady_clock::now() - started > kHandOverTime) server.Stop();
+        else server.SetIdleExit(true);
       });
     } catch (const Error& error) {
+      server.SetIdleExit(true);
       err << ProgramName() << ": " << error.what() << "\n";
       out << url << std::endl;
     }

@@ -59,6 +59,7 @@ struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
   ReaderApp* app = nullptr;
   int live = 0;          // open event streams; guarded by strand
   bool ever_live = false;
+  bool idle_exit = true;  // guarded by strand
   std::atomic<std::size_t> connections{0};
   std::atomic<bool> stopped{false};
   // Connections that have not shown the token or its cookie, oldest first.
@@ -81,10 +82,15 @@ struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
   void LiveClosed() {
     net::post(strand, [self = shared_from_this()] {
       if (--self->live > 0) return;
-      self->idle_timer.expires_after(self->options.idle_exit);
-      self->idle_timer.async_wait([self](error_code ec) {
-        if (!ec && self->live == 0) self->Stop();
-      });
+      self->StartIdleTimer();
+    });
+  }
+  // On the strand.
+  void StartIdleTimer() {
+    if (!idle_exit || live > 0) return;
+    idle_timer.expires_after(options.idle_exit);
+    idle_timer.async_wait([self = shared_from_this()](error_code ec) {
+      if (!ec && self->live == 0 && self->idle_exit) self->Stop();
     });
   }
   void Stop() {
@@ -110,6 +116,7 @@ HttpRequest ToRequest(const http::request_parser<http::empty_body>& parser) {
   out.range = field(http::field::range);
   out.if_range = field(http::field::if_range);
   out.if_none_match = field(http::field::if_none_match);
+  out.fetch_dest = std::string(req["Sec-Fetch-Dest"]);
   if (const auto length = parser.content_length()) out.content_length = *length;
   out.chunked = parser.chunked();
   // Several Host or Cookie fields make the request ambiguous: refuse it by
@@ -474,6 +481,17 @@ void ReaderServer::Run(ReaderApp& app) {
 }
 
 void ReaderServer::Stop() { core_->Stop(); }
+
+void ReaderServer::SetIdleExit(bool on) {
+  net::post(core_->strand, [core = core_, on] {
+    core->idle_exit = on;
+    if (!on) {
+      core->idle_timer.cancel();
+    } else if (core->ever_live) {
+      core->StartIdleTimer();
+    }
+  });
+}
 
 void ReaderServer::StopSoon() {
   net::post(core_->strand, [core = core_] {

@@ -48,6 +48,10 @@ class ReaderServer {
   void Stop();
   // Ends Run after a moment, so that the reply under way still goes out.
   void StopSoon();
+  // Whether the end of the last open page ends the server (the default).
+  // Off while the window is a browser process the reader watches itself:
+  // then the process's end is the window's, whatever its pages do.
+  void SetIdleExit(bool on);
 
   struct Core;
 

@@ -220,6 +220,98 @@ TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
   EXPECT_TRUE(exit_asked_);
 }
 
+TEST(reader_app, finds_members_at_the_addresses_a_web_server_takes) {
+  bookloom::testing::TempDir dir;
+  const Bytes bytes = testing::BuildBook(
+      {}, {{"images\\left.png", "PNG"}, {"caf\xC3\xA9.htm", "composed"}, {"Re\xCC\x81sume\xCC\x81.htm", "decomposed"},
+           {"\xE6\x97\xA5\xE6\x9C\xAC\\\xE3\x81\x8C.htm", "kana"}});
+  Book book(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  ReaderState state("");
+  SearchIndex index;
+  ReaderApp app(book, state, index, ReaderAppOptions{kPort, kToken});
+  struct Case {
+    const char* target;
+    unsigned status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/book/images//left.png", 200, "PNG"},
+      {"/book/./images/./left.png", 200, "PNG"},
+      {"/book/images%2F%2Fleft.png", 200, "PNG"},
+      {"/book/cafe%CC%81.htm", 200, "composed"},             // asked decomposed, stored composed
+      {"/book/caf%C3%A9.htm", 200, "composed"},
+      {"/book/R%C3%A9sum%C3%A9.htm", 200, "decomposed"},     // asked composed, stored decomposed
+      {"/book/R%C3%89SUM%C3%89.HTM", 200, "decomposed"},     // and in capitals
+      {"/book/%E6%97%A5%E6%9C%AC/%E3%81%8B%E3%82%99.htm", 200, "kana"},
+      {"/book/images/../images/left.png", 400, nullptr},     // traversal stays refused
+      {"/book/images/%2e%2e/left.png", 400, nullptr},
+      {"/book/images/", 400, nullptr},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.method = "GET";
+    request.target = c.target;
+    request.host = "127.0.0.1:" + std::to_string(kPort);
+    request.cookie = "bookloom_" + std::to_string(kPort) + "=" + kToken;
+    HttpReply reply = app.Screen(request).value_or(HttpReply{});
+    if (reply.status == 200) reply = app.Handle(request);
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    if (c.body != nullptr) EXPECT_EQ(reply.body, c.body) << c.target;
+  }
+}
+
+TEST_F(ReaderAppTest, a_page_not_in_the_book_shows_in_the_frame_and_a_page_alone_opens_in_the_reader) {
+  HttpRequest missing = Request("/book/part/gone%20away.htm");
+  missing.fetch_dest = "iframe";
+  const HttpReply page = Serve(missing);
+  EXPECT_EQ(page.status, 404u);
+  EXPECT_EQ(Header(page, "Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("<code id=\"bookloom-address\">part/gone away.htm</code>"), std::string_view::npos);
+  EXPECT_NE(page.body.find("id=\"bookloom-back\""), std::string_view::npos);
+  // A name that would be markup is shown as text.
+  missing.target = "/book/%3Cb%3Ex.htm";
+  EXPECT_NE(Serve(missing).body.find("&lt;b&gt;x.htm"), std::string_view::npos);
+  // A picture or a script that is not there is a plain 404.
+  HttpRequest picture = Request("/book/gone.png");
+  picture.fetch_dest = "image";
+  EXPECT_EQ(Header(Serve(picture), "Content-Type"), "text/plain; charset=utf-8");
+
+  // A page of the book opened as a window of its own: the reader opens around it.
+  HttpRequest alone = Request("/book/Part/Chapter.htm?x=1&y=%C3%A9");
+  alone.fetch_dest = "document";
+  const HttpReply moved = Serve(alone);
+  EXPECT_EQ(moved.status, 303u);
+  EXPECT_EQ(Header(moved, "Location"), "/?page=/book/Part/Chapter.htm%3Fx%3D1%26y%3D%25C3%25A9");
+  alone.fetch_dest = "iframe";
+  EXPECT_EQ(Serve(alone).status, 200u);
+}
+
+TEST_F(ReaderAppTest, opens_outside_addresses_only_when_asked_by_the_reader_and_not_in_a_flood) {
+  std::vector<std::string> opened;
+  app_->open_address = [&](const std::string& address) {
+    opened.push_back(address);
+    return true;
+  };
+  auto open = [&](const std::string& body, const std::string& origin = "http://127.0.0.1:23456") {
+    HttpRequest request = Request("/api/open", "POST");
+    request.origin = origin;
+    request.body = body;
+    request.content_length = body.size();
+    return Serve(request).status;
+  };
+  EXPECT_EQ(open(R"({"url":"https://www.debian.org/"})"), 200u);
+  EXPECT_EQ(open(R"({"url":"file:///etc/passwd"})"), 400u);
+  EXPECT_EQ(open(R"({"url":"https://example.com/"})", "http://evil.example"), 403u);
+  HttpRequest stranger = Request("/api/open", "POST");
+  stranger.cookie.clear();
+  stranger.origin = "http://127.0.0.1:23456";
+  EXPECT_EQ(Serve(stranger).status, 403u);
+  EXPECT_EQ(open(R"({"url":"mailto:a@example.com"})"), 429u);  // too soon after the last
+  std::this_thread::sleep_for(ReaderApp::kOpenInterval);
+  EXPECT_EQ(open(R"({"url":"mailto:a@example.com"})"), 200u);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://www.debian.org/", "mailto:a@example.com"}));
+}
+
 TEST(reader_app, answers_an_open_range_of_a_large_member_piece_by_piece) {
   bookloom::testing::TempDir dir;
   const std::string big((ReaderApp::kMaxRangeReply * 3) / 2, 'v');

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace bookloom::reader {
 namespace {
 
@@ -23,9 +25,15 @@ TEST(member_name_from_path, maps_paths_to_member_names_and_refuses_escapes) {
       {"%2e%2e/x", nullptr},
       {"%2E%2e/x", nullptr},
       {"a/%2e%2e%2fb", nullptr},
-      {"./a", nullptr},
-      {"a//b", nullptr},
-      {"a/", nullptr},
+      // Empty and "." segments are passed over, as a web server does.
+      {"./a", "a"},
+      {"a//b", "a\\b"},
+      {"images//./left.png", "images\\left.png"},
+      {"a/%2e/b", "a\\b"},
+      {"a/", nullptr},  // a folder, not a member
+      {".", nullptr},
+      {"./", nullptr},
+      {".//..//x", nullptr},
       {"", nullptr},
       {"/etc/passwd", nullptr},
       {"%2fetc", nullptr},
@@ -56,6 +64,39 @@ TEST(member_url, encodes_what_an_address_cannot_hold_and_reads_back) {
     const std::string url = MemberUrl(name);
     EXPECT_EQ(MemberNameFromPath(url.substr(6)).value_or("?"), name) << url;
   }
+}
+
+TEST(outside_address, opens_only_web_and_mail_addresses) {
+  struct Case {
+    const char* address;
+    const char* opened;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"https://www.debian.org/doc/", "https://www.debian.org/doc/"},
+      {"HTTP://example.com", "http://example.com"},
+      {"mailto:someone@example.com?subject=Hi", "mailto:someone@example.com?subject=Hi"},
+      {"http:/example.com", nullptr},
+      {"http:///etc/passwd", nullptr},
+      {"http://", nullptr},
+      {"mailto:", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"ftp://example.com/", nullptr},
+      {"/usr/bin/xterm", nullptr},
+      {"--help", nullptr},
+      {"https://example.com/a b", nullptr},
+      {"https://example.com/\n", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto opened = OutsideAddress(c.address);
+    if (c.opened == nullptr) {
+      EXPECT_FALSE(opened.has_value()) << c.address;
+    } else {
+      EXPECT_EQ(opened.value_or("?"), c.opened) << c.address;
+    }
+  }
+  EXPECT_FALSE(OutsideAddress("https://example.com/" + std::string(5000, 'a')).has_value());
 }
 
 TEST(host_allowed, answers_the_loopback_names_with_our_port_only) {

@@ -4,6 +4,7 @@
 #include "core/appearance/toolbar_commands.h"
 #include "reader/charset.h"
 #include "reader/codepages.h"
+#include "reader/name_forms.h"
 #include "reader/reader_config.h"
 
 namespace bookloom::reader {
@@ -37,6 +38,26 @@ TEST(decode_to_utf8, decodes_the_legacy_code_pages) {
     const std::string bytes(c.bytes, c.codepage == 1200 || c.codepage == 1201 ? 4 : std::char_traits<char>::length(c.bytes));
     EXPECT_EQ(DecodeToUtf8(bytes, c.codepage), c.utf8) << c.codepage << " " << c.bytes;
   }
+}
+
+TEST(decomposed_name, gives_one_form_for_composed_and_decomposed_names) {
+  struct Case {
+    const char* text;
+    const char* decomposed;
+  };
+  const Case cases[] = {
+      {"plain/ascii.htm", "plain/ascii.htm"},
+      {"caf\xC3\xA9.htm", "cafe\xCC\x81.htm"},                          // é
+      {"cafe\xCC\x81.htm", "cafe\xCC\x81.htm"},                         // already decomposed
+      {"\xE1\xBB\x87", "e\xCC\xA3\xCC\x82"},                           // ệ: two marks, in canonical order
+      {"e\xCC\x82\xCC\xA3", "e\xCC\xA3\xCC\x82"},                     // the same marks given the other way round
+      {"\xE3\x81\x8C", "\xE3\x81\x8B\xE3\x82\x99"},                   // が: か + voiced mark
+      {"\xED\x95\x9C", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"},       // 한: Hangul by arithmetic
+      {"\xE2\x84\xAB", "A\xCC\x8A"},                                   // the Ångström sign
+      {"\xEF\xAC\x81", "\xEF\xAC\x81"},                               // ﬁ: a compatibility form stays
+      {"bad\xC3", "bad\xC3"},                                           // not UTF-8: left alone
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecomposedName(c.text), c.decomposed) << c.text;
 }
 
 TEST(codepage_for_label, knows_the_labels_pages_declare) {

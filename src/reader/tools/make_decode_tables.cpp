@@ -7,14 +7,19 @@
 //   make_decode_tables OUT_FILE
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "reader/tools/packed_blob.h"
+
 namespace {
+
+using bookloom::reader::tools::Put16;
+using bookloom::reader::tools::Put32;
+using bookloom::reader::tools::WritePackedBlob;
 
 struct Source {
   std::uint16_t codepage;  // Windows code page number
@@ -46,15 +51,6 @@ int DecodeOne(UConverter* converter, const char* bytes, int length) {
   if (U_FAILURE(status) || n != 1) return -1;
   if (out[0] >= 0xD800 && out[0] <= 0xDFFF) return -1;
   return out[0];
-}
-
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
 }  // namespace
@@ -123,22 +119,5 @@ int main(int argc, char** argv) {
   raw.insert(raw.end(), index.begin(), index.end());
   raw.insert(raw.end(), payload.begin(), payload.end());
 
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
-    std::fprintf(stderr, "make_decode_tables: deflate failed\n");
-    return 1;
-  }
-  packed.resize(packed_size);
-
-  std::vector<std::uint8_t> file;
-  Put32(file, static_cast<std::uint32_t>(raw.size()));
-  file.insert(file.end(), packed.begin(), packed.end());
-  const std::string out_path = argv[1];
-  std::FILE* out = std::fopen(out_path.c_str(), "wb");
-  if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
-    std::fprintf(stderr, "make_decode_tables: cannot write %s\n", out_path.c_str());
-    return 1;
-  }
-  return 0;
+  return WritePackedBlob("make_decode_tables", argv[1], raw);
 }

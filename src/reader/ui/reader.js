@@ -137,7 +137,13 @@ async function start() {
   await setupSkin();
   showSplash();
   showResume();
-  if (reader.book.start) {
+  // A page of the book opened as a window of its own comes here as
+  // "/?page=ADDRESS": the reader opens with it.
+  const asked = new URLSearchParams(location.search).get('page');
+  if (location.search) window.history.replaceState(null, '', '/');
+  if (asked && asked.startsWith('/book/')) {
+    openUrl(asked);
+  } else if (reader.book.start) {
     reader.startLoad = !reader.book.start.external && !reader.book.start.missing;
     openLink(reader.book.start);
   }
