@@ -249,13 +249,14 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   const Options options = ParseCommand(*FindCommand("build"), args);
   if (options.positional.size() != 1) throw UsageError("build needs one SOURCE_DIR");
   const auto output = options.Get("-o");
-  if (!output || output->empty()) throw UsageError("build needs -o OUT");
+  if (output && output->empty()) throw UsageError("-o needs a file name");
   CompileSettings settings = ReadCompileSettings(options);
 
   Project project;
   NewProjectFromFolder(options.positional[0], options, io, project);
   TProjectSettings& s = project.settings;
-  s.OutFile = OutputPath(*output, settings);
+  // The eBook is named after the book unless -o names it.
+  s.OutFile = OutputPath(output ? *output : s.OutFile, settings);
   if (const auto outline = options.Get("--contents")) {
     ImportOutline(project, *outline);
     settings.other_inputs.push_back(AbsolutePath(*outline));
@@ -263,14 +264,6 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   } else if (project.contents.Empty()) {
     throw Error("No pages to build in " + RecordToUtf8(s.FilePath) + ": no file matches the filter " +
                 options.Get("--filter").value_or(std::string(kDefaultPageFilter)));
-  } else {
-    // The book opens at its home page; it leads the contents too.
-    PutHomePageFirst(project);
-  }
-  if (!options.Get("--title")) s.Title = TitleFromFolder(project);
-  if (options.Get("--about-dir")) {
-    s.AboutKind = AboutDialogKind::kHtmlDialog;
-    if (const auto start = AboutStartPage(project)) s.AboutURL = *start;
   }
   ApplyCompileSettings(project, settings);
 

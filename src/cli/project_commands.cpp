@@ -88,24 +88,23 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
   }
   folder.source_folder = FolderText(source_dir);
   if (const auto about = options.Get("--about-dir")) folder.about_folder = FolderText(*about);
+  if (const auto home = options.Get("--home")) folder.home = Utf8ToRecord(*home);
 
   FolderProjectReport report;
-  {
+  try {
     ScanProgress progress(io);
     folder.on_progress = progress.Callback();
     NewProjectFromFolder(project, folder, ToolFolder(), &report);
+  } catch (const Error& e) {
+    if (e.pattern() != kHomePageMissing) throw;
+    throw UsageError("--home: no file " + *options.Get("--home") + " in " + FolderText(source_dir) +
+                     std::string(1, kNativeSeparator));
   }
   // The book goes on without them, but the author should know what is missing.
   for (const std::string& path : report.unreadable_folders)
     io.err << "warning: cannot read folder " << path << "; its files are left out\n";
   for (const std::string& path : report.left_out_files)
     io.err << "warning: left out " << Printable(path) << ": a name with a line break or a backslash cannot be stored\n";
-
-  if (const auto home = options.Get("--home")) {
-    const auto page = SourcePage(project, Utf8ToRecord(*home));
-    if (!page) throw UsageError("--home: no file " + *home + " in " + RecordToUtf8(project.settings.FilePath));
-    project.settings.Homepage = project.settings.Default = *page;
-  }
 }
 
 void OpenProjectFile(Project& project, const std::string& path, Io& io) {
@@ -146,6 +145,10 @@ int ProjectNew(const Options& options, Io& io) {
   NewProjectFromFolder(options.positional[1], options, io, project);
   const TProjectSettings& s = project.settings;
   const std::string path = AbsolutePath(*output);
+  // An existing file is replaced only when asked for (and never a file of
+  // the book).
+  RefuseOutputsOntoInputs({path}, BookFiles(project));
+  if (FileExists(path) && !options.Has("--force")) throw Error(path + " exists; give --force to replace it");
   SaveProject(project, path);
 
   std::size_t pages = 0;

@@ -193,15 +193,19 @@ TEST_F(CompileCommandTest, a_saved_project_compiles_again_with_other_options) {
 TEST_F(CompileCommandTest, usage_errors) {
   const std::string project = out_.Path() + "book.ebj";
   ASSERT_EQ(Cli({"project", "new", book_, "-o", project}).status, 0);
+  ASSERT_EQ(Cli({"project", "set", project, "OutFile="}).status, 0);
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{"compile", project}, "the project names no output file; give one with -o OUT"},
+      {{"compile", project, "--skin", "Desert"}, "no skin 'Desert' in the tool's Themes folder (there are: Ocean)"},
+      {{"compile", project, "-o", out_.Path() + "x", "--home", "missing.htm"},
+       "--home: no file missing.htm in " + book_ + "/"},
       {{"compile"}, "compile needs one PROJECT.ebj"},
       {{"compile", project, "-o", out_.Path() + "x", "--compression", "most"},
        "--compression must be none, fast, good or best"},
-      {{"build", book_}, "build needs -o OUT"},
+      {{"build", book_, "-o", ""}, "-o needs a file name"},
       {{"build", book_, "-o", out_.Path() + "x", "--skin", "Desert"},
        "no skin 'Desert' in the tool's Themes folder (there are: Ocean)"},
       {{"build", book_, "-o", out_.Path() + "x", "--language", "Klingon"},
@@ -364,7 +368,7 @@ TEST_F(CompileCommandTest, the_home_page_and_title_follow_one_rule_for_project_n
 
   // --home chooses another page on both; without an index page the first
   // page of the contents is home, and the folder's name is the title.
-  ASSERT_EQ(Cli({"project", "new", book.Path(), "-o", project, "--home", "notes.txt"}).status, 0);
+  ASSERT_EQ(Cli({"project", "new", book.Path(), "-o", project, "--home", "notes.txt", "--force"}).status, 0);
   Project p;
   OpenProject(p, project, tool_.Path());
   EXPECT_EQ(p.settings.Homepage, book.Path() + "notes.txt");

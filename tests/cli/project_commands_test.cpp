@@ -81,14 +81,26 @@ TEST_F(ProjectCommandTest, NewScansBuildsContentsAndSaves) {
   EXPECT_EQ(FindCaption(p.contents, "notes")->Link(), "notes.txt");
 }
 
-TEST_F(ProjectCommandTest, NewWithoutTitleKeepsStartingTitleAndTakesSavedDefaults) {
+TEST_F(ProjectCommandTest, NewWithoutTitleTakesTheHomePagesAndSavedDefaults) {
   ProfileIni(tool_.Path() + "Default.ini").WriteString("Default", "text1", "House style");
   const std::string path = out_.Path() + "book.ebj";
   ASSERT_EQ(Cli({"project", "new", book_, "-o", path}).status, 0);
   Project p;
   Open(p, path);
-  EXPECT_EQ(p.settings.Title, "Lumora77 Bookloom Studio");
+  EXPECT_EQ(p.settings.Title, "Home");
   EXPECT_EQ(p.settings.Product, "House style");
+  // The eBook is named after the book, beside the source folder.
+  EXPECT_EQ(p.settings.OutFile, book_.substr(0, book_.rfind('/') + 1) + "Home");
+
+  // The project is there now: it is replaced only with --force.
+  const CliRun again = Cli({"project", "new", book_, "-o", path, "--title", "Other"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, path + " exists; give --force to replace it\n");
+  Open(p, path);
+  EXPECT_EQ(p.settings.Title, "Home");
+  ASSERT_EQ(Cli({"project", "new", book_, "-o", path, "--title", "Other", "--force"}).status, 0);
+  Open(p, path);
+  EXPECT_EQ(p.settings.Title, "Other");
 }
 
 TEST_F(ProjectCommandTest, CaptionFilterAndAboutOptions) {

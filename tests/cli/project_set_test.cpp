@@ -140,9 +140,11 @@ TEST_F(ProjectSetTest, ShowJsonHoldsEverySettingTheTextShows) {
   EXPECT_EQ(shown["project"], project_);
   EXPECT_EQ(shown["source_files"], (nlohmann::json{"index.htm", "notes.txt", "chapter\\dot.gif", "chapter\\one.htm"}));
   ASSERT_EQ(shown["contents"].size(), 3u);
-  EXPECT_EQ(shown["contents"][0]["caption"], "chapter");
-  EXPECT_EQ(shown["contents"][0]["children"][0]["link"], "chapter\\one.htm");
-  EXPECT_EQ(shown["contents"][0]["children"][0]["image"], 4);
+  // The home page leads the contents.
+  EXPECT_EQ(shown["contents"][0]["link"], "index.htm");
+  EXPECT_EQ(shown["contents"][1]["caption"], "chapter");
+  EXPECT_EQ(shown["contents"][1]["children"][0]["link"], "chapter\\one.htm");
+  EXPECT_EQ(shown["contents"][1]["children"][0]["image"], 4);
   EXPECT_EQ(shown["totals"]["FilesCount"], "4");
   const CliRun text = Cli({"project", "show", project_});
   for (const auto& [key, value] : shown["settings"].items()) {
@@ -159,7 +161,7 @@ TEST_F(ProjectSetTest, ShowJsonHoldsEverySettingTheTextShows) {
 
 TEST_F(ProjectSetTest, OutlineRoundTripGivesTheSameTreeRecord) {
   const std::string sample = std::string(BOOKLOOM_SOURCE_DIR) + "/examples/sample-book";
-  ASSERT_EQ(Cli({"project", "new", sample, "-o", project_}).status, 0);
+  ASSERT_EQ(Cli({"project", "new", sample, "-o", project_, "--force"}).status, 0);
   const std::string before = TreeRecord();
   ASSERT_FALSE(before.empty());
   const std::string outline = out_.Path() + "contents.md";

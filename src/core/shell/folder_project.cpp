@@ -67,8 +67,46 @@ void NewProjectFromFolder(Project& project, const FolderProjectOptions& options,
              {project.about_files, s.AboutPath, s.AboutCount, s.AboutSize}, report);
   }
   contents.get();
-  if (options.title) s.Title = *options.title;
-  if (const auto home = StartPage(project)) s.Homepage = s.Default = *home;
+  if (options.home) {
+    const auto page = SourcePage(project, *options.home);
+    if (!page) Raise(kHomePageMissing, *options.home);
+    s.Homepage = s.Default = *page;
+  } else if (const auto home = StartPage(project)) {
+    s.Homepage = s.Default = *home;
+  }
+  // The book opens at its home page; it leads the contents too.
+  PutHomePageFirst(project);
+  s.Title = options.title ? *options.title : TitleFromFolder(project);
+  if (options.about_folder) {
+    s.AboutKind = AboutDialogKind::kHtmlDialog;
+    if (const auto start = AboutStartPage(project)) s.AboutURL = *start;
+  }
+  s.OutFile = BookOutputPath(project);
+}
+
+std::string BookOutputPath(const Project& project) {
+  std::string folder = project.settings.FilePath;
+  while (folder.size() > 1 && folder.back() == kNativeSeparator) folder.pop_back();
+  const std::string folder_name = LocalFileNamePart(folder);
+  const std::string parent = folder.substr(0, folder.size() - folder_name.size());
+  const auto file_name = [](std::string_view text) {
+    std::string name;
+    for (const char c : text) {
+      const bool bad =
+          static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+      name += bad ? '_' : c;
+    }
+    // No name of blanks and dots alone, none that hides itself.
+    const std::size_t first = name.find_first_not_of(" .");
+    const std::size_t last = name.find_last_not_of(" .");
+    return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  };
+  std::string name = file_name(project.settings.Title);
+  if (name.empty()) name = file_name(folder_name);
+  if (name.empty()) name = "book";
+  std::string path = WithTrailingSeparator(parent.empty() ? std::string(1, kNativeSeparator) : parent) + name;
+  if (DirectoryExists(path)) path += ".ebook";
+  return path;
 }
 
 std::optional<std::string> StartPage(const Project& project) {

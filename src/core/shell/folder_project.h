@@ -16,6 +16,7 @@ namespace bookloom {
 
 inline constexpr std::string_view kSourceFolderMissing = "Source folder does not exist: %s";
 inline constexpr std::string_view kAboutFolderMissing = "About folder does not exist: %s";
+inline constexpr std::string_view kHomePageMissing = "The home page %s is not a file of the source folder";
 
 struct FolderProjectOptions {
   // Absolute folder texts (native, trailing separator optional).
@@ -24,8 +25,12 @@ struct FolderProjectOptions {
   // Filter and caption choice of the contents; the source folder path is
   // filled in from the scan.
   BuildOptions build;
-  // The title in the record encoding; none keeps the reset's.
+  // The title in the record encoding; none takes the home page's title
+  // (TitleFromFolder).
   std::optional<std::string> title;
+  // The home page, a path in the source folder ("\" or "/" between
+  // folders); none takes StartPage.
+  std::optional<std::string> home;
   // Raised with each directory being scanned, on the caller's thread.
   std::function<void(const std::string& directory)> on_progress;
   // Set by another thread to end the scans early (the rows found so far stay).
@@ -41,11 +46,15 @@ struct FolderProjectReport {
   std::vector<std::string> left_out_files;
 };
 
-// Makes project a new project of options.source_folder: ResetProject from
-// the saved defaults of tool_folder, the folders scanned ("Source folder does
-// not exist: %s", "About folder does not exist: %s"), the contents built
-// from the source folder, and Homepage and Default set to StartPage when
-// there is one. What was left out goes to report when given.
+// Makes project a new project of options.source_folder, as every front end
+// makes one: ResetProject from the saved defaults of tool_folder, the
+// folders scanned ("Source folder does not exist: %s", "About folder does
+// not exist: %s"), the contents built from the source folder; Homepage and
+// Default the given home page (kHomePageMissing when it is no file of the
+// folder) or StartPage, and its top-level node put first; the title given or
+// TitleFromFolder; with an about folder the HTML about dialog starting at
+// AboutStartPage; OutFile named after the book (BookOutputPath). What was
+// left out goes to report when given.
 void NewProjectFromFolder(Project& project, const FolderProjectOptions& options, std::string_view tool_folder,
                           FolderProjectReport* report = nullptr);
 
@@ -70,5 +79,12 @@ std::string TitleFromFolder(const Project& project);
 // Moves the top-level contents node that links to the home page, or the
 // group holding it, to the front of the contents. Returns whether it moved.
 bool PutHomePageFirst(Project& project);
+
+// The eBook file a book made from a folder is written to: the book's title
+// as a file name in the folder that holds the source folder (characters no
+// file name should hold become "_"; the folder's name when nothing is left),
+// with ".ebook" added when that name is taken by a folder (the source folder
+// itself, when the title is its name).
+std::string BookOutputPath(const Project& project);
 
 }  // namespace bookloom
