@@ -6,6 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev libicu-dev
   libboost-dev nlohmann-json3-dev
+  # EPUB export: pages read by libxml2, the container by minizip, pictures by
+  # libpng; epubcheck (on Java) checks the books in the tests.
+  libxml2-dev libminizip-dev libpng-dev epubcheck default-jre-headless
   googletest libgtest-dev libbenchmark-dev
   chromium zip
   # The studio: Qt 6 Widgets, WebEngine for the page preview, Qt Test.

@@ -91,6 +91,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "project") return ProjectCommand(rest, io);
     if (command == "compile") return CompileCommand(rest, io);
     if (command == "build") return BuildCommand(rest, io);
+    if (command == "export") return ExportCommand(rest, io);
     err << "bookloom: unknown command '" << command << "'\n\n" << OverviewHelp();
     return 2;
   } catch (const UsageError& e) {

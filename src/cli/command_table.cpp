@@ -98,6 +98,20 @@ std::vector<CommandEntry> MakeTable() {
         kTarget,
         kShowContents,
         {"--save-project", "PROJECT.ebj", "also save the project made (default: not saved)"}}},
+      {"export", "PROJECT.ebj|SOURCE_DIR --format epub -o BOOK.epub [options]",
+       "write a project or a folder of pages as an EPUB 3 book for e-readers",
+       "The pages become XHTML, the contents the book's navigation, the pages outside the contents "
+       "follow them in the reading order. Links to files outside the book are removed, web addresses kept. "
+       "SOURCE_DATE_EPOCH, when set, is the book's date; otherwise the newest file's time is.",
+       {{"-o", "BOOK.epub", "the EPUB file to write (required)"},
+        {"--format", "epub", "the kind of book to write (default: epub)"},
+        kTitle,
+        kCaption,
+        kFilter,
+        kHome,
+        {"--contents", "OUTLINE.md", "take the contents from an outline instead of the folders (SOURCE_DIR only)"},
+        {"--language", "TAG", "the book's language, as en or de-CH (default: the home page's lang, else en)"},
+        {"--cover", "PICTURE", "a JPEG, PNG, GIF or bitmap picture for the cover (default: the home page)"}}},
       {"help", "[COMMAND]", "show the help of a command, or of the tool", "",
        {{"--man", "", "print the manual page bookloom(1) in roff instead"}}},
   };

@@ -24,6 +24,7 @@ int ExtractCommand(const std::vector<std::string>& args, Io& io);
 int ProjectCommand(const std::vector<std::string>& args, Io& io);
 int CompileCommand(const std::vector<std::string>& args, Io& io);
 int BuildCommand(const std::vector<std::string>& args, Io& io);
+int ExportCommand(const std::vector<std::string>& args, Io& io);
 
 // Makes project a new project of source_dir as "project new" does: reset
 // from the saved defaults, the source folder (and --about-dir) scanned, the

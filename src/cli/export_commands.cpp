@@ -1,0 +1,99 @@
+// "bookloom export": a project or a folder of pages as an EPUB 3 book.
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/command_table.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "core/export/epub_export.h"
+#include "core/platform/codepage.h"
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+#include "core/shell/folder_project.h"
+#include "core/sources/file_helpers.h"
+
+namespace bookloom::cli {
+
+namespace {
+
+// A BCP 47 language tag as e-readers take it: "en", "de-CH", "zh-Hans".
+bool IsLanguageTag(const std::string& tag) {
+  std::size_t start = 0, part = 0;
+  while (start <= tag.size()) {
+    std::size_t end = tag.find('-', start);
+    if (end == std::string::npos) end = tag.size();
+    const std::size_t n = end - start;
+    if (n == 0 || n > 8 || (part == 0 && (n < 2 || n > 3))) return false;
+    for (std::size_t i = start; i < end; ++i)
+      if (!std::isalnum(static_cast<unsigned char>(tag[i])) ||
+          (part == 0 && !std::isalpha(static_cast<unsigned char>(tag[i]))))
+        return false;
+    start = end + 1;
+    ++part;
+  }
+  return true;
+}
+
+// The project a folder becomes, as build makes it: the contents from the
+// folders (or an outline), the home page first, the title from it.
+void FolderBook(const std::string& folder, const Options& options, Io& io, Project& project) {
+  NewProjectFromFolder(folder, options, io, project);
+  if (const auto outline = options.Get("--contents")) {
+    ImportOutline(project, *outline);
+  } else {
+    PutHomePageFirst(project);
+  }
+  if (!options.Get("--title")) project.settings.Title = TitleFromFolder(project);
+}
+
+}  // namespace
+
+int ExportCommand(const std::vector<std::string>& args, Io& io) {
+  const Options options = ParseCommand(*FindCommand("export"), args);
+  if (options.positional.size() != 1) throw UsageError("export needs one PROJECT.ebj or SOURCE_DIR");
+  const std::string format = options.Get("--format").value_or("epub");
+  if (format != "epub") throw UsageError("--format must be epub");
+  const auto output = options.Get("-o");
+  if (!output || output->empty()) throw UsageError("export needs -o BOOK.epub");
+
+  EpubExportOptions epub;
+  epub.output_path = AbsolutePath(*output);
+  if (const auto language = options.Get("--language")) {
+    if (!IsLanguageTag(*language))
+      throw UsageError("--language takes a language tag such as en, de or zh-CN, not '" + *language + "'");
+    epub.language = *language;
+  }
+  if (const auto cover = options.Get("--cover")) epub.cover_picture = AbsolutePath(*cover);
+
+  Project project;
+  const std::string input = AbsolutePath(options.positional[0]);
+  std::error_code ec;
+  if (std::filesystem::is_directory(input, ec)) {
+    FolderBook(input, options, io, project);
+  } else {
+    for (const char* folder_only : {"--filter", "--caption", "--contents", "--home"})
+      if (options.Get(folder_only)) throw UsageError(std::string(folder_only) + " applies to a SOURCE_DIR only");
+    OpenProjectFile(project, input);
+    if (const auto title = options.Get("--title")) project.settings.Title = Utf8ToRecord(*title);
+  }
+
+  const EpubExportReport report = ExportEpub(project, epub);
+  for (const std::string& page : report.unparsed_pages)
+    io.err << "warning: " << page << " could not be read as HTML; it is kept as plain text\n";
+  for (const std::string& node : report.left_out_nodes)
+    io.err << "warning: the contents entry \"" << node
+           << "\" opens no page of the book; the navigation leaves it out\n";
+  if (!report.removed_links.empty())
+    io.err << "warning: " << report.removed_links.size()
+           << (report.removed_links.size() == 1 ? " link points" : " links point")
+           << " to files that are not in the book and were removed (first: " << report.removed_links.front() << ")\n";
+  io.out << "Exported " << report.output_path << ": " << report.pages << (report.pages == 1 ? " page, " : " pages, ")
+         << report.other_files << (report.other_files == 1 ? " other file, " : " other files, ")
+         << SizeText(report.size) << "\n";
+  return 0;
+}
+
+}  // namespace bookloom::cli

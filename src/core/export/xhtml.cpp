@@ -1,0 +1,836 @@
+#include "core/export/xhtml.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/platform/page_charset.h"
+#include "core/platform/text.h"
+
+namespace bookloom::xhtml {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What current HTML allows. An element not listed here is either mapped onto
+// a present one (kRenamed) or left out with what it holds (kDropped); any
+// other unknown element becomes a span so that its text stays.
+
+struct Rename {
+  const char* from;
+  const char* to;
+  const char* style;  // added to the element's style, may be empty
+};
+
+constexpr Rename kRenamed[] = {
+    {"acronym", "abbr", ""},
+    {"big", "span", "font-size: larger"},
+    {"blink", "span", ""},
+    {"center", "div", "text-align: center"},
+    {"dir", "ul", ""},
+    {"font", "span", ""},
+    {"listing", "pre", ""},
+    {"marquee", "span", ""},
+    {"menu", "ul", ""},
+    {"nobr", "span", "white-space: nowrap"},
+    {"plaintext", "pre", ""},
+    {"strike", "s", ""},
+    {"tt", "code", ""},
+    {"xmp", "pre", ""},
+    {"frameset", "div", ""},
+    {"noframes", "div", ""},
+    {"hgroup", "div", ""},
+    {"applet", "div", ""},
+};
+
+// Left out together with their content: nothing a reader sees survives them
+// in a content document (scripts of noscript do not run in XHTML, and inline
+// SVG or MathML lose their namespaces in the HTML parser).
+constexpr const char* kDropped[] = {"basefont", "isindex", "spacer", "frame", "noscript", "svg", "math",
+                                    "base", "bgsound", "keygen", "command", "template", "noembed"};
+
+constexpr const char* kElements[] = {
+    "a", "abbr", "address", "area", "article", "aside", "audio", "b", "bdi", "bdo", "blockquote", "body", "br",
+    "button", "canvas", "caption", "cite", "code", "col", "colgroup", "data", "datalist", "dd", "del", "details",
+    "dfn", "dialog", "div", "dl", "dt", "em", "embed", "fieldset", "figcaption", "figure", "footer", "form", "h1",
+    "h2", "h3", "h4", "h5", "h6", "head", "header", "hr", "html", "i", "iframe", "img", "input", "ins", "kbd",
+    "label", "legend", "li", "link", "main", "map", "mark", "meta", "meter", "nav", "object", "ol", "optgroup",
+    "option", "output", "p", "param", "picture", "pre", "progress", "q", "rp", "rt", "ruby", "s", "samp",
+    "script", "section", "select", "small", "source", "span", "strong", "style", "sub", "summary", "sup", "table",
+    "tbody", "td", "textarea", "tfoot", "th", "thead", "time", "title", "tr", "track", "u", "ul", "var", "video",
+    "wbr"};
+
+constexpr const char* kVoid[] = {"area", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                                 "source", "track", "wbr"};
+
+constexpr const char* kGlobalAttributes[] = {"id", "class", "style", "title", "lang", "dir", "hidden", "tabindex",
+                                             "accesskey", "contenteditable", "draggable", "spellcheck", "translate",
+                                             "role"};
+
+// Attributes of one element beside the global ones.
+struct ElementAttributes {
+  const char* element;
+  std::vector<const char*> names;
+};
+
+const std::vector<ElementAttributes>& SpecificAttributes() {
+  static const std::vector<ElementAttributes> table = {
+      {"a", {"href", "target", "download", "hreflang", "type", "rel"}},
+      {"area", {"alt", "coords", "shape", "href", "target", "download", "rel"}},
+      {"audio", {"src", "preload", "autoplay", "loop", "muted", "controls"}},
+      {"video", {"src", "preload", "autoplay", "loop", "muted", "controls", "poster", "width", "height"}},
+      {"blockquote", {"cite"}},
+      {"q", {"cite"}},
+      {"del", {"cite", "datetime"}},
+      {"ins", {"cite", "datetime"}},
+      {"button", {"disabled", "name", "type", "value"}},
+      {"canvas", {"width", "height"}},
+      {"col", {"span"}},
+      {"colgroup", {"span"}},
+      {"data", {"value"}},
+      {"details", {"open"}},
+      {"embed", {"src", "type", "width", "height"}},
+      {"fieldset", {"disabled", "name"}},
+      {"form", {"action", "method", "name", "target", "enctype", "autocomplete", "novalidate"}},
+      {"iframe", {"src", "name", "width", "height", "sandbox", "allowfullscreen"}},
+      {"img", {"alt", "src", "srcset", "sizes", "usemap", "ismap", "width", "height"}},
+      {"input", {"accept", "alt", "autocomplete", "checked", "disabled", "list", "max", "maxlength", "min",
+                 "multiple", "name", "pattern", "placeholder", "readonly", "required", "size", "src", "step",
+                 "type", "value", "width", "height"}},
+      {"label", {"for"}},
+      {"li", {"value"}},
+      {"link", {"href", "rel", "media", "type", "hreflang", "sizes"}},
+      {"map", {"name"}},
+      {"meta", {"name", "content"}},
+      {"meter", {"value", "min", "max", "low", "high", "optimum"}},
+      {"progress", {"value", "max"}},
+      {"object", {"data", "type", "name", "usemap", "width", "height"}},
+      {"ol", {"reversed", "start", "type"}},
+      {"optgroup", {"disabled", "label"}},
+      {"option", {"disabled", "label", "selected", "value"}},
+      {"output", {"for", "name"}},
+      {"param", {"name", "value"}},
+      {"script", {"src", "type", "async", "defer"}},
+      {"select", {"disabled", "multiple", "name", "required", "size"}},
+      {"source", {"src", "type", "srcset", "sizes", "media"}},
+      {"style", {"media"}},
+      {"td", {"colspan", "rowspan"}},
+      {"th", {"colspan", "rowspan", "scope", "abbr"}},
+      {"textarea", {"cols", "disabled", "maxlength", "name", "placeholder", "readonly", "required", "rows", "wrap"}},
+      {"time", {"datetime"}},
+      {"track", {"default", "kind", "label", "src", "srclang"}},
+  };
+  return table;
+}
+
+// Values of "rel" on links and areas that current HTML knows.
+constexpr const char* kRelKeywords[] = {"alternate", "author", "bookmark", "external", "help", "license", "next",
+                                        "nofollow", "noopener", "noreferrer", "prev", "search", "tag"};
+
+bool InList(std::string_view name, const auto& list) {
+  return std::any_of(std::begin(list), std::end(list), [&](const char* n) { return name == n; });
+}
+
+bool IsBoolean(std::string_view name) {
+  static constexpr const char* kBooleans[] = {"hidden", "download", "autoplay", "loop", "muted", "controls",
+                                              "disabled", "open", "allowfullscreen", "ismap", "checked",
+                                              "multiple", "readonly", "required", "reversed", "selected",
+                                              "async", "defer", "default", "novalidate"};
+  return InList(name, kBooleans);
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Trimmed(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool IsNonNegativeInteger(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A length of a presentational attribute as CSS: "10" is pixels, "50%" stays.
+std::string CssLength(std::string_view value) {
+  const std::string v = Trimmed(value);
+  if (IsNonNegativeInteger(v)) return v + "px";
+  if (v.size() > 1 && v.back() == '%' && IsNonNegativeInteger(std::string_view(v).substr(0, v.size() - 1)))
+    return v;
+  return {};
+}
+
+void AddStyle(std::string& style, const std::string& declaration) {
+  if (!style.empty()) style += "; ";
+  style += declaration;
+}
+
+bool SafeCssWord(std::string_view v) {
+  return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '#' || c == '-' || c == '.' || c == ' ' || c == ',';
+  });
+}
+
+std::string AttributeValue(xmlAttrPtr attr) {
+  xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
+  std::string out = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return out;
+}
+
+const char* NameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+struct Attribute {
+  std::string name, value;
+};
+
+// libxml2's parser is set up once per process; its error output is off for
+// every parse through the options.
+void InitParser() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+struct DocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+// The charset libxml2 reads the page in: the one it declares, else UTF-8 when
+// the bytes are UTF-8, else Windows-1252 as browsers assume.
+std::string ParseEncoding(std::string_view bytes) {
+  std::string declared = DeclaredCharset(bytes);
+  if (!declared.empty()) {
+    const auto cp = CodepageForLabel(declared);
+    if (cp && *cp == 65001) return "UTF-8";
+    if (cp && *cp == 1252) return "windows-1252";
+    if (cp && (*cp == 1200 || *cp == 1201)) return {};  // libxml2 finds the byte order itself
+    if (cp) return declared;
+  }
+  return IsValidUtf8(bytes) ? "UTF-8" : "windows-1252";
+}
+
+DocPtr Parse(std::string_view bytes) {
+  InitParser();
+  if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.remove_prefix(3);
+  const std::string encoding = ParseEncoding(bytes);
+  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                           HTML_PARSE_NOIMPLIED | HTML_PARSE_COMPACT;
+  htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                  encoding.empty() ? nullptr : encoding.c_str(), kOptions);
+  if (!doc && !encoding.empty())  // an encoding the converter does not know
+    doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "windows-1252", kOptions);
+  return DocPtr(doc);
+}
+
+// The elements of doc in document order, without recursion.
+template <typename F>
+void ForEachElement(xmlNode* root, F&& f) {
+  std::vector<xmlNode*> stack;
+  for (xmlNode* n = root; n; n = n->next) stack.push_back(n);
+  std::reverse(stack.begin(), stack.end());
+  while (!stack.empty()) {
+    xmlNode* n = stack.back();
+    stack.pop_back();
+    if (n->type != XML_ELEMENT_NODE) continue;
+    f(n);
+    std::vector<xmlNode*> children;
+    for (xmlNode* c = n->children; c; c = c->next) children.push_back(c);
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+}
+
+xmlNode* FindElement(xmlNode* root, const char* name) {
+  xmlNode* found = nullptr;
+  ForEachElement(root, [&](xmlNode* n) {
+    if (!found && std::strcmp(NameOf(n), name) == 0) found = n;
+  });
+  return found;
+}
+
+std::string TextOf(xmlNode* node) {
+  xmlChar* text = xmlNodeGetContent(node);
+  std::string out = text ? reinterpret_cast<const char*>(text) : "";
+  xmlFree(text);
+  return out;
+}
+
+std::string CollapsedWhiteSpace(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+// Writes one page. Every element is written with the attributes it may
+// have, links go through the rewriter, ids are made XML names and kept
+// once each.
+class Writer {
+ public:
+  explicit Writer(const PageInput& input) : input_(input) {}
+
+  PageOutput Write(xmlDoc* doc) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* html = root && std::strcmp(NameOf(root), "html") == 0 ? root : nullptr;
+    xmlNode* head = FindElement(root, "head");
+    xmlNode* body = FindElement(root, "body");
+    if (html)
+      for (xmlAttrPtr a = html->properties; a; a = a->next) {
+        const char* n = reinterpret_cast<const char*>(a->name);
+        if (std::strcmp(n, "lang") == 0 || std::strcmp(n, "xml:lang") == 0) output_.language = Trimmed(AttributeValue(a));
+      }
+    std::string title;
+    if (xmlNode* t = head ? FindElement(head->children, "title") : nullptr) title = CollapsedWhiteSpace(TextOf(t));
+    if (title.empty()) title = CollapsedWhiteSpace(input_.title);
+    if (title.empty()) title = "Untitled";
+
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n";
+    out_ += "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"";
+    if (!output_.language.empty())
+      out_ += " lang=\"" + Escaped(output_.language, true) + "\" xml:lang=\"" + Escaped(output_.language, true) + "\"";
+    out_ += ">\n<head>\n<title>" + Escaped(title) + "</title>\n";
+    if (head) WriteChildren(head, /*in_head=*/true);
+    out_ += "</head>\n<body>\n";
+    if (body) {
+      WriteBodyAttributesInto(body);
+      WriteChildren(body, false);
+    } else {
+      // A page without a body: everything outside the head is its content.
+      for (xmlNode* n = html ? html->children : root; n; n = n->next)
+        if (n != head) WriteNode(n, false);
+    }
+    out_ += "\n</body>\n</html>\n";
+    DropDanglingReferences();
+    output_.document = std::move(out_);
+    return output_;
+  }
+
+ private:
+  // The body's own attributes cannot be kept on our <body> without a second
+  // pass over the text, and presentational ones are obsolete: only its class
+  // and id are worth keeping, and they go on the body we wrote already.
+  void WriteBodyAttributesInto(xmlNode* body) {
+    std::string attributes;
+    for (xmlAttrPtr a = body->properties; a; a = a->next) {
+      const std::string name = Lower(reinterpret_cast<const char*>(a->name));
+      if (name == "class" || name == "id" || name == "dir" || name == "lang") {
+        std::string value = AttributeValue(a);
+        if (name == "id") {
+          value = KeptId(value);
+          if (value.empty()) continue;
+        }
+        attributes += " " + name + "=\"" + Escaped(value, true) + "\"";
+      }
+    }
+    if (!attributes.empty()) out_.insert(out_.size() - 2, attributes);  // before ">\n"
+  }
+
+  void WriteChildren(xmlNode* parent, bool in_head) {
+    for (xmlNode* n = parent->children; n; n = n->next) WriteNode(n, in_head);
+  }
+
+  // An explicit stack instead of recursion: a page may nest elements
+  // thousands deep.
+  void WriteNode(xmlNode* start, bool in_head) {
+    struct Frame {
+      xmlNode* node;
+      std::string close;  // the end tag to write once its children are done
+    };
+    std::vector<Frame> stack;
+    stack.push_back({start, {}});
+    while (!stack.empty()) {
+      Frame frame = std::move(stack.back());
+      stack.pop_back();
+      if (!frame.node) {
+        out_ += frame.close;
+        continue;
+      }
+      xmlNode* n = frame.node;
+      std::string close;
+      if (!Open(n, in_head, close)) continue;
+      // The end tag, then the children in reverse so the first comes off first.
+      stack.push_back({nullptr, std::move(close)});
+      std::vector<xmlNode*> children;
+      for (xmlNode* c = n->children; c; c = c->next) children.push_back(c);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, {}});
+    }
+  }
+
+  // Writes the start of n (or all of it when it has no children to follow);
+  // false when its children are not to be written.
+  bool Open(xmlNode* n, bool in_head, std::string& close) {
+    switch (n->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        if (n->content) out_ += Escaped(reinterpret_cast<const char*>(n->content));
+        return false;
+      case XML_ELEMENT_NODE:
+        break;
+      default:  // comments, processing instructions, entity references
+        return false;
+    }
+    std::string name = Lower(NameOf(n));
+    if (InList(name, kDropped)) return false;
+    if (in_head) {
+      // Only what a content document's head may hold; its title was written.
+      if (name == "title") return false;
+      if (name == "link" && !IsStylesheet(n)) return false;
+      if (name == "meta" && !HasAttribute(n, "name")) return false;
+      if (name != "link" && name != "meta" && name != "style" && name != "script") return false;
+    } else if (name == "title" || name == "head" || name == "meta" || (name == "link" && !IsStylesheet(n))) {
+      return false;
+    }
+    if (name == "html" || name == "body") {  // nested ones: keep what they hold
+      close.clear();
+      return true;
+    }
+    std::string style;
+    for (const Rename& r : kRenamed)
+      if (name == r.from) {
+        name = r.to;
+        style = r.style;
+        break;
+      }
+    if (!InList(name, kElements)) name = "span";
+    if (name == "script") output_.scripted = true;
+
+    std::vector<Attribute> attributes = Attributes(n, name, style);
+    const auto has = [&](const char* a) {
+      return std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& x) { return x.name == a; });
+    };
+    // What is left of an element whose source is outside the book or gone:
+    // a picture's text, or nothing.
+    if (name == "img" && !has("src")) {
+      for (const Attribute& a : attributes)
+        if (a.name == "alt") out_ += Escaped(a.value);
+      return false;
+    }
+    if ((name == "link" && !has("href")) || ((name == "source" || name == "track" || name == "embed") && !has("src")))
+      return false;
+    out_ += "<" + name;
+    for (const Attribute& a : attributes) {
+      const std::size_t at = out_.size();
+      out_ += " " + a.name + "=\"" + Escaped(a.value, true) + "\"";
+      if (IsIdReference(a.name)) references_.push_back({at, out_.size() - at, a.value});
+    }
+    if (InList(name, kVoid)) {
+      out_ += "/>";
+      return false;
+    }
+    out_ += ">";
+    close = "</" + name + ">";
+    return true;
+  }
+
+  // Attributes that name other elements of the page by their ids.
+  static bool IsIdReference(std::string_view name) {
+    static constexpr const char* kReferences[] = {"aria-controls", "aria-labelledby", "aria-describedby",
+                                                  "aria-owns", "aria-activedescendant", "aria-flowto",
+                                                  "aria-details", "aria-errormessage", "for", "list"};
+    return InList(name, kReferences);
+  }
+
+  // An attribute naming an id that no element of the page kept is left out:
+  // the page's own mistakes, or elements a content document cannot hold.
+  void DropDanglingReferences() {
+    for (auto it = references_.rbegin(); it != references_.rend(); ++it) {
+      bool complete = true;
+      std::size_t start = 0;
+      const std::string& ids = it->ids;
+      while (start < ids.size()) {
+        std::size_t end = ids.find(' ', start);
+        if (end == std::string::npos) end = ids.size();
+        if (end > start && !used_ids_.count(ids.substr(start, end - start))) complete = false;
+        start = end + 1;
+      }
+      if (!complete) out_.erase(it->offset, it->length);
+    }
+  }
+
+  static bool HasAttribute(xmlNode* n, const char* name) {
+    for (xmlAttrPtr a = n->properties; a; a = a->next)
+      if (Lower(reinterpret_cast<const char*>(a->name)) == name) return true;
+    return false;
+  }
+
+  static bool IsStylesheet(xmlNode* n) {
+    for (xmlAttrPtr a = n->properties; a; a = a->next)
+      if (Lower(reinterpret_cast<const char*>(a->name)) == "rel") {
+        const std::string rel = Lower(Trimmed(AttributeValue(a)));
+        return rel == "stylesheet";
+      }
+    return false;
+  }
+
+  // The id to keep for value: made an XML name, and only the first element
+  // with it keeps it.
+  std::string KeptId(std::string_view value) {
+    const std::string id = SafeId(Trimmed(value));
+    if (id.empty() || !used_ids_.insert(id).second) return {};
+    return id;
+  }
+
+  std::vector<Attribute> Attributes(xmlNode* n, const std::string& name, std::string style) {
+    std::vector<Attribute> out;
+    std::string id;
+    std::string anchor_name;
+    const std::vector<const char*>* specific = nullptr;
+    for (const ElementAttributes& e : SpecificAttributes())
+      if (name == e.element) specific = &e.names;
+    const std::string original = Lower(NameOf(n));
+
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+      std::string attr = Lower(reinterpret_cast<const char*>(a->name));
+      std::string value = AttributeValue(a);
+      if (attr == "id") {
+        id = value;
+        continue;
+      }
+      if (attr == "name" && name == "a") {
+        anchor_name = value;
+        continue;
+      }
+      if (attr == "style") {
+        if (!Trimmed(value).empty()) AddStyle(style, Trimmed(value));
+        continue;
+      }
+      // Presentational attributes become style.
+      if (attr == "align" && SafeCssWord(value)) {
+        const std::string v = Lower(Trimmed(value));
+        if (name == "img" && (v == "left" || v == "right")) AddStyle(style, "float: " + v);
+        else if (name != "img" && (v == "left" || v == "right" || v == "center" || v == "justify"))
+          AddStyle(style, "text-align: " + v);
+        continue;
+      }
+      if (attr == "valign" && SafeCssWord(value)) {
+        AddStyle(style, "vertical-align: " + Lower(Trimmed(value)));
+        continue;
+      }
+      if (attr == "bgcolor" && SafeCssWord(value)) {
+        AddStyle(style, "background-color: " + Trimmed(value));
+        continue;
+      }
+      if (attr == "color" && original == "font" && SafeCssWord(value)) {
+        AddStyle(style, "color: " + Trimmed(value));
+        continue;
+      }
+      if (attr == "nowrap") {
+        AddStyle(style, "white-space: nowrap");
+        continue;
+      }
+      if ((attr == "width" || attr == "height") && name != "img" && name != "video" && name != "canvas" &&
+          name != "iframe" && name != "embed" && name != "object" && name != "input") {
+        const std::string css = CssLength(value);
+        if (!css.empty()) AddStyle(style, attr + ": " + css);
+        continue;
+      }
+      if ((attr == "width" || attr == "height") && !IsNonNegativeInteger(Trimmed(value))) {
+        const std::string css = CssLength(value);
+        if (!css.empty()) AddStyle(style, attr + ": " + css);
+        continue;
+      }
+      if (attr == "border" && name == "table") {
+        if (Trimmed(value) != "0") AddStyle(style, "border: 1px solid");
+        continue;
+      }
+      if (attr == "type" && name == "ul" && SafeCssWord(value)) {
+        AddStyle(style, "list-style-type: " + Lower(Trimmed(value)));
+        continue;
+      }
+
+      const bool global = InList(attr, kGlobalAttributes) || attr.rfind("aria-", 0) == 0 ||
+                          attr.rfind("data-", 0) == 0 ||
+                          (attr.size() > 2 && attr.rfind("on", 0) == 0 && IsEventHandler(attr));
+      const bool allowed = global || (specific && InList(attr, *specific));
+      if (!allowed || !ValidAttributeName(attr)) continue;
+      if (attr.rfind("on", 0) == 0 && global) output_.scripted = true;
+      if (!CheckedValue(name, attr, value)) continue;
+
+      if (IsLinkAttribute(name, attr)) {
+        const bool embedded = attr == "src" || attr == "data" || attr == "poster" || name == "link";
+        if (input_.rewrite) {
+          LinkTarget target = input_.rewrite(value, embedded);
+          if (target.kind == LinkTarget::Kind::kDrop) continue;
+          if (target.kind == LinkTarget::Kind::kRewrite) value = target.href;
+        }
+      }
+      if (IsBoolean(attr)) value = attr;
+      if (IsIdReference(attr)) {
+        std::string mapped;
+        std::size_t start = 0;
+        const std::string words = CollapsedWhiteSpace(value);
+        while (start < words.size()) {
+          std::size_t end = words.find(' ', start);
+          if (end == std::string::npos) end = words.size();
+          mapped += (mapped.empty() ? "" : " ") + SafeId(words.substr(start, end - start));
+          start = end + 1;
+        }
+        if (mapped.empty()) continue;
+        value = mapped;
+      }
+      out.push_back({attr, value});
+    }
+    if (name == "img" && std::none_of(out.begin(), out.end(), [](const Attribute& a) { return a.name == "alt"; }))
+      out.push_back({"alt", ""});
+    if (name == "a" && id.empty()) id = anchor_name;
+    if (!id.empty()) {
+      const bool allowed_by_caller = !input_.ids || input_.ids->count(SafeId(Trimmed(id))) > 0;
+      const std::string kept = allowed_by_caller ? KeptId(id) : std::string();
+      if (!kept.empty()) out.insert(out.begin(), {"id", kept});
+    }
+    if (!style.empty()) out.push_back({"style", style});
+    return out;
+  }
+
+  static bool ValidAttributeName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+    return std::isalpha(static_cast<unsigned char>(name[0]));
+  }
+
+  static bool IsEventHandler(std::string_view name) {
+    static constexpr const char* kEvents[] = {
+        "onabort", "onblur", "onchange", "onclick", "oncontextmenu", "ondblclick", "onerror", "onfocus",
+        "oninput", "onkeydown", "onkeypress", "onkeyup", "onload", "onmousedown", "onmouseenter",
+        "onmouseleave", "onmousemove", "onmouseout", "onmouseover", "onmouseup", "onreset", "onresize",
+        "onscroll", "onselect", "onsubmit", "onwheel", "ontoggle"};
+    return InList(name, kEvents);
+  }
+
+  static bool IsLinkAttribute(const std::string& element, const std::string& attr) {
+    if (attr == "href") return element == "a" || element == "area" || element == "link";
+    if (attr == "src") return true;
+    if (attr == "data") return element == "object";
+    if (attr == "poster") return element == "video";
+    if (attr == "action") return element == "form";
+    if (attr == "cite") return false;
+    return false;
+  }
+
+  // Whether value is one the attribute may hold in a content document.
+  static bool CheckedValue(const std::string& element, const std::string& attr, std::string& value) {
+    const std::string v = Trimmed(value);
+    if (attr == "colspan" || attr == "rowspan" || attr == "span" || attr == "start" || attr == "size" ||
+        attr == "cols" || attr == "rows" || attr == "maxlength") {
+      if (!IsNonNegativeInteger(v) || (attr != "start" && v.find_first_not_of('0') == std::string::npos))
+        return false;
+      value = v;
+      return true;
+    }
+    if (attr == "tabindex") {
+      const std::string digits = !v.empty() && v[0] == '-' ? v.substr(1) : v;
+      return IsNonNegativeInteger(digits);
+    }
+    if (attr == "dir") return v == "ltr" || v == "rtl" || v == "auto";
+    if (attr == "type" && element == "ol") return v == "1" || v == "a" || v == "A" || v == "i" || v == "I";
+    if (attr == "type" && element == "script") {
+      const std::string t = Lower(v);
+      return t.empty() || t == "text/javascript" || t == "application/javascript" || t == "module";
+    }
+    if (attr == "type" && (element == "a" || element == "link" || element == "embed" || element == "object" ||
+                           element == "source")) {
+      return v.find('/') != std::string::npos && v.find(' ') == std::string::npos;
+    }
+    if (attr == "scope") return v == "row" || v == "col" || v == "rowgroup" || v == "colgroup";
+    if (attr == "rel") {
+      std::string kept;
+      std::size_t start = 0;
+      const std::string words = Lower(v);
+      while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(start, end - start);
+        if (element == "link" ? word == "stylesheet" || word == "alternate" : InList(word, kRelKeywords))
+          kept += (kept.empty() ? "" : " ") + word;
+        start = end + 1;
+      }
+      value = kept;
+      return !kept.empty();
+    }
+    if (attr == "target") return !v.empty();
+    if (attr == "lang") return !v.empty() && v.find(' ') == std::string::npos;
+    if (attr == "accesskey" || attr == "class" || attr == "title" || attr == "alt" || attr == "href" ||
+        attr == "src" || attr == "content" || attr == "name" || attr == "value" || attr == "label")
+      return true;
+    if (attr == "width" || attr == "height") return IsNonNegativeInteger(v);
+    if (attr == "contenteditable" || attr == "draggable" || attr == "spellcheck")
+      return v == "true" || v == "false" || (attr == "contenteditable" && v.empty());
+    if (attr == "translate") return v == "yes" || v == "no";
+    if (attr == "role") return !v.empty();
+    if (attr == "shape") return v == "rect" || v == "circle" || v == "poly" || v == "default";
+    if (attr == "method") return Lower(v) == "get" || Lower(v) == "post";
+    if (attr == "usemap") return v.size() > 1 && v[0] == '#';
+    return true;
+  }
+
+  const PageInput& input_;
+  PageOutput output_;
+  std::string out_;
+  std::set<std::string> used_ids_;
+  struct Reference {
+    std::size_t offset, length;  // of the attribute's text in out_
+    std::string ids;             // the ids it names, through SafeId
+  };
+  std::vector<Reference> references_;
+};
+
+}  // namespace
+
+std::string SafeId(std::string_view id) {
+  std::string out;
+  for (unsigned char c : id) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else if (c >= 0x80) {
+      out += static_cast<char>(c);  // letters of other scripts are name characters in XML
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '_';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (!out.empty() && (std::isdigit(static_cast<unsigned char>(out[0])) || out[0] == '.' || out[0] == '-'))
+    out.insert(0, "id");
+  return out;
+}
+
+std::set<std::string> PageIds(std::string_view bytes) {
+  std::set<std::string> ids;
+  DocPtr doc = Parse(bytes);
+  if (!doc) return ids;
+  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+    const bool anchor = Lower(NameOf(n)) == "a";
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+      const std::string name = Lower(reinterpret_cast<const char*>(a->name));
+      if (name == "id" || (anchor && name == "name")) {
+        const std::string id = SafeId(Trimmed(AttributeValue(a)));
+        if (!id.empty()) ids.insert(id);
+      }
+    }
+  });
+  return ids;
+}
+
+PageOutput ConvertPage(const PageInput& input) {
+  DocPtr doc = Parse(input.bytes);
+  if (!doc || !xmlDocGetRootElement(doc.get())) {
+    PageOutput out;
+    const std::string text = IsValidUtf8(input.bytes) ? std::string(input.bytes) : std::string();
+    out.document = WrapText(text, input.title.empty() ? "Untitled" : input.title, "");
+    out.parsed = false;
+    return out;
+  }
+  return Writer(input).Write(doc.get());
+}
+
+std::string RepairedSvg(std::string_view bytes) {
+  InitParser();
+  DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc) return std::string(bytes);
+  bool changed = false;
+  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+    if (std::strcmp(NameOf(n), "stop") == 0 && !xmlHasProp(n, reinterpret_cast<const xmlChar*>("offset"))) {
+      xmlSetProp(n, reinterpret_cast<const xmlChar*>("offset"), reinterpret_cast<const xmlChar*>("0"));
+      changed = true;
+    }
+  });
+  if (!changed) return std::string(bytes);
+  xmlChar* text = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc.get(), &text, &size, "UTF-8");
+  std::string out(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+  xmlFree(text);
+  return out;
+}
+
+std::string ValidUri(std::string_view link) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < link.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(link[i]);
+    const bool escape_start = c == '%' && i + 2 < link.size() &&
+                              std::isxdigit(static_cast<unsigned char>(link[i + 1])) &&
+                              std::isxdigit(static_cast<unsigned char>(link[i + 2]));
+    const bool allowed = std::isalnum(c) || std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr;
+    if (c == '%' ? escape_start : allowed) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string WrapText(std::string_view text, std::string_view title, std::string_view language) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                    "<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+  if (!language.empty()) {
+    const std::string lang = Escaped(language, true);
+    out += " lang=\"" + lang + "\" xml:lang=\"" + lang + "\"";
+  }
+  out += ">\n<head>\n<title>" + Escaped(CollapsedWhiteSpace(title)) +
+         "</title>\n</head>\n<body>\n<pre>" + Escaped(text) + "</pre>\n</body>\n</html>\n";
+  return out;
+}
+
+std::string Escaped(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attribute) out += "&quot;";
+        else out += '"';
+        break;
+      case '\t':
+      case '\n':
+      case '\r':
+        if (attribute) out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+        else out += static_cast<char>(c);
+        break;
+      default:
+        if (c < 0x20) break;  // not an XML character
+        // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters either.
+        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
+          i += 2;
+          break;
+        }
+        out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace bookloom::xhtml
