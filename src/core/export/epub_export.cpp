@@ -64,6 +64,23 @@ bool HasScheme(std::string_view link) {
   return std::isalpha(static_cast<unsigned char>(link[0]));
 }
 
+// For addresses of the web (scheme "://" authority), whether the authority
+// names a host by letters, digits, dots and hyphens or by a bracketed
+// address; other schemes (mailto:, ...) pass.
+bool HasReachableHost(std::string_view link) {
+  const std::size_t slashes = link.find("://");
+  if (slashes == std::string_view::npos) return true;
+  std::string_view authority = link.substr(slashes + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') return authority.find(']') != std::string_view::npos;
+  authority = authority.substr(0, authority.find(':'));
+  if (authority.empty()) return link.substr(0, slashes) == "file";
+  for (const char c : authority)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+  return true;
+}
+
 std::string PercentDecoded(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -323,9 +340,11 @@ class Exporter {
       return std::string(value.substr(b, e - b));
     }();
     if (HasScheme(link)) {
-      // Readers show nothing embedded from the web; links out stay, as URIs.
-      if (!embedded) return {Kind::kRewrite, xhtml::ValidUri(link)};
-      return {Kind::kDrop, {}};
+      // Readers show nothing embedded from the web; links out stay, as URIs,
+      // unless they name no host a reader could reach (a placeholder such
+      // as "http://<server>/").
+      if (embedded || !HasReachableHost(link)) return {Kind::kDrop, {}};
+      return {Kind::kRewrite, xhtml::ValidUri(link)};
     }
     if (link.empty()) return {Kind::kKeep, {}};
     if (link[0] == '#') {

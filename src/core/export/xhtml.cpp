@@ -357,6 +357,7 @@ class Writer {
     struct Frame {
       xmlNode* node;
       std::string close;  // the end tag to write once its children are done
+      bool anchor = false;  // closing it ends a link
     };
     std::vector<Frame> stack;
     stack.push_back({start, {}});
@@ -365,13 +366,15 @@ class Writer {
       stack.pop_back();
       if (!frame.node) {
         out_ += frame.close;
+        if (frame.anchor) --open_links_;
         continue;
       }
       xmlNode* n = frame.node;
       std::string close;
+      const int links_before = open_links_;
       if (!Open(n, in_head, close)) continue;
       // The end tag, then the children in reverse so the first comes off first.
-      stack.push_back({nullptr, std::move(close)});
+      stack.push_back({nullptr, std::move(close), open_links_ > links_before});
       std::vector<xmlNode*> children;
       for (xmlNode* c = n->children; c; c = c->next) children.push_back(c);
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, {}});
@@ -415,6 +418,9 @@ class Writer {
       }
     if (!InList(name, kElements)) name = "span";
     if (name == "script") output_.scripted = true;
+    // A link inside a link is not allowed: the inner one keeps its text (and
+    // id) as a span.
+    if (name == "a" && open_links_ > 0) name = "span";
 
     std::vector<Attribute> attributes = Attributes(n, name, style);
     const auto has = [&](const char* a) {
@@ -429,6 +435,9 @@ class Writer {
     }
     if ((name == "link" && !has("href")) || ((name == "source" || name == "track" || name == "embed") && !has("src")))
       return false;
+    // Columns of a table belong in a column group.
+    const bool table_column = name == "col" && n->parent && Lower(NameOf(n->parent)) == "table";
+    if (table_column && !SiblingIs(n->prev, "col", true)) out_ += "<colgroup>";
     out_ += "<" + name;
     for (const Attribute& a : attributes) {
       const std::size_t at = out_.size();
@@ -437,10 +446,14 @@ class Writer {
     }
     if (InList(name, kVoid)) {
       out_ += "/>";
+      if (table_column && !SiblingIs(n->next, "col", false)) out_ += "</colgroup>";
       return false;
     }
     out_ += ">";
     close = "</" + name + ">";
+    if (name == "a") ++open_links_;
+    // Terms of a definition list need a description after them.
+    if (name == "dt" && !FollowedByTermOrDescription(n)) close += "<dd></dd>";
     return true;
   }
 
@@ -467,6 +480,22 @@ class Writer {
       }
       if (!complete) out_.erase(it->offset, it->length);
     }
+  }
+
+  // Whether the nearest element before (or after) a node is a name element.
+  static bool SiblingIs(xmlNode* n, const char* name, bool backwards) {
+    for (; n; n = backwards ? n->prev : n->next)
+      if (n->type == XML_ELEMENT_NODE) return Lower(NameOf(n)) == name;
+    return false;
+  }
+
+  static bool FollowedByTermOrDescription(xmlNode* n) {
+    for (xmlNode* next = n->next; next; next = next->next) {
+      if (next->type != XML_ELEMENT_NODE) continue;
+      const std::string name = Lower(NameOf(next));
+      return name == "dt" || name == "dd";
+    }
+    return false;
   }
 
   static bool HasAttribute(xmlNode* n, const char* name) {
@@ -695,6 +724,7 @@ class Writer {
     std::string ids;             // the ids it names, through SafeId
   };
   std::vector<Reference> references_;
+  int open_links_ = 0;  // <a> elements open around the node being written
 };
 
 }  // namespace
