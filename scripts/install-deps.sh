@@ -9,6 +9,8 @@ packages=(
   # EPUB export: pages read by libxml2, the container by minizip, pictures by
   # libpng; epubcheck (on Java) checks the books in the tests.
   libxml2-dev libminizip-dev libpng-dev epubcheck default-jre-headless
+  # Real manuals the EPUB export is checked on.
+  python3.11-doc postgresql-doc-15 git-doc
   googletest libgtest-dev libbenchmark-dev
   chromium zip
   # The studio: Qt 6 Widgets, WebEngine for the page preview, Qt Test.

@@ -420,7 +420,13 @@ class Exporter {
     m.identifier = BookIdentifier(m.title, files_);
     m.modified = IsoTime(ModifiedTime(options_, files_));
     m.language = options_.language;
-    if (m.language.empty() && !spine_.empty()) m.language = files_[spine_.front()].language;
+    if (m.language.empty()) {
+      // The home page's language, else the first page's.
+      const std::string home = RelativeHome();
+      const auto it = home.empty() ? by_key_.end() : by_key_.find(LowerKey(home));
+      if (it != by_key_.end()) m.language = files_[it->second].language;
+      else if (!spine_.empty()) m.language = files_[spine_.front()].language;
+    }
     if (m.language.empty()) m.language = "en";
     if (s.Product != kProductName) m.creator = RecordToUtf8(s.Product);
     if (s.Copyright != kMakerNotice) m.publisher = RecordToUtf8(s.Copyright);
@@ -510,6 +516,15 @@ class Exporter {
     report_.output_path = options_.output_path;
     std::error_code ec;
     report_.size = std::filesystem::file_size(options_.output_path, ec);
+  }
+
+  // The home page as a path relative to the source folder; empty when it
+  // lies elsewhere.
+  std::string RelativeHome() const {
+    const std::string& home = project_.settings.Homepage;
+    const std::string& folder = project_.settings.FilePath;
+    if (folder.empty() || home.size() <= folder.size() || home.compare(0, folder.size(), folder) != 0) return {};
+    return home.substr(folder.size());
   }
 
   struct NavItem {

@@ -224,12 +224,44 @@ std::string ParseEncoding(std::string_view bytes) {
   return IsValidUtf8(bytes) ? "UTF-8" : "windows-1252";
 }
 
+// The next node in document order after n, its children first.
+xmlNode* NextInOrder(xmlNode* n) {
+  if (n->children) return n->children;
+  for (; n; n = n->parent)
+    if (n->next) return n->next;
+  return nullptr;
+}
+
+// Terms and descriptions of a definition list are siblings; the HTML
+// parser leaves "<dt>a<dt>b" nested, so the inner ones, and what follows
+// them, move out after their outer one.
+void UnnestDefinitionLists(xmlNode* root) {
+  for (xmlNode* n = root; n; n = NextInOrder(n)) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const bool term = std::strcmp(NameOf(n), "dt") == 0 || std::strcmp(NameOf(n), "dd") == 0;
+    if (!term) continue;
+    xmlNode* inner = n->children;
+    while (inner && !(inner->type == XML_ELEMENT_NODE &&
+                      (std::strcmp(NameOf(inner), "dt") == 0 || std::strcmp(NameOf(inner), "dd") == 0)))
+      inner = inner->next;
+    // inner and every node after it go after n, in their order.
+    xmlNode* after = n;
+    while (inner) {
+      xmlNode* next = inner->next;
+      xmlUnlinkNode(inner);
+      xmlAddNextSibling(after, inner);
+      after = inner;
+      inner = next;
+    }
+  }
+}
+
 DocPtr Parse(std::string_view bytes) {
   InitParser();
   if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.remove_prefix(3);
   const std::string encoding = ParseEncoding(bytes);
   constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                           HTML_PARSE_NOIMPLIED | HTML_PARSE_COMPACT;
+                           HTML_PARSE_COMPACT;
   htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                   encoding.empty() ? nullptr : encoding.c_str(), kOptions);
   if (!doc && !encoding.empty())  // an encoding the converter does not know
@@ -293,6 +325,7 @@ class Writer {
 
   PageOutput Write(xmlDoc* doc) {
     xmlNode* root = xmlDocGetRootElement(doc);
+    UnnestDefinitionLists(root);
     xmlNode* html = root && std::strcmp(NameOf(root), "html") == 0 ? root : nullptr;
     xmlNode* head = FindElement(root, "head");
     xmlNode* body = FindElement(root, "body");

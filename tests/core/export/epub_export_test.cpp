@@ -1,0 +1,270 @@
+#include "core/export/epub_export.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <unzip.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/appearance/bitmap.h"
+#include "core/export/epub_names.h"
+#include "core/export/xhtml.h"
+#include "core/shell/folder_project.h"
+#include "support/test_support.h"
+
+namespace bookloom {
+namespace {
+
+using testing::TempDir;
+
+// Members of a zip file in their order, with their contents.
+std::vector<std::pair<std::string, std::string>> ZipMembers(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> members;
+  unzFile zip = unzOpen(path.c_str());
+  if (!zip) return members;
+  for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+    char name[1024];
+    unz_file_info info;
+    unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string content(info.uncompressed_size, '\0');
+    unzOpenCurrentFile(zip);
+    unzReadCurrentFile(zip, content.data(), static_cast<unsigned>(content.size()));
+    unzCloseCurrentFile(zip);
+    members.emplace_back(name, content);
+  }
+  unzClose(zip);
+  return members;
+}
+
+std::string Member(const std::string& path, const std::string& name) {
+  for (const auto& [n, content] : ZipMembers(path))
+    if (n == name) return content;
+  return {};
+}
+
+// What Debian's epubcheck says of a book: its summary line.
+std::string EpubCheck(const std::string& epub) {
+  const std::string command = "java -jar /usr/share/java/epubcheck.jar '" + epub + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  std::array<char, 4096> buffer;
+  while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
+  return out;
+}
+
+// A small book with what real ones have: folders in folders, a page left
+// out of the contents, names with spaces and letters beyond ASCII, a page of
+// old and broken HTML, a text file, a bitmap and links of every kind.
+struct FixtureBook {
+  TempDir folder, tool, out;
+  Project project;
+
+  FixtureBook() {
+    folder.Write("index.htm",
+                 "<html lang=\"de\"><head><title>Start &amp; Ende</title></head><body>"
+                 "<p><a href=\"basics/Grundlagen%20eins.htm#teil-2\">eins</a> <a href=\"notes.txt\">notes</a> "
+                 "<a href=\"missing.htm\">gone</a> <a href=\"https://example.org/a b\">web</a> "
+                 "<a href=\"http://&lt;server&gt;/x\">placeholder</a> <a href=\"#top\">top</a></p>"
+                 "<img src=\"images/plain weave.bmp\" alt=\"weave\"><img src=\"https://example.org/x.png\" alt=\"remote\">"
+                 "</body></html>");
+    folder.Write("basics/Grundlagen eins.htm",
+                 "<title>Grundlagen</title><h1 id=\"teil-2\">Teil</h1><p>Text</p>");
+    folder.Write("basics/more/fachwörter.htm",
+                 "<TITLE>Fachwörter</TITLE><center><font color=red>alt</font></center>"
+                 "<table border=1 width=50%><col width=10><col><tr><td align=center nowrap>x<td>y</table>"
+                 "<dl><dt>Term<dt>Term 2</dl><a href=\"#a\" name=\"a\"><a href=\"#b\">inner</a></a>"
+                 "<p id=\"1.2\">dup<p id=\"1.2\">dup<tt>code</tt><p>unclosed <b>bold <i>both</p>");
+    folder.Write("outside.htm", "<title>Not in the contents</title><p>reached from nothing</p>");
+    folder.Write("notes.txt", "Plain <text> & notes\n");
+    folder.Write("style/book.css", "p { margin: 0 }\n");
+    const Bytes bmp = EncodeBmp(RgbaImage(4, 3, Rgba{200, 10, 10, 255}));
+    folder.Write("images/plain weave.bmp", std::string(bmp.begin(), bmp.end()));
+
+    FolderProjectOptions options;
+    options.source_folder = folder.Path();
+    NewProjectFromFolder(project, options, tool.Path(), nullptr);
+    project.settings.Title = "Fixture";
+    for (ContentsNode* node : project.contents.InTreeOrder())
+      if (node->Link() == "outside.htm") {
+        project.contents.Delete(node);
+        break;
+      }
+  }
+
+  EpubExportReport Export(const std::string& name, unsigned threads = 0) {
+    EpubExportOptions options;
+    options.output_path = out.Path() + name;
+    options.modified = 1700000000;
+    options.threads = threads;
+    return ExportEpub(project, options);
+  }
+};
+
+TEST(EpubExport, TheSampleAndAHardFixtureAreValidForEpubcheck) {
+  FixtureBook book;
+  const EpubExportReport report = book.Export("fixture.epub");
+  EXPECT_EQ(report.pages, 5u);  // four pages and the text file
+  EXPECT_EQ(report.removed_links.size(), 1u);
+  const std::string check = EpubCheck(report.output_path);
+  EXPECT_NE(check.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << check;
+
+  Project sample;
+  FolderProjectOptions options;
+  options.source_folder = std::string(BOOKLOOM_SOURCE_DIR) + "/examples/sample-book/";
+  NewProjectFromFolder(sample, options, book.tool.Path(), nullptr);
+  EpubExportOptions sample_options;
+  sample_options.output_path = book.out.Path() + "sample.epub";
+  ExportEpub(sample, sample_options);
+  const std::string sample_check = EpubCheck(sample_options.output_path);
+  EXPECT_NE(sample_check.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << sample_check;
+}
+
+TEST(EpubExport, TheContainerStartsWithItsTypeAndHoldsEveryFile) {
+  FixtureBook book;
+  const EpubExportReport report = book.Export("book.epub");
+  const auto members = ZipMembers(report.output_path);
+  ASSERT_FALSE(members.empty());
+  EXPECT_EQ(members[0].first, "mimetype");
+  EXPECT_EQ(members[0].second, "application/epub+zip");
+  std::vector<std::string> names;
+  for (const auto& m : members) names.push_back(m.first);
+  for (const char* expected : {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml", "OEBPS/toc.ncx",
+                               "OEBPS/index.xhtml", "OEBPS/basics/Grundlagen_eins.xhtml",
+                               "OEBPS/basics/more/fachw_C3_B6rter.xhtml", "OEBPS/notes.txt.xhtml",
+                               "OEBPS/images/plain_weave.bmp.png", "OEBPS/style/book.css", "OEBPS/outside.xhtml"})
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+
+  const std::string opf = Member(report.output_path, "OEBPS/content.opf");
+  EXPECT_NE(opf.find("<dc:language>de</dc:language>"), std::string::npos) << "the home page's lang";
+  EXPECT_NE(opf.find("<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>"), std::string::npos);
+  // The page outside the contents is read after the others, not linearly.
+  const std::size_t outside = opf.find("href=\"outside.xhtml\"");
+  ASSERT_NE(outside, std::string::npos);
+  const std::size_t id_start = opf.rfind("id=\"", outside) + 4;
+  const std::string id = opf.substr(id_start, opf.find('"', id_start) - id_start);
+  EXPECT_NE(opf.find("<itemref idref=\"" + id + "\" linear=\"no\"/>"), std::string::npos);
+
+  const std::string index = Member(report.output_path, "OEBPS/index.xhtml");
+  EXPECT_NE(index.find("href=\"basics/Grundlagen_eins.xhtml#teil-2\""), std::string::npos);
+  EXPECT_NE(index.find("href=\"notes.txt.xhtml\""), std::string::npos);
+  EXPECT_NE(index.find("src=\"images/plain_weave.bmp.png\""), std::string::npos);
+  EXPECT_NE(index.find("href=\"https://example.org/a%20b\""), std::string::npos);
+  EXPECT_EQ(index.find("missing.htm"), std::string::npos);
+  EXPECT_EQ(index.find("example.org/x.png"), std::string::npos) << "a remote picture is not embedded";
+  EXPECT_NE(index.find("/>remote"), std::string::npos) << "its text stays";
+}
+
+// The navigation document is the contents tree: the same captions, nesting
+// and pages, in the same order.
+TEST(EpubExport, NavigationIsTheContentsTree) {
+  FixtureBook book;
+  const EpubExportReport report = book.Export("book.epub");
+  const std::string nav = Member(report.output_path, "OEBPS/nav.xhtml");
+  xmlDoc* doc = xmlReadMemory(nav.data(), static_cast<int>(nav.size()), nullptr, nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << nav;
+
+  // (depth of its list, caption, href) for every entry of the toc, in order.
+  struct Entry {
+    int depth;
+    std::string caption, href;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> read;
+  std::vector<std::pair<xmlNode*, int>> stack{{xmlDocGetRootElement(doc), 0}};
+  bool in_toc = false;
+  while (!stack.empty()) {
+    auto [n, depth] = stack.back();
+    stack.pop_back();
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string name = reinterpret_cast<const char*>(n->name);
+    if (name == "nav") {
+      xmlChar* type = xmlGetNsProp(n, reinterpret_cast<const xmlChar*>("type"),
+                                   reinterpret_cast<const xmlChar*>("http://www.idpf.org/2007/ops"));
+      in_toc = type && std::string(reinterpret_cast<char*>(type)) == "toc";
+      xmlFree(type);
+    }
+    if (in_toc && (name == "a" || name == "span") && n->parent && std::string(reinterpret_cast<const char*>(n->parent->name)) == "li") {
+      xmlChar* text = xmlNodeGetContent(n);
+      xmlChar* href = xmlGetProp(n, reinterpret_cast<const xmlChar*>("href"));
+      read.push_back({depth, reinterpret_cast<char*>(text), href ? reinterpret_cast<char*>(href) : ""});
+      xmlFree(text);
+      xmlFree(href);
+    }
+    std::vector<xmlNode*> children;
+    for (xmlNode* c = n->children; c; c = c->next) children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, depth + (name == "ol")});
+  }
+  xmlFreeDoc(doc);
+
+  std::vector<Entry> expected;
+  for (ContentsNode* node : book.project.contents.InTreeOrder()) {
+    std::string href;
+    if (!node->Link().empty())
+      href = epub::ContainerName(node->Link(), epub::RoleOf(node->Link()));
+    expected.push_back({node->Level() + 1, node->Caption(), href});
+  }
+  EXPECT_EQ(read, expected);
+}
+
+TEST(EpubExport, TheSameSourcesGiveTheSameBytesOnAnyNumberOfThreads) {
+  FixtureBook book;
+  const std::string one = testing::ReadText(book.Export("one.epub", 1).output_path);
+  const std::string all = testing::ReadText(book.Export("all.epub", 0).output_path);
+  EXPECT_FALSE(one.empty());
+  EXPECT_EQ(one, all);
+}
+
+TEST(EpubExport, OldAndBrokenHtmlBecomesCurrentXhtml) {
+  FixtureBook book;
+  const EpubExportReport report = book.Export("book.epub");
+  const std::string page = Member(report.output_path, "OEBPS/basics/more/fachw_C3_B6rter.xhtml");
+  struct Case {
+    const char* what;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"center as a centred div", "<div style=\"text-align: center\">"},
+      {"font as a coloured span", "<span style=\"color: red\">alt</span>"},
+      {"table border and width as style", "<table style=\"border: 1px solid; width: 50%\">"},
+      {"columns in a column group", "<colgroup><col style=\"width: 10px\"/><col/></colgroup>"},
+      {"cell attributes as style", "<td style=\"text-align: center; white-space: nowrap\">"},
+      {"nested terms as siblings, with a description", "<dl><dt>Term</dt><dt>Term 2</dt><dd></dd></dl>"},
+      {"an anchor's name as its id", "<a id=\"a\" href=\"#a\">"},
+      {"a link to an id the page lacks goes to the page", "<a href=\"fachw_C3_B6rter.xhtml\">inner</a>"},
+      {"ids as XML names, once", "<p id=\"id1.2\">dup</p><p>dup"},
+      {"tt as code", "<code>code</code>"},
+      {"unclosed elements closed", "<b>bold <i>both</i></b></p>"},
+  };
+  for (const Case& c : cases) EXPECT_NE(page.find(c.expected), std::string::npos) << c.what << "\n" << page;
+  xmlDoc* doc = xmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, nullptr, XML_PARSE_NONET);
+  EXPECT_NE(doc, nullptr) << "well-formed";
+  xmlFreeDoc(doc);
+}
+
+TEST(EpubNames, ContainerNamesAndReferences) {
+  struct Case {
+    const char* relative;
+    const char* name;
+  };
+  const Case names[] = {
+      {"a\\b c.htm", "a/b_c.xhtml"},         {"x.HTML", "x.xhtml"},
+      {"notes.txt", "notes.txt.xhtml"},      {"src\\main.py", "src/main.py.xhtml"},
+      {"img\\ö.GIF", "img/_C3_B6.GIF"},      {"pic.bmp", "pic.bmp.png"},
+      {"data.bin", "data.bin"},
+  };
+  for (const Case& c : names) EXPECT_EQ(epub::ContainerName(c.relative, epub::RoleOf(c.relative)), c.name);
+  EXPECT_EQ(epub::RelativeHref("a/b/page.xhtml", "a/c/pic.png"), "../c/pic.png");
+  EXPECT_EQ(epub::RelativeHref("page.xhtml", "a/x.xhtml"), "a/x.xhtml");
+  EXPECT_EQ(xhtml::SafeId("1.2"), "id1.2");
+  EXPECT_EQ(xhtml::SafeId("a:b c"), "a_3Ab_20c");
+  EXPECT_EQ(xhtml::ValidUri("http://x.org/a b>%_s%41"), "http://x.org/a%20b%3E%25_s%41");
+}
+
+}  // namespace
+}  // namespace bookloom
