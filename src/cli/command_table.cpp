@@ -98,8 +98,8 @@ std::vector<CommandEntry> MakeTable() {
         kTarget,
         kShowContents,
         {"--save-project", "PROJECT.ebj", "also save the project made (default: not saved)"}}},
-      {"export", "PROJECT.ebj|SOURCE_DIR --format epub -o BOOK.epub [options]",
-       "write a project or a folder of pages as an EPUB 3 book for e-readers",
+      {"export", "PROJECT.ebj|SOURCE_DIR -o BOOK.epub [options]",
+       "write a project or a folder as an EPUB 3 book for e-readers",
        "The pages become XHTML, the contents the book's navigation, the pages outside the contents "
        "follow them in the reading order. Links to files outside the book are removed, web addresses kept. "
        "SOURCE_DATE_EPOCH, when set, is the book's date; otherwise the newest file's time is.",

@@ -76,7 +76,7 @@ int ExportCommand(const std::vector<std::string>& args, Io& io) {
   } else {
     for (const char* folder_only : {"--filter", "--caption", "--contents", "--home"})
       if (options.Get(folder_only)) throw UsageError(std::string(folder_only) + " applies to a SOURCE_DIR only");
-    OpenProjectFile(project, input);
+    OpenProjectFile(project, input, io);
     if (const auto title = options.Get("--title")) project.settings.Title = Utf8ToRecord(*title);
   }
 
