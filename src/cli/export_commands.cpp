@@ -12,7 +12,6 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
-#include "core/shell/folder_project.h"
 #include "core/sources/file_helpers.h"
 
 namespace bookloom::cli {
@@ -37,16 +36,11 @@ bool IsLanguageTag(const std::string& tag) {
   return true;
 }
 
-// The project a folder becomes, as build makes it: the contents from the
-// folders (or an outline), the home page first, the title from it.
+// The project a folder becomes, as build makes it, with the contents of an
+// outline in place of the folders' when one is given.
 void FolderBook(const std::string& folder, const Options& options, Io& io, Project& project) {
   NewProjectFromFolder(folder, options, io, project);
-  if (const auto outline = options.Get("--contents")) {
-    ImportOutline(project, *outline);
-  } else {
-    PutHomePageFirst(project);
-  }
-  if (!options.Get("--title")) project.settings.Title = TitleFromFolder(project);
+  if (const auto outline = options.Get("--contents")) ImportOutline(project, *outline);
 }
 
 }  // namespace
