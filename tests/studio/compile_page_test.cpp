@@ -121,6 +121,27 @@ class CompilePageTest : public QObject {
     QCOMPARE(page.Edit_out->text(), f.temp() + "other.exe");
   }
 
+  void the_same_project_becomes_an_epub_book() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    Scan(form, f.MakeBook());
+    CompilePage& page = Page(form);
+    page.ComboTarget->setCurrentIndex(2);
+    QCOMPARE(page.ComboTarget->currentText(), QString("EPUB 3 (e-readers)"));
+    page.Edit_out->setText(f.temp() + "handbook");
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    QVERIFY(MessageBox::TakeLog().isEmpty());
+    QCOMPARE(page.Edit_out->text(), f.temp() + "handbook.epub");
+    QVERIFY(page.LumXPLabel10->isVisible());
+    QFile epub(f.temp() + "handbook.epub");
+    QVERIFY(epub.open(QIODevice::ReadOnly));
+    // A zip whose first member is the stored "mimetype".
+    const QByteArray head = epub.read(58);
+    QCOMPARE(head.left(4), QByteArray("PK\x03\x04"));
+    QCOMPARE(head.mid(30, 28), QByteArray("mimetypeapplication/epub+zip"));
+  }
+
   void an_empty_output_path_is_a_warning() {
     StudioFixture f;
     CompilePage& page = Page(f.form());

@@ -13,6 +13,7 @@
 #include "core/compiler/compile_book.h"
 #include "core/compiler/runtime_resource.h"
 #include "core/contents/tree_snapshot.h"
+#include "core/export/epub_export.h"
 #include "core/platform/codepage.h"
 #include "core/shell/project_file.h"
 #include "studio/shell/main_form.h"
@@ -31,6 +32,7 @@ namespace {
 // Windows an ".exe".
 constexpr char kOutputFilter[] = "eBook program|*";
 constexpr char kWindowsOutputFilter[] = "Exe|*.exe";
+constexpr char kEpubOutputFilter[] = "EPUB book|*.epub";
 
 // A copy of project that a worker may compile while the window goes on
 // with the original.
@@ -68,7 +70,7 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   LabelTarget->setBuddy(ComboTarget);
   ComboTarget->setObjectName("ComboTarget");
   ComboTarget->setAccessibleName(tr("Reader for"));
-  ComboTarget->addItems({tr("This machine (Linux)"), tr("Windows (32-bit)")});
+  ComboTarget->addItems({tr("This machine (Linux)"), tr("Windows (32-bit)"), tr("EPUB 3 (e-readers)")});
 
   RadioCompile->setObjectName("RadioCompile");
   auto* radios = new QVBoxLayout(RadioCompile);
@@ -151,8 +153,9 @@ void CompilePage::ShowProject() {
 
 void CompilePage::FlatButton1Click() {
   const QString path =
-      ForWindows() ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
-                   : FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
+      ForEpub()      ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kEpubOutputFilter, "epub")
+      : ForWindows() ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
+                     : FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
   if (path.isEmpty()) return;
   Edit_out->setText(QFileInfo(path).absoluteFilePath());
   project().settings.OutFile = ToRecord(Edit_out->text());
@@ -170,8 +173,13 @@ void CompilePage::CompileBook() {
   // dialog gives it.
   QString out = QFileInfo(Edit_out->text()).absoluteFilePath();
   if (ForWindows() && QFileInfo(out).suffix().isEmpty()) out += ".exe";
+  if (ForEpub() && QFileInfo(out).suffix().isEmpty()) out += ".epub";
   if (out != Edit_out->text()) Edit_out->setText(out);
   project().settings.OutFile = ToRecord(out);
+  if (ForEpub()) {
+    ExportEpubBook(out);
+    return;
+  }
 
   CompileOptions options;
   MemoryStream runtime;
@@ -224,6 +232,48 @@ void CompilePage::CompileBook() {
       });
 }
 
+// The same project as an EPUB 3 book, on a worker thread like a compile.
+void CompilePage::ExportEpubBook(const QString& out) {
+  EpubExportOptions options;
+  options.output_path = ToRecord(out);
+  QProgressBar* bar = form().ProgressBar2;
+  bar->show();
+  bar->setValue(0);
+  auto relay = ProgressRelay<std::pair<int, int>>::Create(this, [bar](const std::pair<int, int>& p) {
+    bar->setMaximum(std::max(1, p.second));
+    bar->setValue(p.first);
+  });
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  options.cancel = cancel_.get();
+  options.progress = [relay](std::size_t done, std::size_t total) {
+    relay->Post({static_cast<int>(done), static_cast<int>(total)});
+  };
+  SetCompiling(true);
+  std::shared_ptr<Project> copy = CopyProject(project());
+  RunInBackground<EpubExportReport>(
+      this, [copy, options = std::move(options), cancel = cancel_] { return ExportEpub(*copy, options); },
+      [this, relay, bar, out](EpubExportReport, std::exception_ptr error) {
+        relay->Flush();
+        const bool cancelled = cancel_ && cancel_->load();
+        cancel_.reset();
+        SetCompiling(false);
+        bar->setValue(0);
+        if (!error) {
+          LumXPLabel10->setText(tr("Open %1").arg(QFileInfo(out).fileName()));
+          LumXPLabel10->show();
+          emit compileFinished(true);
+          return;
+        }
+        emit compileFinished(false);
+        if (cancelled) return;
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          ShowError(this, e);
+        }
+      });
+}
+
 void CompilePage::CancelWork() {
   if (cancel_) *cancel_ = true;
 }
@@ -242,7 +292,8 @@ void CompilePage::LumXPLabel10Click() {
   const QString full = QFileInfo(path).absoluteFilePath();
   // This machine's eBook runs itself; a Windows one goes to the desktop's
   // opener for ".exe" files.
-  if (QFileInfo(full).suffix().compare("exe", Qt::CaseInsensitive) == 0)
+  if (QFileInfo(full).suffix().compare("exe", Qt::CaseInsensitive) == 0 ||
+      QFileInfo(full).suffix().compare("epub", Qt::CaseInsensitive) == 0)
     QDesktopServices::openUrl(QUrl::fromLocalFile(full));
   else
     QProcess::startDetached(full, {});

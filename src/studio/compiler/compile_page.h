@@ -52,7 +52,10 @@ class CompilePage : public ProjectPage {
   void LumXPLabel10Click();
   bool Compiling() const { return static_cast<bool>(cancel_); }
   // Whether the eBook is made for Windows.
+  void ExportEpubBook(const QString& out);
   bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
+  // The output is an EPUB book for e-readers instead of an eBook program.
+  bool ForEpub() const { return ComboTarget->currentIndex() == 2; }
 
  signals:
   // A compile ended: true when the eBook was written.
