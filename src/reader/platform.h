@@ -35,6 +35,30 @@ std::string UserDataFolder();
 // The system's folder for temporary files, without a trailing separator.
 std::string TemporaryFolder();
 
+// Creates folder (one level) so that only the user can enter it, and makes
+// an existing one of the user's so (0700 on Linux; on Windows folders of the
+// user's profile are the user's alone already). False when it is not there
+// afterwards.
+bool CreatePrivateFolder(const std::string& folder);
+// Creates the file at path, empty, when it is missing, and makes it readable
+// by the user alone (0600 on Linux), so that writing it later through a
+// temporary file keeps that.
+void MakePrivateFile(const std::string& path);
+
+// A new file that only the user can read, holding bytes, in a place of its
+// own: on Linux a fresh 0700 folder of $XDG_RUNTIME_DIR (else of the
+// temporary folder) and a 0600 file in it; on Windows a new file of the
+// user's %LOCALAPPDATA% (else the temporary folder) whose access list grants
+// its owner alone. Raises bookloom::Error when it cannot be made.
+struct PrivateFile {
+  std::string path;
+  std::string folder;  // made for it and removed with it; empty when none
+};
+PrivateFile WritePrivateFile(std::string_view name, std::string_view bytes);
+void RemovePrivateFile(const PrivateFile& file);
+// The file:// address of an absolute path.
+std::string FileUrlOf(const std::string& path);
+
 // An exclusive lock on the file at path (created when missing), held while
 // the object lives; it waits for the holder in this process or another. Where
 // no lock can be had it holds nothing.

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/platform/error.h"
+#include "core/platform/paths.h"
 #include "core/platform/stream.h"
 #include "reader/book.h"
 #include "reader/icon_slot.h"
@@ -86,6 +88,72 @@ std::string UserDataFolder() {
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && folder[0] == '/' ? std::string(folder) : std::string("/tmp");
+}
+
+bool CreatePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) return true;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::chmod(folder.c_str(), st.st_mode & 0700);
+  return true;
+}
+
+void MakePrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+}
+
+PrivateFile WritePrivateFile(std::string_view name, std::string_view bytes) {
+  // The runtime folder is the user's alone and goes at logout; a folder of
+  // its own made by mkdtemp keeps others out of the temporary folder too.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime != nullptr && runtime[0] == '/' && DirectoryExists(runtime) ? runtime : TemporaryFolder();
+  std::string folder = base + "/bookloom-reader-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) RaiseWithErrno(msg::kCannotCreateFile, folder, errno);
+  PrivateFile file{folder + "/" + std::string(name), folder};
+  const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    ::rmdir(folder.c_str());
+    RaiseWithErrno(msg::kCannotCreateFile, file.path, error);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const int error = done < bytes.size() ? (errno != 0 ? errno : ENOSPC) : 0;
+  if (::close(fd) != 0 || error != 0) {
+    RemovePrivateFile(file);
+    RaiseWithErrno(msg::kCannotCreateFile, file.path, error != 0 ? error : EIO);
+  }
+  return file;
+}
+
+void RemovePrivateFile(const PrivateFile& file) {
+  if (!file.path.empty()) ::unlink(file.path.c_str());
+  if (!file.folder.empty()) ::rmdir(file.folder.c_str());
+}
+
+std::string FileUrlOf(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-._~", c) != nullptr) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0xF];
+    }
+  }
+  return url;
 }
 
 std::span<const std::uint8_t> IconSlotImage() { return {bookloom_icon_image, kIconImageSize}; }

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include "core/platform/error.h"
 #include "core/platform/stream.h"
@@ -112,6 +115,73 @@ std::string TemporaryFolder() {
   std::string folder = n > 0 && n < MAX_PATH + 2 ? Narrow(std::wstring_view(buffer, n)) : std::string(".");
   while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   return folder;
+}
+
+bool CreatePrivateFolder(const std::string& folder) {
+  // Folders of the user's profile carry the profile's access list, which
+  // grants the user (and the system) alone.
+  if (::CreateDirectoryW(Widen(folder).c_str(), nullptr)) return true;
+  const DWORD attributes = ::GetFileAttributesW(Widen(folder).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void MakePrivateFile(const std::string& path) {
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+}
+
+PrivateFile WritePrivateFile(std::string_view name, std::string_view bytes) {
+  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+  std::string folder = local != nullptr && local[0] != L'\0' ? Narrow(local) : TemporaryFolder();
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (CreatePrivateFolder(folder + "\\bookloom-reader")) folder += "\\bookloom-reader";
+  PrivateFile file{folder + "\\" + std::string(name), {}};
+  // A protected access list that grants the file's owner alone: no entry is
+  // inherited from the folder.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+    Raise(msg::kCannotCreateFile, file.path);
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  const HANDLE handle = ::CreateFileW(Widen(file.path).c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ::LocalFree(descriptor);
+  if (handle == INVALID_HANDLE_VALUE) Raise(msg::kCannotCreateFile, file.path);
+  DWORD written = 0;
+  const BOOL ok = bytes.size() <= 0x7FFFFFFF &&
+                  ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  ::CloseHandle(handle);
+  if (!ok) {
+    RemovePrivateFile(file);
+    Raise(msg::kCannotCreateFile, file.path);
+  }
+  return file;
+}
+
+void RemovePrivateFile(const PrivateFile& file) {
+  if (!file.path.empty()) ::DeleteFileW(Widen(file.path).c_str());
+  if (!file.folder.empty()) ::RemoveDirectoryW(Widen(file.folder).c_str());
+}
+
+std::string FileUrlOf(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file:///";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      url += '/';
+    } else if (std::isalnum(byte) || std::strchr("/-._~", c) != nullptr || (c == ':' && i == 1)) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0xF];
+    }
+  }
+  return url;
 }
 
 std::span<const std::uint8_t> IconSlotImage() {

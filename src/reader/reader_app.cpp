@@ -31,6 +31,13 @@ constexpr std::string_view kCloseAboutPage =
     "<!doctype html><meta charset=\"utf-8\"><title>CLOSE</title>"
     "<script>parent.postMessage({bookloom: 'close-about'}, location.origin);</script>";
 
+// What the first address answers once its token is traded: a page that
+// goes on to the reader's own page at once.
+constexpr std::string_view kEntryPage =
+    "<!doctype html><meta charset=\"utf-8\"><title>Opening the book</title>"
+    "<script>location.replace('/')</script>"
+    "<noscript><meta http-equiv=\"refresh\" content=\"0;url=/\"></noscript>";
+
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void SecurityHeaders(HttpReply& reply) {
@@ -196,6 +203,7 @@ std::optional<std::string> QueryValue(std::string_view query, std::string_view n
 
 ReaderApp::ReaderApp(Book& book, ReaderState& state, SearchIndex& index, ReaderAppOptions options)
     : book_(book), state_(state), index_(index), options_(std::move(options)) {
+  if (options_.session.empty()) options_.session = MakeToken();
   if (book_.Config().enable_skin) {
     try {
       skin_ = LoadSkin(book_.Settings());
@@ -219,8 +227,8 @@ std::optional<HttpReply> ReaderApp::Screen(const HttpRequest& request) const {
 
   const bool read = request.method == "GET" || request.method == "HEAD";
   const auto cookie = CookieValue(request.cookie, CookieName());
-  bool allowed = cookie && ConstantTimeEqual(*cookie, options_.token);
-  if (!allowed && read && path == "/") {
+  bool allowed = cookie && ConstantTimeEqual(*cookie, options_.session);
+  if (!allowed && read && path == "/" && !entry_used_) {
     const auto token = QueryValue(query, "t");
     allowed = token && ConstantTimeEqual(*token, options_.token);
   }
@@ -292,18 +300,33 @@ HttpReply ReaderApp::Handle(const HttpRequest& request) {
 
 HttpReply ReaderApp::Entry(const HttpRequest& request, std::string_view query) {
   const auto cookie = CookieValue(request.cookie, CookieName());
-  if (QueryValue(query, "t") || !cookie || !ConstantTimeEqual(*cookie, options_.token)) {
-    // The entry address: trade the token for a cookie and drop it from
+  const bool in_session = cookie && ConstantTimeEqual(*cookie, options_.session);
+  const auto token = QueryValue(query, "t");
+  if (!token) return ServeEmbedded(request, "index.html");  // Screen let only the session through
+  bool expected = false;
+  if (ConstantTimeEqual(*token, options_.token) && entry_used_.compare_exchange_strong(expected, true)) {
+    if (on_entry_used) on_entry_used();
+    // The token is traded for the session's cookie. The page goes on to "/"
+    // by itself rather than by a redirect: the browser may have come from a
+    // page on the disk, and a strict cookie goes only with a request that
+    // this origin starts.
+    HttpReply reply = FixedReply("text/html; charset=utf-8", "no-store");
+    reply.Header("Set-Cookie", CookieName() + "=" + options_.session + "; Path=/; HttpOnly; SameSite=Strict");
+    reply.Header("Content-Security-Policy", "frame-ancestors 'none'");
+    reply.body = kEntryPage;
+    return reply;
+  }
+  if (in_session) {
+    // An old first address in a window that has the cookie: drop it from
     // the address bar.
     HttpReply reply;
     reply.status = 303;
     reply.Header("Location", "/");
-    reply.Header("Set-Cookie", CookieName() + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict");
     reply.Header("Cache-Control", "no-store");
     SecurityHeaders(reply);
     return reply;
   }
-  return ServeEmbedded(request, "index.html");
+  return TextReply(403, "Forbidden: this address opens the book once; open the book again with its own program\n", true);
 }
 
 HttpReply ReaderApp::ServeBookMember(const HttpRequest& request, std::string_view rest, bool pages) {

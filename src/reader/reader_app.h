@@ -64,7 +64,11 @@ struct HttpReply {
 
 struct ReaderAppOptions {
   unsigned port = 0;
-  std::string token;  // the per-run secret of the first address
+  // The secret of the first address, good for one use: it is traded for
+  // the session's cookie.
+  std::string token;
+  // The cookie's value, another secret; a fresh one when empty.
+  std::string session;
 };
 
 class ReaderApp {
@@ -83,10 +87,11 @@ class ReaderApp {
   // The answer to a request that passed Screen.
   HttpReply Handle(const HttpRequest& request);
 
-  // The cookie that carries the token: its name holds the port, since
+  // The cookie that carries the session: its name holds the port, since
   // browsers keep cookies per host and not per port.
   std::string CookieName() const;
   // The first address, with the token: "http://127.0.0.1:PORT/?t=TOKEN".
+  // It opens the book once; afterwards only the cookie does.
   std::string EntryUrl() const;
 
   // Called when the UI asks the reader to end.
@@ -97,6 +102,9 @@ class ReaderApp {
   // The least time between two addresses opened: a page's script cannot
   // flood the desktop with windows.
   static constexpr std::chrono::milliseconds kOpenInterval{700};
+  // Called once, when the first address has been used (the page that led
+  // the browser there has served its purpose).
+  std::function<void()> on_entry_used;
 
  private:
   struct Route;
@@ -124,6 +132,7 @@ class ReaderApp {
   ReaderState& state_;
   SearchIndex& index_;
   ReaderAppOptions options_;
+  std::atomic<bool> entry_used_{false};
   std::optional<ThemeMetrics> skin_;
   std::mutex open_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_open_;  // guarded by open_mutex_

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "core/platform/paths.h"
 #include "reader/book.h"
 #include "reader/browser.h"
+#include "reader/launch_page.h"
 #include "reader/platform.h"
 #include "reader/program_name.h"
 #include "reader/reader_app.h"
@@ -124,9 +126,16 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   if (use_browser) options.startup_grace = kStartupGrace;
   const unsigned port = server.Listen(options);
 
-  ReaderApp app(book, state, index, {port, MakeToken()});
+  ReaderApp app(book, state, index, {port, MakeToken(), MakeToken()});
   app.on_exit = [&server] { server.StopSoon(); };
   app.open_address = [](const std::string& address) { return OpenWithDesktop(address); };
+  // The browser is started on a page of the disk that leads to the first
+  // address, never on the address itself: a command line is there for
+  // every user of the machine to read.
+  std::unique_ptr<LaunchPage> launch;
+  app.on_entry_used = [&launch] {
+    if (launch) launch->Remove();
+  };
 
   std::atomic<bool> cancel{false};
   std::thread indexer([&] {
@@ -138,11 +147,18 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
 
   BrowserProcess window;
   const std::string url = app.EntryUrl();
-  if (!use_browser) {
+  if (use_browser) {
+    try {
+      launch = std::make_unique<LaunchPage>(url);
+    } catch (const Error& error) {
+      err << ProgramName() << ": " << MessageWithReason(error) << "; open this address:\n";
+    }
+  }
+  if (!use_browser || !launch) {
     out << url << std::endl;
   } else if (const auto browser = FindAppBrowser()) {
     AppWindow app_window;
-    app_window.url = url;
+    app_window.url = launch->FileUrl();
     app_window.profile_folder =
         (book_folder.empty() ? TemporaryFolder() + kNativeSeparator + "bookloom-reader-" + book.IdentityText()
                              : book_folder) +
@@ -166,7 +182,7 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
       err << ProgramName() << ": " << error.what() << "\n";
       out << url << std::endl;
     }
-  } else if (!OpenWithDesktop(url)) {
+  } else if (!OpenWithDesktop(launch->FileUrl())) {
     err << ProgramName() << ": no browser found; open this address:\n";
     out << url << std::endl;
   }
@@ -175,6 +191,7 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   cancel = true;
   indexer.join();
   window.Terminate();
+  launch.reset();
   return 0;
 }
 

@@ -16,12 +16,19 @@ namespace bookloom::reader {
 
 namespace {
 
-// Creates folder and its missing parents.
+// Creates folder and its missing parents, each one for the user alone, and
+// makes folder and its parent (the reader's own folders) the user's alone.
 void CreateFolders(const std::string& folder) {
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at < folder.size() && folder[at] != kNativeSeparator) continue;
-    CreateFolder(folder.substr(0, at));
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == kNativeSeparator) path.pop_back();
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != kNativeSeparator) continue;
+    const std::string level = path.substr(0, at);
+    if (!DirectoryExists(level)) CreatePrivateFolder(level);
   }
+  const std::string parent = DirectoryPart(path);
+  if (parent.size() > 1) CreatePrivateFolder(parent.substr(0, parent.size() - 1));
+  CreatePrivateFolder(path);
 }
 
 }  // namespace
@@ -225,6 +232,9 @@ std::string ReaderState::SaveLocked() const {
     CreateFolders(DirectoryPart(file_));
     // Invalid UTF-8 is replaced rather than refused: a page name must never
     // make saving fail.
+    // What was read is the reader's business alone; the file keeps its
+    // mode when it is replaced.
+    MakePrivateFile(file_);
     WriteFileBytes(file_, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot save %s (%s)\n", ProgramName().c_str(), file_.c_str(), error.what());

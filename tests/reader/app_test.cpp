@@ -19,7 +19,8 @@ namespace bookloom::reader {
 namespace {
 
 constexpr unsigned kPort = 23456;
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";  // the session
+constexpr const char* kEntry = "fedcba9876543210fedcba9876543210";  // the first address
 
 std::string Header(const HttpReply& reply, const std::string& name) {
   for (const auto& [key, value] : reply.headers)
@@ -41,7 +42,7 @@ class ReaderAppTest : public ::testing::Test {
     path_ = dir_.Write("book", std::string(bytes.begin(), bytes.end()));
     book_ = std::make_unique<Book>(path_);
     state_ = std::make_unique<ReaderState>(dir_.Path() + "state/state.json");
-    app_ = std::make_unique<ReaderApp>(*book_, *state_, index_, ReaderAppOptions{kPort, kToken});
+    app_ = std::make_unique<ReaderApp>(*book_, *state_, index_, ReaderAppOptions{kPort, kEntry, kToken});
     app_->on_exit = [this] { exit_asked_ = true; };
   }
 
@@ -69,19 +70,33 @@ class ReaderAppTest : public ::testing::Test {
   bool exit_asked_ = false;
 };
 
-TEST_F(ReaderAppTest, the_entry_address_sets_the_cookie_and_nothing_else_passes_without_it) {
-  HttpRequest entry = Request(std::string("/?t=") + kToken);
+TEST_F(ReaderAppTest, the_entry_address_opens_the_book_once_and_nothing_else_passes_without_the_cookie) {
+  int entries_used = 0;
+  app_->on_entry_used = [&entries_used] { ++entries_used; };
+  HttpRequest entry = Request(std::string("/?t=") + kEntry);
   entry.cookie.clear();
   const HttpReply reply = Serve(entry);
-  EXPECT_EQ(reply.status, 303u);
-  EXPECT_EQ(Header(reply, "Location"), "/");
+  EXPECT_EQ(reply.status, 200u);
+  // The cookie is another secret than the address's.
   EXPECT_EQ(Header(reply, "Set-Cookie"),
             std::string("bookloom_23456=") + kToken + "; Path=/; HttpOnly; SameSite=Strict");
-  EXPECT_EQ(app_->EntryUrl(), std::string("http://127.0.0.1:23456/?t=") + kToken);
+  EXPECT_NE(std::string(reply.body).find("location.replace('/')"), std::string::npos);
+  EXPECT_EQ(app_->EntryUrl(), std::string("http://127.0.0.1:23456/?t=") + kEntry);
+  EXPECT_EQ(entries_used, 1);
+
+  // Used once, the address is worth nothing; a window with the cookie is
+  // sent on to the book.
+  EXPECT_EQ(Serve(entry).status, 403u);
+  HttpRequest again = Request(std::string("/?t=") + kEntry);
+  EXPECT_EQ(Serve(again).status, 303u);
+  EXPECT_EQ(Header(Serve(again), "Location"), "/");
+  EXPECT_EQ(entries_used, 1);
 
   for (const char* target : {"/", "/book/intro.htm", "/api/book", "/favicon.ico", "/?t=wrong"}) {
     HttpRequest request = Request(target);
     request.cookie = "bookloom_23456=ffffffffffffffffffffffffffffffff";
+    EXPECT_EQ(Serve(request).status, 403u) << target;
+    request.cookie = "bookloom_23456=" + std::string(kEntry);  // the address's secret is no cookie
     EXPECT_EQ(Serve(request).status, 403u) << target;
     request.cookie = "bookloom_23457=" + std::string(kToken);  // another book's cookie
     EXPECT_EQ(Serve(request).status, 403u) << target;
@@ -319,7 +334,7 @@ TEST(reader_app, answers_an_open_range_of_a_large_member_piece_by_piece) {
   Book book(dir.Write("book", std::string(bytes.begin(), bytes.end())));
   ReaderState state("");
   SearchIndex index;
-  ReaderApp app(book, state, index, ReaderAppOptions{kPort, kToken});
+  ReaderApp app(book, state, index, ReaderAppOptions{kPort, kEntry, kToken});
   HttpRequest request;
   request.method = "GET";
   request.target = "/book/film.mp4";

@@ -45,7 +45,8 @@ class ServedBook {
     options.port = 0;
     options.threads = 2;
     port_ = server_.Listen(options);
-    app_ = std::make_unique<ReaderApp>(book_, state_, index_, ReaderAppOptions{port_, kToken});
+    app_ = std::make_unique<ReaderApp>(book_, state_, index_,
+                                       ReaderAppOptions{port_, "entry-secret-of-the-first-address", kToken});
     thread_ = std::thread([this] { server_.Run(*app_); });
   }
   ~ServedBook() {

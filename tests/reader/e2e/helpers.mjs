@@ -79,14 +79,23 @@ export async function launchBrowser() {
   return playwright.chromium.launch({ executablePath: findChromium(), args });
 }
 
-// Opens the reader's window and waits until its UI is ready.
+// Opens the reader's window and waits until its UI is ready. The first
+// address opens a reader once; further windows of the same reader are given
+// the session cookie the first one received, as the same browser would keep
+// it.
 export async function openReader(browser, reader, { viewport = { width: 1000, height: 700 } } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(reader.url);
+  if (reader.sessionCookies) {
+    await context.addCookies(reader.sessionCookies);
+    await page.goto(`${reader.origin}/`);
+  } else {
+    await page.goto(reader.url);
+  }
   await page.waitForSelector('body[data-ready="true"]');
+  reader.sessionCookies ??= await context.cookies(reader.origin);
   page.readerErrors = errors;
   return page;
 }

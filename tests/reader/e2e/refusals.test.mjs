@@ -37,7 +37,8 @@ describe('refusals', () => {
     reader = await startReader(bookPath('fixture-book'));
     host = `127.0.0.1:${reader.port}`;
     const entry = await raw(reader.port, `GET /?t=${reader.token} HTTP/1.1\r\nHost: ${host}\r\n\r\n`);
-    assert.equal(entry.status, 303);
+    assert.equal(entry.status, 200);
+    assert.match(entry.headers['set-cookie'], /; Path=\/; HttpOnly; SameSite=Strict$/);
     cookie = entry.headers['set-cookie'].split(';')[0];
   });
 
@@ -47,12 +48,21 @@ describe('refusals', () => {
 
   const get = (path, extra = '') => raw(reader.port, `GET ${path} HTTP/1.1\r\nHost: ${host}\r\nCookie: ${cookie}\r\n${extra}\r\n`);
 
-  test('the entry address trades its token for a strict, script-proof cookie', async () => {
-    const entry = await raw(reader.port, `GET /?t=${reader.token} HTTP/1.1\r\nHost: localhost:${reader.port}\r\n\r\n`);
-    assert.equal(entry.headers.location, '/');
-    assert.match(entry.headers['set-cookie'], new RegExp(`^bookloom_${reader.port}=${reader.token}; Path=/; HttpOnly; SameSite=Strict$`));
+  test('the entry address traded its token once for a strict, script-proof cookie of another value', async () => {
+    assert.match(cookie, new RegExp(`^bookloom_${reader.port}=[0-9a-f]{32}$`));
+    assert.notEqual(cookie.split('=')[1], reader.token);
     assert.equal((await get('/')).status, 200);
     assert.equal((await get('/book/intro.htm')).status, 200);
+    // A second use of the address gives nothing, on any Host name.
+    for (const name of [host, `localhost:${reader.port}`]) {
+      const again = await raw(reader.port, `GET /?t=${reader.token} HTTP/1.1\r\nHost: ${name}\r\n\r\n`);
+      assert.equal(again.status, 403, name);
+      assert.equal(again.headers['set-cookie'], undefined);
+    }
+    // With the cookie, the old address leads to the book.
+    const known = await get(`/?t=${reader.token}`);
+    assert.equal(known.status, 303);
+    assert.equal(known.headers.location, '/');
   });
 
   test('a foreign Host is refused, also with the right cookie', async () => {
