@@ -243,7 +243,7 @@ TEST(reader_app, finds_members_at_the_addresses_a_web_server_takes) {
   Book book(dir.Write("book", std::string(bytes.begin(), bytes.end())));
   ReaderState state("");
   SearchIndex index;
-  ReaderApp app(book, state, index, ReaderAppOptions{kPort, kToken});
+  ReaderApp app(book, state, index, ReaderAppOptions{kPort, kEntry, kToken});
   struct Case {
     const char* target;
     unsigned status;
