@@ -9,6 +9,8 @@
 #include <ostream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "bookloom_version.h"
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
@@ -66,6 +68,24 @@ int Check(Book& book, std::ostream& out) {
   out << DisplayPath(book.Path()) << ": " << book.Pages().Members().size() << " members and "
       << book.Settings().Members().size() << " settings members, all intact\n";
   return 0;
+}
+
+// --check --json: the same check, its result as one object for scripts.
+int CheckJson(const std::string& path, std::ostream& out) {
+  nlohmann::json result = {{"book", DisplayPath(path)}};
+  try {
+    Book book(path);
+    result["members"] = book.Pages().Members().size();
+    result["settings_members"] = book.Settings().Members().size();
+    book.Pages().VerifyAll();
+    book.Settings().VerifyAll();
+    result["ok"] = true;
+  } catch (const std::exception& failure) {
+    result["ok"] = false;
+    result["error"] = failure.what();
+  }
+  out << result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  return result["ok"] ? 0 : 1;
 }
 
 void ListStore(const MemberStore& store, std::ostream& out, std::string_view indent) {
@@ -229,6 +249,8 @@ std::optional<ReaderArguments> ParseReaderArguments(const std::vector<std::strin
       ++actions;
     } else if (a == "--no-browser") {
       parsed.no_browser = true;
+    } else if (a == "--json") {
+      parsed.json = true;
     } else if (a == "--port") {
       if (!value(text)) return std::nullopt;
       const auto port = ParseWhole(text, 0, 65535);
@@ -256,6 +278,10 @@ std::optional<ReaderArguments> ParseReaderArguments(const std::vector<std::strin
     error = "--check, --list, --extract, --version and --help go alone";
     return std::nullopt;
   }
+  if (parsed.json && parsed.action != ReaderAction::kCheck) {
+    error = "--json goes with --check";
+    return std::nullopt;
+  }
   return parsed;
 }
 
@@ -265,6 +291,7 @@ std::string ReaderHelpText() {
          "browser window.\n"
          "\n"
          "  --check          verify every member of the book and exit (0: intact)\n"
+         "  --json           with --check: print the result as one JSON object\n"
          "  --list           list the book's members: size, stored size, storage, name\n"
          "  --extract DIR    write the book's members into DIR\n"
          "  --no-browser     do not open a window; print the book's address as the first\n"
@@ -321,6 +348,7 @@ int RunReader(const std::vector<std::string>& args, std::ostream& out, std::ostr
   try {
     switch (parsed->action) {
       case ReaderAction::kCheck: {
+        if (parsed->json) return CheckJson(path, out);
         Book book(path);
         return Check(book, out);
       }

@@ -15,6 +15,7 @@ struct ReaderArguments {
   std::string extract_folder;
   std::string book;  // --book FILE: the archive to serve instead of our own file
   bool no_browser = false;
+  bool json = false;  // --check --json: the result as one JSON object
   std::optional<unsigned> port;
   std::optional<int> idle_exit_seconds;
 };

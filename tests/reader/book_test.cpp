@@ -366,6 +366,24 @@ TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder)
 
   std::ostringstream check_out, check_err;
   EXPECT_EQ(RunReader({"--check", "--book", path}, check_out, check_err), 0) << check_err.str();
+  // The same check for scripts, and the damage it finds.
+  std::ostringstream json_out, json_err;
+  EXPECT_EQ(RunReader({"--check", "--json", "--book", path}, json_out, json_err), 0) << json_err.str();
+  EXPECT_NE(json_out.str().find("\"ok\": true"), std::string::npos) << json_out.str();
+  EXPECT_NE(json_out.str().find("\"members\": 4"), std::string::npos) << json_out.str();
+  const std::string damaged = WriteBook(dir, BuildBook({{"tree.dat", kTree}}, {{"a.htm", std::string(64, 'a')}}, "",
+                                                       TFileCompressionLevel::fcNone), "damaged");
+  {
+    Bytes bytes = ReadFileBytes(damaged);
+    const std::string text(bytes.begin(), bytes.end());
+    bytes[text.find(std::string(64, 'a'))] = 'b';
+    WriteFileBytes(damaged, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  std::ostringstream bad_out, bad_err;
+  EXPECT_EQ(RunReader({"--check", "--json", "--book", damaged}, bad_out, bad_err), 1);
+  EXPECT_NE(bad_out.str().find("\"ok\": false"), std::string::npos) << bad_out.str();
+  EXPECT_NE(bad_out.str().find("\"error\": \""), std::string::npos) << bad_out.str();
+  EXPECT_EQ(RunReader({"--list", "--json", "--book", path}, bad_out, bad_err), 2);
 
   const std::string target = dir.MakeDir("out/inner");
   std::ostringstream x_out, x_err;
