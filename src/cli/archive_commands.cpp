@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -126,10 +128,14 @@ std::string Hex32(std::uint32_t value) {
 }
 
 // Prints every member of an open archive, each verified by extracting it,
-// and a summary line. Returns the number of members that failed.
-int ListMembers(TLumZip& zip, Stream& stream, std::string_view what, Io& io) {
+// and a summary line; under --quiet only the members that failed, on
+// standard error; with json one object instead. Returns the number of
+// members that failed.
+int ListMembers(TLumZip& zip, Stream& stream, std::string_view what, bool json, Io& io) {
   const int count = zip.GetFileCount();
-  io.out << Row("index", "size", "stored", "kind", "level", "crc", "check") << "name\n";
+  const bool table = !json && !io.Quiet();
+  if (table) io.out << Row("index", "size", "stored", "kind", "level", "crc", "check") << "name\n";
+  nlohmann::json members = nlohmann::json::array();
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     TArchiveEntry entry;
@@ -142,11 +148,26 @@ int ListMembers(TLumZip& zip, Stream& stream, std::string_view what, Io& io) {
       problem = e.what();
       ++failed;
     }
-    io.out << Row(std::to_string(i), std::to_string(entry.size), std::to_string(entry.stored_size),
-                  entry.stored_raw ? "raw" : "deflated", LevelName(entry.level), Hex32(entry.crc),
-                  problem.empty() ? "OK" : "FAILED")
-           << Printable(entry.name) << "\n";
-    if (!problem.empty()) io.out << "      error: " << problem << "\n";
+    if (json) {
+      nlohmann::json member = {{"index", i},
+                               {"name", RecordToUtf8(entry.name)},
+                               {"size", entry.size},
+                               {"stored_size", entry.stored_size},
+                               {"deflated", !entry.stored_raw},
+                               {"level", LevelName(entry.level)},
+                               {"crc", Hex32(entry.crc)},
+                               {"ok", problem.empty()}};
+      if (!problem.empty()) member["error"] = problem;
+      members.push_back(std::move(member));
+    } else if (table) {
+      io.out << Row(std::to_string(i), std::to_string(entry.size), std::to_string(entry.stored_size),
+                    entry.stored_raw ? "raw" : "deflated", LevelName(entry.level), Hex32(entry.crc),
+                    problem.empty() ? "OK" : "FAILED")
+             << Printable(entry.name) << "\n";
+      if (!problem.empty()) io.out << "      error: " << problem << "\n";
+    } else if (!problem.empty()) {
+      io.err << what << ": member " << i << " " << Printable(entry.name) << " FAILED: " << problem << "\n";
+    }
   }
   std::uint64_t prefix = zip.Trailer().registry_offset;
   if (count > 0) {
@@ -155,11 +176,30 @@ int ListMembers(TLumZip& zip, Stream& stream, std::string_view what, Io& io) {
     prefix = first.data_offset;
   }
   const std::uint64_t size = stream.Size();
-  io.out << count << (count == 1 ? " member" : " members") << " in " << what << "; prefix " << prefix
-         << " bytes (first data offset); archive " << size - prefix << " bytes; file " << size << " bytes";
-  if (failed > 0) io.out << "; " << failed << " failed";
-  io.out << "\n";
+  if (json) {
+    const nlohmann::json document = {{"file", std::string(what)},         {"members", std::move(members)},
+                                     {"failed", failed},                  {"prefix_bytes", prefix},
+                                     {"archive_bytes", size - prefix},    {"file_bytes", size}};
+    io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  } else if (table) {
+    io.out << count << (count == 1 ? " member" : " members") << " in " << what << "; prefix " << prefix
+           << " bytes (first data offset); archive " << size - prefix << " bytes; file " << size << " bytes";
+    if (failed > 0) io.out << "; " << failed << " failed";
+    io.out << "\n";
+  }
   return failed;
+}
+
+// Opens the archive at the end of file; a file that holds none says so and
+// what the command takes.
+void OpenArchiveOf(TLumZip& zip, const std::string& path) {
+  try {
+    zip.OpenArchive();
+  } catch (const Error& e) {
+    if (e.pattern() != msg::kUnableToReadStream && e.pattern() != msg::kFileIsCorrupt) throw;
+    throw Error(path + " is not a Bookloom archive (" + e.what() +
+                "): give an eBook made by bookloom or a project file (.ebj)");
+  }
 }
 
 }  // namespace
@@ -169,19 +209,21 @@ int InspectCommand(const std::vector<std::string>& args, Io& io) {
   if (options.positional.size() != 1) throw UsageError("inspect needs one FILE");
   const std::string& path = options.positional[0];
 
+  const bool json = options.Has("--json");
   FileStream file(path, FileStream::Mode::kOpenRead);
   TLumZip zip;
   ArchiveProgress progress(io, zip);
   zip.SetArchiveStream(&file);
-  zip.OpenArchive();
+  OpenArchiveOf(zip, path);
 
   const auto nested = options.Get("--nested");
-  if (!nested) return ListMembers(zip, file, path, io) == 0 ? 0 : 1;
+  if (!nested) return ListMembers(zip, file, path, json, io) == 0 ? kExitSuccess : kExitFailure;
 
   const int index = zip.IndexOfName(MemberName(*nested));
   if (index < 0) {
-    io.err << "bookloom inspect: " << path << " has no member named " << *nested << "\n";
-    return 1;
+    io.err << "bookloom inspect: " << path << " has no member named " << *nested
+           << " ('bookloom inspect " << path << "' lists them)\n";
+    return kExitFailure;
   }
   MemoryStream member;
   zip.ExtractStream(member, index);
@@ -193,7 +235,7 @@ int InspectCommand(const std::vector<std::string>& args, Io& io) {
   } catch (const Error& e) {
     throw Error(*nested + " is not an archive: " + e.what());
   }
-  return ListMembers(inner, member, *nested, io) == 0 ? 0 : 1;
+  return ListMembers(inner, member, *nested, json, io) == 0 ? kExitSuccess : kExitFailure;
 }
 
 int ExtractCommand(const std::vector<std::string>& args, Io& io) {
@@ -208,13 +250,14 @@ int ExtractCommand(const std::vector<std::string>& args, Io& io) {
   TLumZip zip;
   ArchiveProgress progress(io, zip);
   zip.SetArchiveStream(&file);
-  zip.OpenArchive();
+  OpenArchiveOf(zip, path);
   const int index = zip.IndexOfName(MemberName(name));
   if (index < 0) {
-    io.err << "bookloom extract: " << path << " has no member named " << name << "\n";
-    return 1;
+    io.err << "bookloom extract: " << path << " has no member named " << name
+           << " ('bookloom inspect " << path << "' lists them)\n";
+    return kExitFailure;
   }
-  if (output) {
+  if (output && *output != "-") {
     // Written beside the target and renamed over it only once the member
     // passed its checks.
     RefuseOutputsOntoInputs({*output}, {path});

@@ -1,8 +1,9 @@
 #pragma once
 // The command groups of the bookloom tool. Each returns the exit status and
 // lets bookloom::Error and UsageError reach RunCli, which reports them.
-#include <iosfwd>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bookloom {
@@ -13,11 +14,34 @@ namespace bookloom::cli {
 
 struct Options;
 
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// Something the command went on without, for the author to know: printed on
+// standard error and listed in --json output.
+struct Warning {
+  std::string kind;    // "left-out", "unreadable-folder", "missing-page", "empty-contents", "project-value"
+  std::string path;    // the file or folder it is about (UTF-8)
+  std::string reason;  // why, one line
+};
+
 struct Io {
   std::ostream& out;
   std::ostream& err;
   bool progress;  // standard error is a terminal: draw progress there
+  Verbosity verbosity = Verbosity::kNormal;
+  std::vector<Warning> warnings;  // every warning so far, in order
+
+  bool Quiet() const { return verbosity == Verbosity::kQuiet; }
+  bool Verbose() const { return verbosity == Verbosity::kVerbose; }
+  // Keeps the warning and prints "warning: TEXT" unless --quiet.
+  void Warn(Warning warning, const std::string& text);
+  // Where summaries go: out, or nowhere under --quiet.
+  std::ostream& Say();
 };
+
+// Under --strict: raises an Error that counts the warnings so far, so that
+// nothing is written. No-op when there are none or strict is false.
+void FailOnWarnings(const Io& io, bool strict, std::string_view what);
 
 int InspectCommand(const std::vector<std::string>& args, Io& io);
 int ExtractCommand(const std::vector<std::string>& args, Io& io);
@@ -25,6 +49,7 @@ int ProjectCommand(const std::vector<std::string>& args, Io& io);
 int CompileCommand(const std::vector<std::string>& args, Io& io);
 int BuildCommand(const std::vector<std::string>& args, Io& io);
 int ExportCommand(const std::vector<std::string>& args, Io& io);
+int CompletionCommand(const std::vector<std::string>& args, Io& io);
 
 // Makes project a new project of source_dir as "project new" does: reset
 // from the saved defaults, the source folder (and --about-dir) scanned, the

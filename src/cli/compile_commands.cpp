@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress_bar.h"
+#include "cli/suggest.h"
 #include "core/appearance/theme.h"
 #include "core/compiler/compile_book.h"
 #include "core/compiler/runtime_resource.h"
@@ -36,6 +39,13 @@ namespace bookloom::cli {
 
 namespace {
 
+// "logo, icon, background, back, ..." for messages.
+std::string JoinedSlots() {
+  std::string text;
+  for (const std::string& slot : PictureSlots()) text += (text.empty() ? "" : ", ") + slot;
+  return text;
+}
+
 PageCompression ParseCompression(const std::string& text) {
   if (text == "none") return PageCompression::kNone;
   if (text == "fast") return PageCompression::kFast;
@@ -48,11 +58,14 @@ PageCompression ParseCompression(const std::string& text) {
 // folder given by its file name (with or without ".ini") or by the language
 // it names.
 std::string FindLanguage(const std::string& name) {
-  try {
-    return FindLanguageFile(ToolFolder(), name);
-  } catch (const Error& e) {
-    throw UsageError(e.what());
-  }
+  const std::vector<ToolChoice> languages = ListToolChoices(ToolFolder()).languages;
+  if (const auto found = FindToolChoice(languages, name)) return languages[*found].path;
+  const std::string known = ToolChoiceNames(languages);
+  std::vector<std::string> names;
+  for (const ToolChoice& c : languages) names.push_back(c.name);
+  throw Error("--language: no language '" + name + "' in " + LanguageFolder(ToolFolder()) +
+              (known.empty() ? std::string(" (the folder holds no language files)")
+                             : DidYouMean(name, names) + " (there are: " + known + ")"));
 }
 
 // The skin folders of the tool, in the order of the skin list.
@@ -93,8 +106,11 @@ CompileSettings ReadCompileSettings(const Options& options) {
       settings.skin_index = static_cast<int>(*found);
     } else {
       const std::string known = ToolChoiceNames(skins);
-      throw UsageError("no skin '" + *skin + "' in the tool's Themes folder" +
-                       (known.empty() ? std::string() : " (there are: " + known + ")"));
+      std::vector<std::string> names = {"none"};
+      for (const ToolChoice& c : skins) names.push_back(c.name);
+      throw Error("--skin: no skin '" + *skin + "' in " + ToolFolder() + "Themes" +
+                  (known.empty() ? std::string(" (the folder holds no skins)")
+                                 : DidYouMean(*skin, names) + " (there are: none, " + known + ")"));
     }
   }
   settings.show_contents = options.Has("--show-contents");
@@ -107,11 +123,38 @@ CompileSettings ReadCompileSettings(const Options& options) {
   }
   for (const std::string& picture : options.GetAll("--picture")) {
     const std::size_t eq = picture.find('=');
-    if (eq == std::string::npos || eq + 1 == picture.size() || !IsPictureSlot(picture.substr(0, eq)))
-      throw UsageError("--picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button");
+    if (eq == std::string::npos || eq + 1 == picture.size() || !IsPictureSlot(picture.substr(0, eq))) {
+      const std::string slot = picture.substr(0, std::min(eq, picture.size()));
+      throw UsageError("--picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button (" +
+                       JoinedSlots() + ")" + (eq == std::string::npos ? "" : DidYouMean(slot, PictureSlots())));
+    }
     settings.pictures.emplace_back(picture.substr(0, eq), AbsolutePath(picture.substr(eq + 1)));
   }
   return settings;
+}
+
+// What a picture slot takes, for the message of a file it refused.
+std::string SlotKinds(std::string_view slot) {
+  if (SameText(slot, "logo")) return "the logo takes a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)";
+  if (SameText(slot, "icon")) return "the icon takes an icon file (.ico) holding a 32 x 32 image of 256 colours";
+  return slot == "background" ? "the background takes a bitmap (.bmp)"
+                              : "a toolbar button takes a bitmap (.bmp)";
+}
+
+// Loads each --picture, naming the file, the reason and the kinds the slot
+// takes when one is refused.
+void ApplyPictures(Project& project, const CompileSettings& settings) {
+  for (const auto& [slot, path] : settings.pictures) {
+    try {
+      SetPicture(project, slot, path);
+    } catch (const Error& e) {
+      std::string reason = e.what();
+      if (reason.rfind(slot + ": ", 0) == 0) reason.erase(0, slot.size() + 2);
+      if (!e.reason().empty()) reason += ": " + e.reason();
+      const bool names_kinds = reason.find("(.gif") != std::string::npos;
+      throw Error("--picture " + slot + "=" + path + ": " + reason + (names_kinds ? "" : "; " + SlotKinds(slot)));
+    }
+  }
 }
 
 // Puts what settings give into the project (the home page apart: build
@@ -126,7 +169,7 @@ void ApplyCompileSettings(Project& project, const CompileSettings& settings) {
   if (settings.show_contents) s.other[kShowContentsAtStartup] = true;
   if (settings.compression) s.Compression = *settings.compression;
   if (!settings.language_file.empty()) s.Language = FileNamePart(settings.language_file);
-  for (const auto& [slot, path] : settings.pictures) SetPicture(project, slot, path);
+  ApplyPictures(project, settings);
 }
 
 // The output path as given; a Windows eBook without an extension takes
@@ -184,9 +227,79 @@ std::string Counted(int count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Compiles project into its OutFile and reports the result. The command
-// line speaks English whatever language the book's reader is given.
-int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) {
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// What build and compile did, for the summary line and --json.
+struct Report {
+  bool json = false;
+  bool strict = false;
+  Clock::time_point start = Clock::now();
+  long long scan_ms = 0;  // scanning the folder, or opening the project
+};
+
+// Warns of every contents page whose file is not there: the reader would
+// show an error in its place.
+void WarnOfMissingPages(const Project& project, Io& io) {
+  std::vector<const ContentsNode*> pending;
+  for (std::size_t i = project.contents.TopLevelCount(); i-- > 0;) pending.push_back(project.contents.TopLevel(i));
+  while (!pending.empty()) {
+    const ContentsNode* node = pending.back();
+    pending.pop_back();
+    for (std::size_t i = node->ChildCount(); i-- > 0;) pending.push_back(node->Child(i));
+    if (node->Link().empty()) continue;
+    const auto page = SourcePage(project, node->Link());
+    std::error_code ec;
+    if (page && std::filesystem::is_regular_file(*page, ec)) continue;
+    const std::string link = RecordToUtf8(node->Link());
+    const std::string reason = page ? "the file is gone from the source folder" : "no such file in the source list";
+    io.Warn({"missing-page", link, reason}, "contents page " + link + " is missing: " + reason);
+  }
+}
+
+nlohmann::json WarningsJson(const Io& io) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Warning& w : io.warnings) list.push_back({{"kind", w.kind}, {"path", w.path}, {"reason", w.reason}});
+  return list;
+}
+
+void PrintJson(Io& io, const nlohmann::json& document) {
+  io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+nlohmann::json EmptySummary(const Project& project) {
+  return {{"output", RecordToUtf8(project.settings.OutFile)},
+          {"written", false},
+          {"pages", 0},
+          {"other_files", 0},
+          {"about_pages", 0},
+          {"size", 0},
+          {"source_bytes", 0}};
+}
+
+// The last step before anything is written, once the settings are
+// applied: the contents checked, and under --strict the end when there were
+// warnings (with --json its summary says that nothing was written).
+void CheckBeforeWriting(const Project& project, const Report& report, Io& io) {
+  WarnOfMissingPages(project, io);
+  if (!report.strict || io.warnings.empty()) return;
+  if (report.json) {
+    nlohmann::json summary = EmptySummary(project);
+    summary["warnings"] = WarningsJson(io);
+    summary["timings"] = {{"scan_ms", report.scan_ms}, {"compile_ms", 0}, {"total_ms", MillisecondsSince(report.start)}};
+    PrintJson(io, summary);
+  }
+  FailOnWarnings(io, true, RecordToUtf8(project.settings.OutFile));
+}
+
+// Compiles project, checked by CheckBeforeWriting, into its OutFile and
+// reports the result. The command line speaks English whatever language the
+// book's reader is given.
+int CompileAndReport(Project& project, const CompileSettings& settings, const Report& report, Io& io) {
+  nlohmann::json summary = EmptySummary(project);
 
   CompileOptions options;
   MemoryStream runtime;
@@ -203,29 +316,65 @@ int CompileAndReport(Project& project, const CompileSettings& settings, Io& io) 
   for (const auto& picture : settings.pictures) options.input_files.push_back(picture.second);
   options.input_files.insert(options.input_files.end(), settings.other_inputs.begin(), settings.other_inputs.end());
 
-  // The weights are looked up only for a bar that is drawn.
-  ProgressBar bar(io.err, io.progress,
-                  io.progress ? StepBytes(project, options.runtime.image.size()) : std::vector<std::uint64_t>{});
+  // The weights are looked up for a bar that is drawn and for the summary's
+  // source bytes.
+  const bool weigh = io.progress || report.json || io.Verbose();
+  const std::vector<std::uint64_t> steps =
+      weigh ? StepBytes(project, options.runtime.image.size()) : std::vector<std::uint64_t>{};
+  ProgressBar bar(io.err, io.progress, steps);
   options.progress = [&bar](int position, int maximum) { bar.Show(position, maximum); };
+  const Clock::time_point compile_start = Clock::now();
   const CompileResult result = CompileBook(project, options);
+  const long long compile_ms = MillisecondsSince(compile_start);
   bar.Erase();
 
   const PackedCounts packed = CountPacked(result.member_names);
-  io.out << "Compiled " << RecordToUtf8(result.output_path) << ": " << Counted(packed.pages, "page", "pages") << ", "
-         << Counted(packed.other_files, "other file", "other files");
-  if (packed.about_pages > 0) io.out << ", " << Counted(packed.about_pages, "about page", "about pages");
-  io.out << ", " << SizeText(FileSize64Of(result.output_path)) << "\n"
-         << RecordToUtf8(result.run_text) << "\n";
-  return 0;
+  const std::int64_t size = FileSize64Of(result.output_path);
+  std::uint64_t source_bytes = 0;
+  for (std::size_t i = 2; i < steps.size(); ++i) source_bytes += steps[i];
+  if (report.json) {
+    summary["output"] = RecordToUtf8(result.output_path);
+    summary["written"] = true;
+    summary["pages"] = packed.pages;
+    summary["other_files"] = packed.other_files;
+    summary["about_pages"] = packed.about_pages;
+    summary["size"] = size;
+    summary["source_bytes"] = source_bytes;
+    summary["warnings"] = WarningsJson(io);
+    if (io.Verbose()) {
+      nlohmann::json files = nlohmann::json::array();
+      for (const std::string& name : result.member_names) files.push_back({{"name", RecordToUtf8(name)}});
+      summary["files"] = std::move(files);
+    }
+    summary["timings"] = {{"scan_ms", report.scan_ms}, {"compile_ms", compile_ms}, {"total_ms", MillisecondsSince(report.start)}};
+    PrintJson(io, summary);
+    return kExitSuccess;
+  }
+  if (io.Verbose()) {
+    for (const std::string& name : result.member_names) io.err << "packed " << RecordToUtf8(name) << "\n";
+    io.err << "scan " << report.scan_ms << " ms, compile " << compile_ms << " ms, total "
+           << MillisecondsSince(report.start) << " ms; " << SizeText(static_cast<std::int64_t>(source_bytes))
+           << " of source files\n";
+  }
+  std::ostream& say = io.Say();
+  say << "Compiled " << RecordToUtf8(result.output_path) << ": " << Counted(packed.pages, "page", "pages") << ", "
+      << Counted(packed.other_files, "other file", "other files");
+  if (packed.about_pages > 0) say << ", " << Counted(packed.about_pages, "about page", "about pages");
+  say << ", " << SizeText(size) << "\n" << RecordToUtf8(result.run_text) << "\n";
+  return kExitSuccess;
 }
 
 int CompileProject(const std::vector<std::string>& args, Io& io) {
   const Options options = ParseCommand(*FindCommand("compile"), args);
   if (options.positional.size() != 1) throw UsageError("compile needs one PROJECT.ebj");
   const CompileSettings settings = ReadCompileSettings(options);
+  Report report;
+  report.json = options.Has("--json");
+  report.strict = options.Has("--strict");
 
   Project project;
   OpenProjectFile(project, AbsolutePath(options.positional[0]), io);
+  report.scan_ms = MillisecondsSince(report.start);
   if (const auto out = options.Get("-o")) {
     if (out->empty()) throw UsageError("-o needs a file name");
     project.settings.OutFile = OutputPath(*out, settings);
@@ -235,14 +384,17 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
   if (settings.home) {
     const auto page = SourcePage(project, Utf8ToRecord(*settings.home));
     if (!page)
-      throw UsageError("--home: no file " + *settings.home + " in " + RecordToUtf8(project.settings.FilePath));
+      throw Error("--home: no file " + *settings.home + " in " + RecordToUtf8(project.settings.FilePath) +
+                  " (give a page's path relative to that folder)");
     project.settings.Homepage = project.settings.Default = *page;
   }
   ApplyCompileSettings(project, settings);
   // A book of pictures alone is possible, but rarely meant.
   if (project.contents.Empty())
-    io.err << "warning: the contents of " << options.positional[0] << " are empty; the book has no contents to show\n";
-  return CompileAndReport(project, settings, io);
+    io.Warn({"empty-contents", options.positional[0], "the book has no contents to show"},
+            "the contents of " + options.positional[0] + " are empty; the book has no contents to show");
+  CheckBeforeWriting(project, report, io);
+  return CompileAndReport(project, settings, report, io);
 }
 
 int BuildFolder(const std::vector<std::string>& args, Io& io) {
@@ -251,9 +403,13 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   const auto output = options.Get("-o");
   if (output && output->empty()) throw UsageError("-o needs a file name");
   CompileSettings settings = ReadCompileSettings(options);
+  Report report;
+  report.json = options.Has("--json");
+  report.strict = options.Has("--strict");
 
   Project project;
   NewProjectFromFolder(options.positional[0], options, io, project);
+  report.scan_ms = MillisecondsSince(report.start);
   TProjectSettings& s = project.settings;
   // The eBook is named after the book unless -o names it.
   s.OutFile = OutputPath(output ? *output : s.OutFile, settings);
@@ -266,14 +422,15 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
                 options.Get("--filter").value_or(std::string(kDefaultPageFilter)));
   }
   ApplyCompileSettings(project, settings);
+  CheckBeforeWriting(project, report, io);
 
   if (const auto save = options.Get("--save-project")) {
     if (save->empty()) throw UsageError("--save-project needs a file name");
     const std::string path = AbsolutePath(*save);
     SaveProject(project, path);
-    io.out << "Saved " << path << "\n";
+    if (!report.json) io.Say() << "Saved " << path << "\n";
   }
-  return CompileAndReport(project, settings, io);
+  return CompileAndReport(project, settings, report, io);
 }
 
 }  // namespace

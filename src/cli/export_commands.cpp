@@ -76,15 +76,18 @@ int ExportCommand(const std::vector<std::string>& args, Io& io) {
 
   const EpubExportReport report = ExportEpub(project, epub);
   for (const std::string& page : report.unparsed_pages)
-    io.err << "warning: " << page << " could not be read as HTML; it is kept as plain text\n";
+    io.Warn({"not-html", page, "could not be read as HTML; it is kept as plain text"},
+            page + " could not be read as HTML; it is kept as plain text");
   for (const std::string& node : report.left_out_nodes)
-    io.err << "warning: the contents entry \"" << node
-           << "\" opens no page of the book; the navigation leaves it out\n";
-  if (!report.removed_links.empty())
-    io.err << "warning: " << report.removed_links.size()
-           << (report.removed_links.size() == 1 ? " link points" : " links point")
-           << " to files that are not in the book and were removed (first: " << report.removed_links.front() << ")\n";
-  io.out << "Exported " << report.output_path << ": " << report.pages << (report.pages == 1 ? " page, " : " pages, ")
+    io.Warn({"missing-page", node, "opens no page of the book; the navigation leaves it out"},
+            "the contents entry \"" + node + "\" opens no page of the book; the navigation leaves it out");
+  if (!report.removed_links.empty()) {
+    const std::size_t n = report.removed_links.size();
+    io.Warn({"removed-links", report.removed_links.front(), std::to_string(n) + " links to files outside the book"},
+            std::to_string(n) + (n == 1 ? " link points" : " links point") +
+                " to files that are not in the book and were removed (first: " + report.removed_links.front() + ")");
+  }
+  io.Say() << "Exported " << report.output_path << ": " << report.pages << (report.pages == 1 ? " page, " : " pages, ")
          << report.other_files << (report.other_files == 1 ? " other file, " : " other files, ")
          << SizeText(report.size) << "\n";
   return 0;

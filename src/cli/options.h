@@ -28,8 +28,12 @@ struct Options {
 };
 
 // value_options: options that take a value ("--nested", "-o", ...);
-// flag_options: options without value. Anything else is a usage error.
+// flag_options: options without value; aliases: other names of them
+// ("--output" for "-o"), stored under the name they stand for. Anything
+// else is a usage error that suggests the nearest name. "--" ends the
+// options: every word after it is positional, even one that starts with "-".
 Options ParseOptions(const std::vector<std::string>& args, const std::set<std::string>& value_options,
-                     const std::set<std::string>& flag_options = {});
+                     const std::set<std::string>& flag_options = {},
+                     const std::map<std::string, std::string>& aliases = {});
 
 }  // namespace bookloom::cli

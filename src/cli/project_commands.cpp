@@ -1,5 +1,6 @@
 // "bookloom project": new, show, set and contents.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -87,6 +88,9 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
     folder.title = Utf8ToRecord(*given);
   }
   folder.source_folder = FolderText(source_dir);
+  std::error_code ec;
+  if (std::filesystem::exists(source_dir, ec) && !std::filesystem::is_directory(source_dir, ec))
+    throw Error(source_dir + " is a file, not a folder: give the folder that holds the book's pages");
   if (const auto about = options.Get("--about-dir")) folder.about_folder = FolderText(*about);
   if (const auto home = options.Get("--home")) folder.home = Utf8ToRecord(*home);
 
@@ -97,21 +101,25 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
     NewProjectFromFolder(project, folder, ToolFolder(), &report);
   } catch (const Error& e) {
     if (e.pattern() != kHomePageMissing) throw;
-    throw UsageError("--home: no file " + *options.Get("--home") + " in " + FolderText(source_dir) +
-                     std::string(1, kNativeSeparator));
+    throw Error("--home: no file " + *options.Get("--home") + " in " + FolderText(source_dir) +
+                std::string(1, kNativeSeparator) + " (give a page's path relative to that folder)");
   }
   // The book goes on without them, but the author should know what is missing.
   for (const std::string& path : report.unreadable_folders)
-    io.err << "warning: cannot read folder " << path << "; its files are left out\n";
-  for (const std::string& path : report.left_out_files)
-    io.err << "warning: left out " << Printable(path) << ": a name with a line break or a backslash cannot be stored\n";
+    io.Warn({"unreadable-folder", path, "the folder cannot be read; its files are left out"},
+            "cannot read folder " + path + "; its files are left out");
+  for (const std::string& path : report.left_out_files) {
+    const std::string reason = "a name with a line break or a backslash cannot be stored";
+    io.Warn({"left-out", path, reason}, "left out " + Printable(path) + ": " + reason);
+  }
 }
 
 void OpenProjectFile(Project& project, const std::string& path, Io& io) {
   std::vector<std::string> warnings;
   try {
     OpenProject(project, path, ToolFolder(), &warnings);
-    for (const std::string& warning : warnings) io.err << "warning: " << RecordToUtf8(warning) << "\n";
+    for (const std::string& warning : warnings)
+      io.Warn({"project-value", path, RecordToUtf8(warning)}, RecordToUtf8(warning));
   } catch (const Error& e) {
     // A file that is there but cannot be read as a project says so.
     if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError ||
@@ -149,15 +157,17 @@ int ProjectNew(const Options& options, Io& io) {
   // the book).
   RefuseOutputsOntoInputs({path}, BookFiles(project));
   if (FileExists(path) && !options.Has("--force")) throw Error(path + " exists; give --force to replace it");
+  FailOnWarnings(io, options.Has("--strict"), path);
   SaveProject(project, path);
 
   std::size_t pages = 0;
   for (const FileEntry& row : project.source_files) pages += QualifiesAsPage(row.name, kDefaultPageFilter) ? 1 : 0;
   const std::size_t others = project.source_files.size() - pages;
-  io.out << "Saved " << path << ": " << pages << (pages == 1 ? " page, " : " pages, ") << others
-         << (others == 1 ? " other file, " : " other files, ") << s.FilesSize;
-  if (options.Get("--about-dir")) io.out << ", " << s.AboutCount << " about files";
-  io.out << ", " << project.contents.Count() << " contents nodes\n";
+  std::ostream& say = io.Say();
+  say << "Saved " << path << ": " << pages << (pages == 1 ? " page, " : " pages, ") << others
+      << (others == 1 ? " other file, " : " other files, ") << s.FilesSize;
+  if (options.Get("--about-dir")) say << ", " << s.AboutCount << " about files";
+  say << ", " << project.contents.Count() << " contents nodes\n";
   return 0;
 }
 
@@ -357,7 +367,7 @@ int ProjectSet(const Options& options, Io& io) {
   }
   SaveProject(project, path);
   const std::size_t changed = options.positional.size() - 2;
-  io.out << "Saved " << path << ": " << changed << (changed == 1 ? " setting" : " settings") << " set\n";
+  io.Say() << "Saved " << path << ": " << changed << (changed == 1 ? " setting" : " settings") << " set\n";
   return 0;
 }
 
@@ -379,14 +389,14 @@ int ProjectContents(const Options& options, Io& io) {
     } else {
       RefuseOutputsOntoInputs({AbsolutePath(*export_path)}, ProjectInputFiles(project));
       WriteFileBytes(AbsolutePath(*export_path), outline);
-      io.out << "Wrote " << AbsolutePath(*export_path) << ": " << project.contents.Count() << " contents nodes\n";
+      io.Say() << "Wrote " << AbsolutePath(*export_path) << ": " << project.contents.Count() << " contents nodes\n";
     }
     return 0;
   }
   ImportOutline(project, *import_path);
   RefuseOutputsOntoInputs({path}, {AbsolutePath(*import_path)});
   SaveProject(project, path);
-  io.out << "Saved " << path << ": " << project.contents.Count() << " contents nodes\n";
+  io.Say() << "Saved " << path << ": " << project.contents.Count() << " contents nodes\n";
   return 0;
 }
 
@@ -396,7 +406,7 @@ int ProjectCommand(const std::vector<std::string>& args, Io& io) {
   if (args.empty() || !FindCommand("project " + args[0])) {
     if (args.empty() || args[0].rfind("-", 0) == 0)
       throw UsageError("project needs a subcommand: new, show, set or contents (see bookloom project --help)");
-    throw UsageError("unknown project subcommand '" + args[0] + "' (see bookloom project --help)");
+    throw UsageError(UnknownCommandText(args[0], true));
   }
   const std::string& sub = args[0];
   const Options options = ParseCommand(*FindCommand("project " + sub), args);

@@ -173,19 +173,26 @@ TEST_F(ArchiveCommandTest, ExtractOfMissingMemberFails) {
   const std::string target = dir_.Path() + "none.htm";
   const CliRun run = Cli({"extract", book_, "pages\\none.htm", "-o", target});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "bookloom extract: " + book_ + " has no member named pages\\none.htm\n");
+  EXPECT_EQ(run.err, "bookloom extract: " + book_ + " has no member named pages\\none.htm ('bookloom inspect " + book_ +
+                         "' lists them)\n");
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(ArchiveCommandTest, FilesThatAreNoArchiveAndBadUsageFail) {
   const std::string text = dir_.Write("notes.txt", "just some text, no trailer at all, long enough for one");
+  const std::string not_archive =
+      text + " is not a Bookloom archive (Unable To Read Stream): give an eBook made by bookloom or a project file "
+      "(.ebj)\n";
   const struct {
     std::vector<std::string> args;
     int status;
     std::string err;
   } cases[] = {
-      {{"inspect", text}, 1, "Unable To Read Stream\n"},
-      {{"extract", text, "a"}, 1, "Unable To Read Stream\n"},
+      {{"inspect", text}, 1, not_archive},
+      {{"extract", text, "a"}, 1, not_archive},
+      {{"inspect", "/etc/passwd"}, 1,
+       "/etc/passwd is not a Bookloom archive (Unable To Read Stream): give an eBook made by bookloom or a project "
+       "file (.ebj)\n"},
       {{"inspect", dir_.Path() + "missing.exe"}, 1,
        "Cannot open file " + dir_.Path() + "missing.exe: No such file or directory\n"},
       {{"inspect"}, 2, "bookloom inspect: inspect needs one FILE\n"},

@@ -199,23 +199,33 @@ TEST_F(CompileCommandTest, usage_errors) {
     std::string message;
   } cases[] = {
       {{"compile", project}, "the project names no output file; give one with -o OUT"},
-      {{"compile", project, "--skin", "Desert"}, "no skin 'Desert' in the tool's Themes folder (there are: Ocean)"},
-      {{"compile", project, "-o", out_.Path() + "x", "--home", "missing.htm"},
-       "--home: no file missing.htm in " + book_ + "/"},
       {{"compile"}, "compile needs one PROJECT.ebj"},
       {{"compile", project, "-o", out_.Path() + "x", "--compression", "most"},
        "--compression must be none, fast, good or best"},
       {{"build", book_, "-o", ""}, "-o needs a file name"},
-      {{"build", book_, "-o", out_.Path() + "x", "--skin", "Desert"},
-       "no skin 'Desert' in the tool's Themes folder (there are: Ocean)"},
-      {{"build", book_, "-o", out_.Path() + "x", "--language", "Klingon"},
-       "no language 'Klingon' in the tool's language folder (there are: German)"},
       {{"build", book_, "-o", out_.Path() + "x", "--target", "macos"}, "--target must be linux or windows"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_EQ(run.err, "bookloom " + c.args[0] + ": " + c.message + "\n");
+  }
+  // A name the tool folder does not hold is a failure, not a usage error:
+  // the message names the folder looked in and what it holds.
+  const Case missing[] = {
+      {{"compile", project, "--skin", "Desert"},
+       "--skin: no skin 'Desert' in " + tool_.Path() + "Themes (there are: none, Ocean)"},
+      {{"compile", project, "-o", out_.Path() + "x", "--home", "missing.htm"},
+       "--home: no file missing.htm in " + book_ + "/ (give a page's path relative to that folder)"},
+      {{"build", book_, "-o", out_.Path() + "x", "--skin", "Ocaen"},
+       "--skin: no skin 'Ocaen' in " + tool_.Path() + "Themes (did you mean Ocean?) (there are: none, Ocean)"},
+      {{"build", book_, "-o", out_.Path() + "x", "--language", "Klingon"},
+       "--language: no language 'Klingon' in " + tool_.Path() + "language/ (there are: German)"},
+  };
+  for (const Case& c : missing) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, c.message + "\n");
   }
   EXPECT_FALSE(fs::exists(out_.Path() + "x"));
 }
@@ -373,8 +383,9 @@ TEST_F(CompileCommandTest, the_home_page_and_title_follow_one_rule_for_project_n
   OpenProject(p, project, tool_.Path());
   EXPECT_EQ(p.settings.Homepage, book.Path() + "notes.txt");
   const CliRun wrong = Cli({"build", book.Path(), "-o", out, "--home", "missing.htm"});
-  EXPECT_EQ(wrong.status, 2);
-  EXPECT_EQ(wrong.err, "bookloom build: --home: no file missing.htm in " + book.Path() + "\n");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err,
+            "--home: no file missing.htm in " + book.Path() + " (give a page's path relative to that folder)\n");
 
   TempDir plain;
   const std::string folder = plain.MakeDir("Loom Notes");
@@ -417,17 +428,26 @@ TEST_F(CompileCommandTest, pictures_are_given_to_a_compile_with_the_pickers_chec
     int status;
     std::string message;
   } cases[] = {
-      {"icon=" + broken_icon, 1, "icon: Error Loading Ico"},
-      {"icon=" + small_icon, 1, "icon: Icon must be 32x32 pixels and 256 colors"},
-      {"logo=" + text, 1, "logo must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)"},
-      {"background=" + text, 1, "background: "},
+      {"icon=" + broken_icon, 1,
+       "--picture icon=" + broken_icon + ": Error Loading Ico; the icon takes an icon file (.ico) holding a 32 x 32 "
+       "image of 256 colours\n"},
+      {"icon=" + small_icon, 1,
+       "--picture icon=" + small_icon + ": Icon must be 32x32 pixels and 256 colors; the icon takes an icon file "
+       "(.ico) holding a 32 x 32 image of 256 colours\n"},
+      {"logo=" + text, 1,
+       "--picture logo=" + text + ": logo must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, "
+       ".ico)\n"},
+      {"background=" + text, 1, "--picture background=" + text + ": "},
       {"cover=" + logo, 2, "bookloom build: --picture takes SLOT=FILE, SLOT one of logo, icon, background or a toolbar button"},
+      {"lgo=" + logo, 2, "bookloom build: --picture takes SLOT=FILE"},
   };
   for (const Case& c : cases) {
     const CliRun refused = Cli({"build", book_, "-o", out_.Path() + "other", "--picture", c.picture});
     EXPECT_EQ(refused.status, c.status) << c.picture;
     EXPECT_EQ(refused.err.rfind(c.message, 0), 0u) << refused.err;
   }
+  EXPECT_NE(Cli({"build", book_, "-o", out_.Path() + "other", "--picture", "lgo=" + logo}).err.find("did you mean logo?"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(out_.Path() + "other"));
 
   // The project keeps its pictures: project set puts one in, with the same

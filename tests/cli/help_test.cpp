@@ -26,13 +26,21 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
+// An option's name as listed before its other name: "-o," is -o.
+std::string OptionName(std::string word) {
+  if (!word.empty() && word.back() == ',') word.pop_back();
+  return word;
+}
+
 // The options a help text lists: the first word of each line of its
-// "Options:" part that starts with "  -".
+// "Options:" part that starts with "  -", up to its examples.
 std::set<std::string> HelpOptions(const std::string& help) {
   std::set<std::string> options;
-  std::istringstream in(help.substr(help.find("\nOptions:\n")));
+  std::string part = help.substr(help.find("\nOptions:\n"));
+  part = part.substr(0, part.find("\nExamples:\n"));
+  std::istringstream in(part);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("  -", 0) == 0) options.insert(Words(line)[0]);
+    if (line.rfind("  -", 0) == 0) options.insert(OptionName(Words(line)[0]));
   return options;
 }
 
@@ -55,7 +63,7 @@ std::map<std::string, std::set<std::string>> ManualOptions(const std::string& pa
       }
       out[command];
     } else if (line.rfind(".B ", 0) == 0 && !command.empty()) {
-      out[command].insert(unescape(Words(line.substr(3))[0]));
+      out[command].insert(OptionName(unescape(Words(line.substr(3))[0])));
     }
   }
   return out;
