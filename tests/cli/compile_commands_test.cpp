@@ -464,6 +464,110 @@ TEST_F(CompileCommandTest, pictures_are_given_to_a_compile_with_the_pickers_chec
   EXPECT_EQ(compiled.SettingsText("back.bmp"), testing::ReadText(back));
 }
 
+// A project saved by build holds everything that decides the book: compiled
+// again, also from a tool folder whose saved defaults have changed since, it
+// gives the very same file.
+TEST_F(CompileCommandTest, a_project_saved_by_build_compiles_into_the_same_book) {
+  const std::string logo = out_.Path() + "logo.gif";
+  const Bytes gif = EncodeGif(RgbaImage(40, 12, {9, 120, 9, 255}));
+  WriteFileBytes(logo, std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size()));
+  const std::string exit_button = out_.Path() + "exit.bmp";
+  Picture::FromImage(RgbaImage(24, 24, {250, 250, 0, 255})).SaveToFile(exit_button);
+  const Bytes icon = BuildEbookIconFile(RgbaImage(32, 32, {200, 7, 7, 255}));
+  const std::string icon_file = out_.Path() + "book.ico";
+  WriteFileBytes(icon_file, std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()));
+
+  const std::string first = out_.Path() + "first";
+  const std::string project = out_.Path() + "book.ebj";
+  const CliRun built = Cli({"build", book_, "-o", first, "--title", "My Handbook // v2", "--about-dir", about_,
+                            "--skin", "ocean", "--language", "german", "--picture", "logo=" + logo, "--picture",
+                            "exit=" + exit_button, "--picture", "icon=" + icon_file, "--compression", "fast",
+                            "--show-contents", "--home", "chapter/one.htm", "--save-project", project});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Ebook(first).ConfigLine("Title"), "Title=My Handbook // v2");
+
+  // The defaults of the tool folder change: a new project would take them,
+  // the saved one keeps its own.
+  Picture::FromImage(RgbaImage(24, 24, {1, 1, 1, 255})).SaveToFile(tool_.Path() + "Buttons/Exit.bmp");
+  Picture::FromImage(RgbaImage(30, 30, {2, 2, 2, 255})).SaveToFile(tool_.Path() + "logo.bmp");
+  fs::remove(tool_.Path() + "Default.ico");
+  ProfileIni(tool_.Path() + "Default.ini").WriteString("Default", "LogoUrl", "https://example.org/other");
+
+  const std::string second = out_.Path() + "second";
+  const CliRun compiled = Cli({"compile", project, "-o", second});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "");
+  Ebook a(first), b(second);
+  EXPECT_EQ(b.names, a.names);
+  EXPECT_EQ(b.settings_names, a.settings_names);
+  for (const std::string& name : a.settings_names) EXPECT_EQ(b.SettingsText(name), a.SettingsText(name)) << name;
+  EXPECT_TRUE(b.file == a.file);
+
+  // compile's overrides change that compile only.
+  const std::string third = out_.Path() + "third";
+  ASSERT_EQ(Cli({"compile", project, "-o", third, "--title", "Other", "--skin", "none", "--home", "index.htm"}).status,
+            0);
+  Ebook c(third);
+  EXPECT_EQ(c.ConfigLine("Title"), "Title=Other");
+  EXPECT_EQ(c.ConfigLine("EnableSkin"), "EnableSkin=0");
+  EXPECT_EQ(c.ConfigLine("Homepage"), "Homepage=index.htm");
+  fs::remove(second);
+  ASSERT_EQ(Cli({"compile", project, "-o", second}).status, 0);
+  EXPECT_TRUE(Ebook(second).file == a.file);
+}
+
+// What a project file holds that this version does not read survives a
+// project set: keys, sections and members of a newer version.
+TEST_F(CompileCommandTest, project_set_keeps_what_it_does_not_read) {
+  const std::string project = out_.Path() + "book.ebj";
+  ASSERT_EQ(Cli({"project", "new", book_, "-o", project}).status, 0);
+  // Rewritten as a newer version might write it.
+  std::vector<std::pair<std::string, std::string>> members;
+  {
+    MemoryStream archive;
+    archive.LoadFromFile(project);
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    zip.OpenArchive();
+    for (int i = 0; i < zip.GetFileCount(); ++i) {
+      TArchiveEntry e;
+      zip.GetFileInfo(i, e);
+      MemoryStream member;
+      zip.ExtractStream(member, i);
+      std::string text = member.Text();
+      if (e.name == "ebookcfg.dat") {
+        text.insert(text.find("[ToolbarLabel]"), "Sparkle=3\r\n");
+        text += "[Reader2]\r\nTheme=dark\r\n";
+      }
+      members.emplace_back(e.name, text);
+    }
+    members.emplace_back("notes\\plan.txt", "chapter 3 next");
+  }
+  {
+    MemoryStream archive;
+    TLumZip zip;
+    zip.SetArchiveStream(&archive);
+    zip.OpenArchive();
+    for (const auto& [name, text] : members) {
+      MemoryStream member(text);
+      zip.AddStream(member, name);
+    }
+    zip.FlushArchive();
+    zip.CloseArchive();
+    WriteFileBytes(project, archive.Text());
+  }
+
+  ASSERT_EQ(Cli({"project", "set", project, "Title=Changed"}).status, 0);
+  Project p;
+  OpenProject(p, project, tool_.Path());
+  EXPECT_EQ(p.settings.Title, "Changed");
+  const std::vector<SettingsSection> lines = {{"[ebook]", {"Sparkle=3"}}, {"[Reader2]", {"Theme=dark"}}};
+  EXPECT_EQ(p.unread.settings, lines);
+  ASSERT_EQ(p.unread.members.size(), 1u);
+  EXPECT_EQ(p.unread.members[0].name, "notes\\plan.txt");
+  EXPECT_EQ(std::string(p.unread.members[0].data.begin(), p.unread.members[0].data.end()), "chapter 3 next");
+}
+
 TEST(CompileProgressBar, moves_by_bytes_and_ends_full) {
   std::ostringstream err;
   {

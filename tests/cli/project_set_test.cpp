@@ -31,6 +31,7 @@ class ProjectSetTest : public ::testing::Test {
     if (const char* old = std::getenv("BOOKLOOM_TOOL_FOLDER")) saved_tool_ = old;
     ::setenv("BOOKLOOM_TOOL_FOLDER", tool_.Path().c_str(), 1);
     tool_.Write("Themes/Ocean/Ocean.ini", "[Theme]\r\nThemeName=Ocean\r\n");
+    tool_.Write("language/German.ini", "[Info]\r\nLanguage=Deutsch\r\nCodepage=1252\r\n");
     ASSERT_EQ(Cli({"project", "new", book_, "-o", project_}).status, 0);
   }
   void TearDown() override {
@@ -68,8 +69,34 @@ TEST_F(ProjectSetTest, KeysWithGoodBadAndOutOfRangeValues) {
     std::string refusal;             // empty: taken
     std::string key = {};            // the JSON setting to look at
     nlohmann::json value = nullptr;  // its value afterwards
+    std::string part = "settings";   // the part of the JSON that holds it
   } cases[] = {
       {"Title=A new title", "", "Title", "A new title"},
+      // Texts come back as they were set, "//" and all.
+      {"Title=My Handbook // v2", "", "Title", "My Handbook // v2"},
+      {"Copyright=See https://example.org/legal", "", "Copyright", "See https://example.org/legal"},
+      {"Product=  padded  ", "", "Product", "  padded  "},
+      {"LogoUrl=https://example.org/a//b?c=d", "", "LogoUrl", "https://example.org/a//b?c=d"},
+      {"AboutKind=html", "", "AboutKind", "html"},
+      {"AboutKind=2", "", "AboutKind", "image"},
+      {"AboutKind=popup", "AboutKind must be none, html or image (or 0 to 2)"},
+      {"UseSplashImage=1", "", "UseSplashImage", true},
+      {"AboutImage=" + picture, "", "AboutImage", picture},
+      {"AboutImage=" + text_file,
+       "AboutImage must be a GIF, JPEG, bitmap or icon picture (.gif, .jpg, .jpeg, .bmp, .ico)"},
+      {"Compression=FAST", "", "Compression", "fast"},
+      {"Compression=9", "Compression must be none, fast, good or best (or 0 to 3)"},
+      {"Language=deutsch", "", "Language", "German.ini"},
+      {"Language=Klingon", "Language must be none or a language of the tool's language folder: German"},
+      {"Language=none", "", "Language", ""},
+      {"Skin=ocean", "", "Skin", "Ocean"},
+      {"Skin=none", "", "EnableSkin", false},
+      {"Skin=Desert", "Skin must be none or a skin of the tool's Themes folder: Ocean"},
+      {"Picture[logo]=" + picture, "", "logo",
+       {{"kind", "bmp"}, {"width", 8}, {"height", 8}, {"bytes", fs::file_size(picture)}}, "pictures"},
+      {"icon=" + picture, "icon: Error Loading Ico"},
+      {"Picture[exit]=" + fake_gif, "exit: Bitmap image is not valid"},
+      {"Picture[cover]=" + picture, "unknown picture cover (logo, icon, background or a toolbar button)"},
       {"Title=two\nlines", "Title takes one line"},
       {"ContentsWidth=250", "", "ContentsWidth", 250},
       {"contentswidth=100", "", "ContentsWidth", 100},
@@ -84,7 +111,8 @@ TEST_F(ProjectSetTest, KeysWithGoodBadAndOutOfRangeValues) {
       {"MaxShow=yes", "", "MaxShow", true},
       {"EnableSkin=2", "EnableSkin must be 0 or 1"},
       {"SkinIndex=0", "", "SkinIndex", 0},
-      {"SkinIndex=1", "SkinIndex must be -1 (none) or a skin from 0 to 0"},
+      {"SkinIndex=0", "", "EnableSkin", true},
+      {"SkinIndex=1", "SkinIndex must be -1 (none) or a skin from 0 to 0 (Ocean)"},
       {"other[6]=1", "", "other", "11111110"},
       {"other[9]=1", "other positions run from 1 to 8"},
       {"other[0]=1", "other positions run from 1 to 8"},
@@ -115,7 +143,7 @@ TEST_F(ProjectSetTest, KeysWithGoodBadAndOutOfRangeValues) {
     if (c.refusal.empty()) {
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.out, "Saved " + project_ + ": 1 setting set\n");
-      EXPECT_EQ(Shown()["settings"][c.key], c.value);
+      EXPECT_EQ(Shown()[c.part][c.key], c.value);
     } else {
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(run.err.rfind("bookloom project set: " + c.refusal, 0), 0u) << run.err;
