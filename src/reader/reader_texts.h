@@ -69,6 +69,9 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Bookmarks saved",
     "Index",
     "Matches: %d",
+    "Opening in your browser: %s",
+    "This address cannot be opened: %s",
+    "A page tried to open %s",
 });
 
 // The key of "language.ini" that names the code page of its texts (and of the

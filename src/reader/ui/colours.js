@@ -73,4 +73,19 @@ export function applyPalette() {
   for (const [name, value] of Object.entries(vars)) root.style.setProperty(name, value);
   root.style.colorScheme = dark ? 'dark' : 'light';
   root.classList.toggle('dark-ui', dark);
+  try {
+    const doc = document.querySelector('#page').contentDocument;
+    if (doc && doc.querySelector('meta[name="bookloom-missing"]')) paintMissing(doc);
+  } catch { /* a page of another site */ }
+}
+
+// The reader's colours on a page of its own in the frame.
+export function paintMissing(doc) {
+  const from = document.documentElement.style;
+  const to = doc.documentElement.style;
+  for (let i = 0; i < from.length; ++i) {
+    const name = from[i];
+    if (name.startsWith('--')) to.setProperty(name, from.getPropertyValue(name));
+  }
+  to.colorScheme = from.colorScheme;
 }

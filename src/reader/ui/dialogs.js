@@ -1,6 +1,7 @@
 // The splash, the about dialog and the end of reading.
 import { $, reader } from './shared.js';
 import { element, post, t } from './helpers.js';
+import { watchLinks } from './links.js';
 
 export function showSplash() {
   if (!reader.book.show.splash || !reader.book.splash.src) return;
@@ -53,6 +54,7 @@ export function openAbout() {
       }, true);
       try { frame.contentWindow.close = closeAbout; } catch { /* another site */ }
       if (!reader.book.options.contextMenu) doc.addEventListener('contextmenu', (event) => event.preventDefault());
+      watchLinks(doc);
     });
     frame.src = about.start.url;
     body.append(frame);

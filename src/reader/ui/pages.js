@@ -1,30 +1,27 @@
 // The page frame: opening pages, history, scrolling and what is remembered
 // of them.
-import { $, FONT_STEPS, SCROLL_INTERVAL_MS, history, pageNodes, reader } from './shared.js';
-import { memberOfPath, pageDocument, pageWindow, post, say, t } from './helpers.js';
+import { $, FONT_STEPS, SCROLL_INTERVAL_MS, history, nodeByPage, pageNodes, reader } from './shared.js';
+import { memberOfPath, memberUrl, pageDocument, pageWindow, post, say, t } from './helpers.js';
+import { openOutside, watchLinks } from './links.js';
 import { setCommandState } from './toolbar.js';
 import { selectNode, syncContents } from './tree_keys.js';
 import { showPane } from './pane.js';
 import { markWords } from './book_index.js';
-import { applyPalette, luminance, parseColour } from './colours.js';
+import { applyPalette, luminance, paintMissing, parseColour } from './colours.js';
 import { onKey } from './keys.js';
 
 export function openLink(link) {
   if (!link) return;
   if (link.external) {
-    window.open(link.url, '_blank', 'noopener');
+    openOutside(link.url);
     return;
   }
-  if (link.missing) {
-    showMissing(link.missing);
-    return;
-  }
-  openUrl(link.url);
+  // A page that is not in the book: the server's page says so, in the frame.
+  openUrl(link.missing ? memberUrl(link.missing) : link.url);
 }
 
 export function openUrl(url) {
   const frame = $('#page');
-  if (frame.hasAttribute('srcdoc')) frame.removeAttribute('srcdoc');
   try {
     const current = frame.contentWindow.location;
     if (current.origin === location.origin && current.pathname.startsWith('/book/')) {
@@ -33,13 +30,6 @@ export function openUrl(url) {
     }
   } catch { /* another site on show */ }
   frame.src = url;
-}
-
-function showMissing(link) {
-  const frame = $('#page');
-  const body = `<!doctype html><meta charset="utf-8"><body style="font:14px system-ui,sans-serif;padding:2em">` +
-    `<h3>${escapeHtml(t('Page not found'))}</h3><p>${escapeHtml(t('This page is not part of the book: %s', link))}</p>`;
-  frame.srcdoc = body;
 }
 
 export function escapeHtml(text) {
@@ -76,6 +66,8 @@ export function onPageLoad() {
   }
   reader.startLoad = false;
   updateHistoryButtons();
+  showTitle(doc, member);
+  if (doc && doc.querySelector('meta[name="bookloom-missing"]')) prepareMissing(doc);
   if (doc) prepareDocument(doc);
   if (doc && reader.pendingMarks) {
     markWords(doc, reader.pendingMarks);
@@ -87,6 +79,28 @@ export function onPageLoad() {
     try { pageWindow().scrollTo(0, y); } catch { /* another site */ }
   }
   if (document.body.classList.contains('narrow') && member) showPane(false);
+}
+
+// The window's title: "Page title - Book title".
+function showTitle(doc, member) {
+  const book = reader.book.title || '';
+  const node = member ? nodeByPage.get(member.toUpperCase()) : null;
+  let title = '';
+  try { title = (doc && doc.title) || ''; } catch { /* another site */ }
+  title = title.replace(/\s+/g, ' ').trim() || (node ? node.entry.caption : '');
+  document.title = title && title !== book ? (book ? `${title} - ${book}` : title) : book;
+}
+
+// The server's page for an address that is not in the book: in the
+// reader's colours, its button going back.
+function prepareMissing(doc) {
+  paintMissing(doc);
+  const back = doc.getElementById('bookloom-back');
+  if (!back) return;
+  back.addEventListener('click', () => {
+    if (history.index > 0) goHistory(-1);
+    else openLink(reader.book.home && !reader.book.home.missing ? reader.book.home : reader.book.start);
+  });
 }
 
 let scrollSave = null;
@@ -161,6 +175,7 @@ function prepareDocument(doc) {
     }
   }
   doc.addEventListener('keydown', onKey);
+  watchLinks(doc);
   try { doc.defaultView.addEventListener('scroll', onPageScroll, { passive: true }); } catch { /* gone */ }
   // A link to an anchor of the same page changes the page without a load.
   try { doc.defaultView.addEventListener('hashchange', () => onPageLoad()); } catch { /* gone */ }

@@ -13,6 +13,7 @@ import { closeAbout, showSplash } from './dialogs.js';
 import { applyPalette, darkQuery } from './colours.js';
 import { setupSkin } from './skin.js';
 import { onKey } from './keys.js';
+import { openOutside, setupLinks } from './links.js';
 
 // The open page tells the reader that it is still wanted; when every page
 // is gone the reader ends a little later.
@@ -133,6 +134,11 @@ async function start() {
     $('#statusbar').hidden = false;
   }
   $('#page').addEventListener('load', onPageLoad);
+  setupLinks(openUrl);
+  $('#logo').addEventListener('click', (event) => {
+    event.preventDefault();
+    if ($('#logo').href) openOutside($('#logo').href);
+  });
   updateHistoryButtons();
   await setupSkin();
   showSplash();

@@ -16,8 +16,8 @@ describe('reader window', () => {
 
   after(() => closeSession({ reader, browser }));
 
-  test('opens the Default page first, with the book title', async () => {
-    assert.equal(await page.title(), 'The Fixture Handbook');
+  test('opens the Default page first, with its title and the book title', async () => {
+    assert.equal(await page.title(), 'Introduction - The Fixture Handbook');
     assert.equal(await pageOnShow(page), '/book/intro.htm');
     assert.equal(await frame(page).locator('h1').textContent(), 'Introduction');
   });
@@ -96,8 +96,8 @@ describe('reader window', () => {
     await clickCommand(page, 'home');
     await waitForPage(page, '/book/index.htm');
     await page.click('#contents [data-index="10"]');
-    await page.waitForFunction(() => document.querySelector('#page').hasAttribute('srcdoc'));
-    assert.match(await frame(page).locator('body').textContent(), /missing\.htm/);
+    await page.waitForFunction(() => !!document.querySelector('#page').contentDocument?.querySelector('meta[name="bookloom-missing"]'));
+    assert.equal(await frame(page).locator('#bookloom-address').textContent(), 'missing.htm');
     await page.click('#contents [data-index="0"]');
     await waitForPage(page, '/book/intro.htm');
   });

@@ -1,7 +1,7 @@
 // Shared steps of the browser tests: start a test eBook with --no-browser,
 // read its address, drive it with the Chromium found on PATH.
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { accessSync, constants, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -39,11 +39,28 @@ export function tempDir() {
   return mkdtempSync(path.join(tmpdir(), 'bookloom-reader-test-'));
 }
 
+// Compiles a small book with the tool from files ({ 'a/b.htm': text or
+// bytes }) into a temporary folder; returns the eBook's path and the folder.
+export function buildBook(files, args = []) {
+  const cli = process.env.BOOKLOOM_CLI;
+  if (!cli) throw new Error('BOOKLOOM_CLI is not set (ctest sets it)');
+  const dir = tempDir();
+  for (const [name, content] of Object.entries(files)) {
+    const file = path.join(dir, 'pages', name);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, content);
+  }
+  const book = path.join(dir, 'book');
+  const run = spawnSync(cli, ['build', path.join(dir, 'pages'), '-o', book, ...args], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`bookloom build failed: ${run.stderr}`);
+  return { book, dir };
+}
+
 // Starts a book; resolves when it has printed its address.
-export function startReader(book, { dataHome, args = [] } = {}) {
+export function startReader(book, { dataHome, args = [], env = {} } = {}) {
   const home = dataHome || tempDir();
   const child = spawn(book, ['--no-browser', '--port', '0', ...args], {
-    env: { ...process.env, XDG_DATA_HOME: home },
+    env: { ...process.env, XDG_DATA_HOME: home, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';

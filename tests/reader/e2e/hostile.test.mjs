@@ -26,7 +26,7 @@ describe('a book with hostile texts', () => {
     const captions = await page.locator('#contents [data-link] .caption').allTextContents();
     assert.deepEqual(captions, ['<img src=x onerror="window.bookloomHostile=5">Intro',
       '<script>window.bookloomHostile=6</script>']);
-    assert.equal(await page.title(), '<img src=x onerror="window.bookloomHostile=1">Hostile');
+    assert.equal(await page.title(), 'Introduction - <img src=x onerror="window.bookloomHostile=1">Hostile');
     assert.equal(await page.locator('[data-command="back"] .label').textContent(),
       '<img src=x onerror="window.bookloomHostile=4">');
     assert.equal(await page.locator('#status1').textContent(), '<b onmouseover="window.bookloomHostile=3">Product</b>');
