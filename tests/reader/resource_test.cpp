@@ -79,6 +79,12 @@ TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), tip); it != std::sregex_iterator(); ++it)
     used.insert((*it)[1].str());
   for (const ToolbarCommand& command : kToolbarCommands) used.insert(std::string(command.label));
+  // The server's own pages (the page of an address not in the book) show texts too.
+  std::ifstream server_source(std::string(BOOKLOOM_SOURCE_DIR) + "/src/reader/reader_app.cpp");
+  const std::string server_text((std::istreambuf_iterator<char>(server_source)), std::istreambuf_iterator<char>());
+  const std::regex server_call(R"re(\bText\("([^"]+)"\))re");
+  for (auto it = std::sregex_iterator(server_text.begin(), server_text.end(), server_call); it != std::sregex_iterator(); ++it)
+    used.insert((*it)[1].str());
   EXPECT_GT(used.size(), 15u);
   for (const std::string& key : used) EXPECT_TRUE(keys.count(key)) << key << " is not in kReaderTextKeys";
   for (const std::string_view key : keys) EXPECT_TRUE(used.count(std::string(key))) << key << " is never shown";
