@@ -47,8 +47,13 @@ class CompilePageTest : public QObject {
     CompilePage& page = Page(form);
     QVERIFY(page.LumXPLabel10->isHidden());
     QVERIFY(page.RadioCompileItems[3]->isChecked());
+    // A new project's eBook goes beside its source folder, named after it
+    // while the book has no title of its own (the folder "book" is there).
+    QCOMPARE(page.Edit_out->text(), f.temp() + "book-ebook");
+    QCOMPARE(form.project().settings.OutFile, (f.temp() + "book-ebook").toStdString());
 
     const QString out = f.temp() + "handbook";
+    page.Edit_out->clear();
     page.Edit_out->setFocus();
     QTest::keyClicks(page.Edit_out, out);
     QCOMPARE(form.project().settings.OutFile, out.toStdString());
@@ -140,6 +145,56 @@ class CompilePageTest : public QObject {
     const QByteArray head = epub.read(58);
     QCOMPARE(head.left(4), QByteArray("PK\x03\x04"));
     QCOMPARE(head.mid(30, 28), QByteArray("mimetypeapplication/epub+zip"));
+  }
+
+  void the_run_link_belongs_to_the_file_this_compile_wrote() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    Scan(form, f.MakeBook());
+    CompilePage& page = Page(form);
+    const QString out = f.temp() + "linked";
+    page.Edit_out->setText(out);
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    QVERIFY(page.LumXPLabel10->isVisible());
+    QVERIFY(form.LumStatusBar1->PanelText(0).contains(out));
+
+    // Another output: the link goes.
+    page.Edit_out->setText(f.temp() + "other");
+    QVERIFY(page.LumXPLabel10->isHidden());
+    // A compile that runs shows none until it has written its file.
+    page.Edit_out->setText(out);
+    page.btnCompile->click();
+    QVERIFY(page.LumXPLabel10->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+
+    // The file went away after the compile: clicking says so.
+    QVERIFY(page.LumXPLabel10->isVisible());
+    QVERIFY(QFile::remove(out));
+    MessageBox::TakeLog();
+    page.LumXPLabel10Click();
+    const auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QVERIFY(log[0].text.contains(out));
+    QVERIFY(page.LumXPLabel10->isHidden());
+  }
+
+  void a_failed_compile_gives_the_reason_and_the_title_names_the_file() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    form.project().settings.Title = "My Handbook";
+    Scan(form, f.MakeBook());
+    CompilePage& page = Page(form);
+    QCOMPARE(page.Edit_out->text(), f.temp() + "My Handbook");
+
+    page.Edit_out->setText(f.temp() + "no/such/folder/book");
+    MessageBox::TakeLog();
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    const auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].text.endsWith(": No such file or directory."), qPrintable(log[0].text));
+    QVERIFY(page.LumXPLabel10->isHidden());
   }
 
   void an_empty_output_path_is_a_warning() {

@@ -119,7 +119,8 @@ class ContentsPageTest : public QObject {
     QCOMPARE(page.ComboBox17->itemText(1), QString("Read filename"));
     QCOMPARE(page.TreeView1->indentation(), 19);
     QCOMPARE(page.P_EditName->shortcut(), QKeySequence(Qt::Key_F2));
-    QCOMPARE(page.P_Delete->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    QCOMPARE(page.P_Delete->shortcuts(),
+             QList<QKeySequence>({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}));
     QStringList drop_menu;
     for (QAction* action : page.PopupMenu4->actions())
       if (!action->isSeparator()) drop_menu << QString("%1=%2").arg(action->text()).arg(action->data().toInt());

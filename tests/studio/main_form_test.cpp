@@ -1,15 +1,18 @@
 // The main window: start-up state, pages, project commands with their
 // dialogs and questions, the source folder scan, and the error display.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "core/shell/settings_keys.h"
 #include "studio/shell/main_form.h"
@@ -52,7 +55,7 @@ class MainFormTest : public QObject {
   void start_up_state_and_language_written_at_exit() {
     StudioFixture f;
     TMainForm& form = f.form();
-    QCOMPARE(form.windowTitle(), QString("Bookloom Studio v1.5"));
+    QCOMPARE(form.windowHandle()->title(), QString("Bookloom Studio v1.5"));
     QCOMPARE(form.size(), QSize(730, 607));
     QCOMPARE(form.CurrentPageName(), QString("Folder"));
     QCOMPARE(Find<QLabel>(form, "Label8")->text(), QString("0"));
@@ -70,7 +73,8 @@ class MainFormTest : public QObject {
     QVERIFY(!form.IsModified());
     // Every named component can be found by an assistive tool.
     for (const char* name : {"Edit_sFolder", "btnScanFolder", "ListView1", "Notebook1", "LumStatusBar1"})
-      QVERIFY2(!Find<QWidget>(form, name)->accessibleName().isEmpty(), name);
+      QVERIFY2(!QAccessible::queryAccessibleInterface(Find<QWidget>(form, name))->text(QAccessible::Name).isEmpty(),
+               name);
 
     // First start: no "Language" yet; the system's number is chosen and
     // kept at exit.
@@ -121,12 +125,13 @@ class MainFormTest : public QObject {
     QCOMPARE(form.CurrentPageName(), QString("Contents"));
     form.ShowPage(8);
     QCOMPARE(form.CurrentPageName(), QString("Contents"));
-    // Clicking the side button of the page on show keeps it marked.
-    auto* files = Find<QPushButton>(form, "side_ActionFiles");
-    files->click();
-    files->click();
+    // Clicking the side item of the page on show keeps it selected.
+    auto* files_list = Find<QListWidget>(form, "GroupFilesList");
+    QListWidgetItem* files = files_list->item(0);
+    for (int click = 0; click < 2; ++click)
+      QTest::mouseClick(files_list->viewport(), Qt::LeftButton, {}, files_list->visualItemRect(files).center());
     QCOMPARE(form.CurrentPageName(), QString("Folder"));
-    QVERIFY(files->isChecked());
+    QVERIFY(files->isSelected());
     form.ShowPage(1);
     // The tool button "Compile" only shows its page.
     form.btnCompile->trigger();
@@ -227,17 +232,17 @@ class MainFormTest : public QObject {
     FileDialogs::SetNextFileName(path);
     form.M_SaveAs->trigger();
     QVERIFY(QFile::exists(path + ".ebj"));
-    QCOMPARE(form.windowTitle(), QString("Bookloom Studio v1.5 - demo.ebj"));
+    QCOMPARE(form.windowHandle()->title(), QString("Bookloom Studio v1.5 - demo.ebj"));
     QVERIFY(!form.IsModified());
 
     // New asks nothing after a save, and names no file.
     form.M_New->trigger();
     QVERIFY(MessageBox::TakeLog().isEmpty());
-    QCOMPARE(form.windowTitle(), QString("Bookloom Studio v1.5"));
+    QCOMPARE(form.windowHandle()->title(), QString("Bookloom Studio v1.5"));
 
     FileDialogs::SetNextFileName(path + ".ebj");
     form.M_Open->trigger();
-    QCOMPARE(form.windowTitle(), QString("Bookloom Studio v1.5 - demo.ebj"));
+    QCOMPARE(form.windowHandle()->title(), QString("Bookloom Studio v1.5 - demo.ebj"));
     QCOMPARE(Find<QLineEdit>(form, "Edit_sFolder")->text(), book + "/");
     QCOMPARE(Find<QTreeWidget>(form, "ListView1")->topLevelItemCount(), 4);
     QVERIFY(Find<QTreeWidget>(form, "ListView1")->selectedItems().isEmpty());
@@ -276,7 +281,7 @@ class MainFormTest : public QObject {
     QCOMPARE(log[0].caption, QString("Bookloom Studio"));
     QCOMPARE(log[0].text, QString("Unable To Read Stream."));
     // The window goes on with the project it had, changes and all.
-    QCOMPARE(form.windowTitle(), QString("Bookloom Studio v1.5"));
+    QCOMPARE(form.windowHandle()->title(), QString("Bookloom Studio v1.5*"));
     QCOMPARE(Find<QTreeWidget>(form, "ListView1")->topLevelItemCount(), 4);
     QVERIFY(form.IsModified());
     QVERIFY(form.isVisible());

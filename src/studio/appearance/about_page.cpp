@@ -17,6 +17,7 @@
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -25,35 +26,34 @@ namespace {
 constexpr std::string_view kWebPageFilter = "Web page(*.htm;*.html)|*.htm;*.html";
 
 // The fixed caption the scan button shows after a scan.
-constexpr char kReloadCaption[] = "Reload";
 
 }  // namespace
 
 AboutPage::AboutPage(TMainForm& form, QWidget* parent)
     : SettingsPage(form, "About", parent), RadioGroup2(new QGroupBox(this)), gbox_htmldialog(new QGroupBox(this)),
-      LabelAboutFolder(new QLabel(tr("Folder:"), gbox_htmldialog)), Edit_About(new QLineEdit(gbox_htmldialog)),
+      LabelAboutFolder(new QLabel(gbox_htmldialog)), Edit_About(new QLineEdit(gbox_htmldialog)),
       btnopenAbout(new QToolButton(gbox_htmldialog)), btnScanAbout(new QPushButton(gbox_htmldialog)),
       ListView2(new QTreeWidget(gbox_htmldialog)), GroupBoxAboutFiles(new QGroupBox(gbox_htmldialog)),
       LabelAboutTotalFiles(new QLabel(GroupBoxAboutFiles)), LabelAboutTotalSizes(new QLabel(GroupBoxAboutFiles)),
       Label5(new QLabel("0", GroupBoxAboutFiles)), Label10(new QLabel("0", GroupBoxAboutFiles)),
-      LabelStartPage(new QLabel(tr("Start page:"), gbox_htmldialog)), LabelAboutHeight(new QLabel(gbox_htmldialog)),
+      LabelStartPage(new QLabel(gbox_htmldialog)), LabelAboutHeight(new QLabel(gbox_htmldialog)),
       upd_height1(MakeUpDown("AboutHeight", gbox_htmldialog)),
       LabelAboutWidth(new QLabel(gbox_htmldialog)),
       upd_Width1(MakeUpDown("AboutWidth", gbox_htmldialog)),
       btnPreview(new QPushButton(gbox_htmldialog)), btnSkinPreview(new QPushButton(gbox_htmldialog)),
-      gbox_image(new QGroupBox(this)), chkUseSplash1(new QCheckBox(tr("Use Splash Image"), gbox_image)),
+      gbox_image(new QGroupBox(this)), chkUseSplash1(new QCheckBox(gbox_image)),
       LumFlatButton9(new TLumFlatButton(QString(), gbox_image)), FrmPreAbout1(new TFrmPreAbout1(this)),
       FrmPreAbout2(new TFrmPreAbout2(this)), FrmPreImage(new TFrmPreImage(this)) {
   RadioGroup2->setObjectName("RadioGroup2");
-  RadioGroup2->setTitle(tr("Dialog"));
-  RadioGroup2->setAccessibleName(tr("About dialog"));
+  BindUiText(RadioGroup2, "title", "Dialog");
+  BindUiText(RadioGroup2, "accessibleName", "About dialog");
   auto* kinds = new QButtonGroup(this);
   auto* kind_row = new QHBoxLayout(RadioGroup2);
   const char* kind_captions[] = {"None", "HtmlDialog", "ImageDialog"};
   for (int i = 0; i < 3; ++i) {
-    auto* item = new QRadioButton(kind_captions[i], RadioGroup2);
+    auto* item = new QRadioButton(RadioGroup2);
     item->setObjectName(QString("RadioGroup2Item%1").arg(i));
-    item->setAccessibleName(kind_captions[i]);
+    BindUiText(item, "text", kind_captions[i]);
     kinds->addButton(item, i);
     kind_row->addWidget(item);
     RadioGroup2Items[static_cast<std::size_t>(i)] = item;
@@ -62,21 +62,23 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
 
   // ---- HTML dialog ----
   gbox_htmldialog->setObjectName("gbox_htmldialog");
-  gbox_htmldialog->setTitle(tr("HTMLDialog"));
+  BindUiText(gbox_htmldialog, "title", "HTMLDialog");
   NameFromTable(Edit_About, "AboutPath");
   Edit_About->setReadOnly(true);
-  Edit_About->setAccessibleName(tr("About folder"));
-  Edit_About->setPlaceholderText(tr("Choose the folder that holds the about pages"));
+  BindUiText(Edit_About, "accessibleName", "About folder");
+  BindUiText(Edit_About, "placeholderText", "Choose the folder that holds the about pages");
+  LabelAboutFolder->setObjectName("LabelAboutFolder");
+  BindUiText(LabelAboutFolder, "text", "Folder:");
   LabelAboutFolder->setBuddy(Edit_About);
   btnopenAbout->setObjectName("btnopenAbout");
   btnopenAbout->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-  btnopenAbout->setToolTip(tr("Choose the about folder"));
-  btnopenAbout->setAccessibleName(tr("Choose the about folder"));
+  BindUiText(btnopenAbout, "toolTip", "Choose the about folder");
+  BindUiText(btnopenAbout, "accessibleName", "Choose the about folder");
   btnScanAbout->setObjectName("btnScanAbout");
   btnScanAbout->setProperty("tag", 0);
-  btnScanAbout->setAccessibleName(tr("Scan the about folder"));
+  BindUiText(btnScanAbout, "accessibleDescription", "Scan the about folder");
   ListView2->setObjectName("ListView2");
-  ListView2->setAccessibleName(tr("About files"));
+  BindUiText(ListView2, "accessibleName", "About files");
   ListView2->setRootIsDecorated(false);
   ListView2->setUniformRowHeights(true);
   ListView2->setSortingEnabled(false);
@@ -95,8 +97,10 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
   totals->setColumnStretch(1, 1);
   totals->setColumnStretch(3, 1);
   auto* start_page = MakeSettingEditButton(gbox_htmldialog, Edit18, "AboutURL", FlatButton9, "FlatButton9");
-  Edit18->setAccessibleName(tr("Start page of the about dialog"));
-  FlatButton9->setAccessibleName(tr("Choose the start page of the about dialog"));
+  BindUiText(Edit18, "accessibleName", "Start page of the about dialog");
+  BindUiText(FlatButton9, "accessibleName", "Choose the start page of the about dialog");
+  LabelStartPage->setObjectName("LabelStartPage");
+  BindUiText(LabelStartPage, "text", "Start page:");
   LabelStartPage->setBuddy(Edit18);
   LabelAboutHeight->setBuddy(upd_height1);
   LabelAboutWidth->setBuddy(upd_Width1);
@@ -129,12 +133,12 @@ AboutPage::AboutPage(TMainForm& form, QWidget* parent)
 
   // ---- picture dialog ----
   gbox_image->setObjectName("gbox_image");
-  gbox_image->setTitle(tr("Use Image"));
+  BindUiText(gbox_image, "title", "Use Image");
   chkUseSplash1->setObjectName("chkUseSplash1");
-  chkUseSplash1->setAccessibleName(chkUseSplash1->text());
+  BindUiText(chkUseSplash1, "text", "Use Splash Image");
   auto* picture = MakeEditButton(gbox_image, Edit_imgAbout, "Edit_imgAbout", LumFlatButton5, "LumFlatButton5");
-  Edit_imgAbout->setAccessibleName(tr("About picture"));
-  LumFlatButton5->setAccessibleName(tr("Choose the about picture"));
+  BindUiText(Edit_imgAbout, "accessibleName", "About picture");
+  BindUiText(LumFlatButton5, "accessibleName", "Choose the about picture");
   LumFlatButton9->setObjectName("LumFlatButton9");
   auto* picture_row = new QHBoxLayout;
   picture_row->addWidget(picture, 1);
@@ -181,7 +185,7 @@ AboutPage::~AboutPage() {
 
 void AboutPage::ApplyTexts(const InterfaceTexts& texts) {
   const auto& s = texts.strings;
-  if (!Scanning() && btnScanAbout->text() != kReloadCaption) btnScanAbout->setText(FromUtf8(s.about_reload));
+  ShowScanCaption(btnScanAbout, FromUtf8(s.about_reload));
   ListView2->setHeaderLabels({FromUtf8(s.about_name_column), FromUtf8(s.about_path_column)});
   GroupBoxAboutFiles->setTitle(FromUtf8(s.about_information));
   LabelAboutTotalFiles->setText(FromUtf8(s.about_total_files));
@@ -192,11 +196,11 @@ void AboutPage::ApplyTexts(const InterfaceTexts& texts) {
   LabelAboutHeight->setText(FromUtf8(s.about_height));
   LabelAboutWidth->setText(FromUtf8(s.about_width));
   LumFlatButton9->setText(FromUtf8(s.preview));
-  btnPreview->setAccessibleName(tr("Preview the about dialog"));
-  btnSkinPreview->setAccessibleName(tr("Preview the about dialog with the skin"));
-  LumFlatButton9->setAccessibleName(tr("Preview the about picture"));
-  upd_height1->setAccessibleName(tr("About dialog: %1").arg(LabelAboutHeight->text()));
-  upd_Width1->setAccessibleName(tr("About dialog: %1").arg(LabelAboutWidth->text()));
+  BindUiText(btnPreview, "accessibleDescription", "Preview the about dialog");
+  BindUiText(btnSkinPreview, "accessibleDescription", "Preview the about dialog with the skin");
+  BindUiText(LumFlatButton9, "accessibleDescription", "Preview the about picture");
+  upd_height1->setAccessibleName(UiText("About dialog: %1").arg(LabelAboutHeight->text()));
+  upd_Width1->setAccessibleName(UiText("About dialog: %1").arg(LabelAboutWidth->text()));
   select_directory_text_ = FromUtf8(texts.select_directory);
   about_caption_ = FromUtf8(texts.about_caption);
 }
@@ -276,7 +280,7 @@ void AboutPage::btnScanAboutClick() {
   }
 
   btnScanAbout->setProperty("tag", 1);
-  btnScanAbout->setText(tr("Stop"));
+  ShowScanCaption(btnScanAbout, btnScanAbout->property("initialCaption").toString());
   emit busyChanged(true);
   project().settings.AboutPath = WithTrailingSeparator(folder);
   cancel_ = StartFolderScan(
@@ -297,20 +301,21 @@ void AboutPage::FinishScan(SourceScanResult result) {
   Label5->setText(FromRecord(s.AboutCount));
   Label10->setText(FromRecord(s.AboutSize));
   btnScanAbout->setProperty("tag", 0);
-  btnScanAbout->setText(kReloadCaption);
+  btnScanAbout->setProperty("scanned", true);
+  ShowScanCaption(btnScanAbout, btnScanAbout->property("initialCaption").toString());
   form().LumStatusBar1->SetPanelText(0, QString());
   emit busyChanged(false);
   emit projectChanged();
 }
 
 void AboutPage::FlatButton9Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), FromRecord(project().settings.AboutPath),
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), FromRecord(project().settings.AboutPath),
                                              kWebPageFilter);
   if (!file.isEmpty()) Edit18->setText(QDir::toNativeSeparators(file));
 }
 
 void AboutPage::LumFlatButton5Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenLogoFilter);
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), QString(), kOpenLogoFilter);
   if (!file.isEmpty()) Edit_imgAbout->setText(QDir::toNativeSeparators(file));
 }
 

@@ -13,6 +13,7 @@
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -61,7 +62,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
 
   GroupBoxIcon->setObjectName("GroupBoxIcon");
   Image_Icon->setObjectName("Image_Icon");
-  Image_Icon->setAccessibleName(tr("eBook icon"));
+  BindUiText(Image_Icon, "accessibleName", "eBook icon");
   FlatButton8->setObjectName("FlatButton8");
   LumFlatButton1->setObjectName("LumFlatButton1");
   auto* icon = new QGridLayout(GroupBoxIcon);
@@ -159,9 +160,9 @@ void OptionPage::ApplyTexts(const InterfaceTexts& texts) {
 
   Edit_title->setAccessibleName(LabelTitle->text());
   Edit_HomePage->setAccessibleName(LabelHome->text());
-  FlatButton11->setAccessibleName(tr("Choose the home page"));
+  BindUiText(FlatButton11, "accessibleName", "Choose the home page");
   Edit_DeFault->setAccessibleName(LabelDefault->text());
-  FlatButton12->setAccessibleName(tr("Choose the page shown first"));
+  BindUiText(FlatButton12, "accessibleName", "Choose the page shown first");
   FlatButton8->setAccessibleName(GroupBoxIcon->title() + ": " + FlatButton8->text());
   LumFlatButton1->setAccessibleName(GroupBoxIcon->title() + ": " + LumFlatButton1->text());
   ChkBoxMax->setAccessibleName(ChkBoxMax->text());
@@ -186,7 +187,7 @@ void OptionPage::ShowProject() {
 }
 
 void OptionPage::FlatButton8Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kIconFilter);
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), QString(), kIconFilter);
   if (file.isEmpty()) return;
   const IconCheckResult check = CheckEbookIcon(ToRecord(file));
   if (check.message == msg::kErrorLoadingIco) {
@@ -204,13 +205,13 @@ void OptionPage::FlatButton8Click() {
 
 void OptionPage::FlatButton11Click() {
   const QString file =
-      FileDialogs::OpenFile(this, tr("Open"), FromRecord(project().settings.FilePath), kPageFilter);
+      FileDialogs::OpenFile(this, UiText("Open"), FromRecord(project().settings.FilePath), kPageFilter);
   if (!file.isEmpty()) Edit_HomePage->setText(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }
 
 void OptionPage::FlatButton12Click() {
   const QString file =
-      FileDialogs::OpenFile(this, tr("Open"), FromRecord(project().settings.FilePath), kPageFilter);
+      FileDialogs::OpenFile(this, UiText("Open"), FromRecord(project().settings.FilePath), kPageFilter);
   if (!file.isEmpty()) Edit_DeFault->setText(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "studio/shell/tool_windows.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -11,11 +12,11 @@ TFrmPreAbout1::TFrmPreAbout1(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       EmbeddedWB1(new PreviewBrowser(PreviewBrowser::Keys::kSwallowed, this)) {
   setObjectName("FrmPreAbout1");
-  setWindowTitle(tr("About"));
-  setAccessibleName(tr("About dialog preview"));
+  BindUiText(this, "windowTitle", "About");
+  BindUiText(this, "accessibleName", "About dialog preview");
   setWindowModality(Qt::ApplicationModal);
   EmbeddedWB1->setObjectName("EmbeddedWB1");
-  EmbeddedWB1->setAccessibleName(tr("About dialog page"));
+  BindUiText(EmbeddedWB1, "accessibleName", "About dialog page");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(EmbeddedWB1);
@@ -45,10 +46,10 @@ void TFrmPreAbout1::ShowPreview(int width, int height, const QString& caption, c
 TFrmPreImage::TFrmPreImage(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Image1(new QLabel(this)) {
   setObjectName("FrmPreImage");
-  setAccessibleName(tr("About picture preview"));
+  BindUiText(this, "accessibleName", "About picture preview");
   setWindowModality(Qt::ApplicationModal);
   Image1->setObjectName("Image1");
-  Image1->setAccessibleName(tr("About picture"));
+  BindUiText(Image1, "accessibleName", "About picture");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Image1);

@@ -8,18 +8,19 @@
 #include "studio/shell/main_form.h"
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
 TFrmPreAbout2::TFrmPreAbout2(QWidget* parent, ThemeState* theme)
     : TLumXpForm(parent, theme), EmbeddedWB1(new PreviewBrowser(PreviewBrowser::Keys::kPassed, BackPanel)) {
   setObjectName("FrmPreAbout2");
-  setWindowTitle(tr("About"));
-  setAccessibleName(tr("About dialog preview with skin"));
+  BindUiText(this, "windowTitle", "About");
+  BindUiText(this, "accessibleName", "About dialog preview with skin");
   // A dialog: the skin draws only its close button.
   SetSizeable(false);
   EmbeddedWB1->setObjectName("EmbeddedWB1");
-  EmbeddedWB1->setAccessibleName(tr("About dialog page"));
+  BindUiText(EmbeddedWB1, "accessibleName", "About dialog page");
   auto* fill = new QVBoxLayout(BackPanel);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(EmbeddedWB1);

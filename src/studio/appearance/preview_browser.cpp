@@ -122,6 +122,14 @@ bool PreviewBrowser::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+      // Escape closes the preview, as it closes any dialog, also while the
+      // page has the keyboard.
+      if (const auto* key = static_cast<QKeyEvent*>(event);
+          key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        if (event->type() == QEvent::KeyPress) emit closeRequested();
+        event->accept();
+        return true;
+      }
       if (keys_ == Keys::kSwallowed && IsAccelerator(*static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;

@@ -51,7 +51,7 @@ class PreviewBrowser : public QWebEngineView {
   void NavigateTo(const QString& native_path_or_address);
 
  signals:
-  // The page asked to close the preview window.
+  // The page asked to close the preview window, or Escape was pressed.
   void closeRequested();
 
  protected:

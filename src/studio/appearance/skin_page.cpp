@@ -9,6 +9,7 @@
 #include "studio/shell/main_form.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -23,11 +24,11 @@ SkinPage::SkinPage(TMainForm& form, QWidget* parent)
       Image_preview(new TPictureView(kPreviewSize, TPictureView::Fit::kAutoSize, this)) {
   NameFromTable(CheckBoxSkin, "EnableSkin");
   NameFromTable(ListBox1, "SkinIndex");
-  ListBox1->setAccessibleName(tr("Skins"));
+  BindUiText(ListBox1, "accessibleName", "Skins");
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListBox1->setEnabled(false);
   Image_preview->setObjectName("Image_preview");
-  Image_preview->setAccessibleName(tr("Skin preview"));
+  BindUiText(Image_preview, "accessibleName", "Skin preview");
 
   auto* row = new QHBoxLayout;
   row->addWidget(ListBox1, 1);

@@ -10,6 +10,7 @@
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -24,20 +25,21 @@ constexpr QSize kSplashPreviewSize(225, 153);
 SplashPage::SplashPage(TMainForm& form, QWidget* parent)
     : SettingsPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), ScrollSplash(new QScrollArea(this)),
       Image_Splash(new TPictureView(kSplashPreviewSize, TPictureView::Fit::kAutoSize)),
-      LabelTime(new QLabel(tr("Show for"), this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
+      LabelTime(new QLabel(this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
   auto* picture_path = MakeSettingEditButton(this, Edit_Splash, "SplashName", FlatButton5, "FlatButton5");
   NameFromTable(ChkSplash, "Labels", kShowSplash);
   Edit_Splash->setReadOnly(true);
-  Edit_Splash->setAccessibleName(tr("Splash picture"));
-  FlatButton5->setToolTip(tr("Choose the splash picture"));
-  FlatButton5->setAccessibleName(tr("Choose the splash picture"));
+  BindUiText(Edit_Splash, "accessibleName", "Splash picture");
+  BindUiText(FlatButton5, "toolTip", "Choose the splash picture");
+  BindUiText(FlatButton5, "accessibleName", "Choose the splash picture");
   Image_Splash->setObjectName("Image_Splash");
-  Image_Splash->setAccessibleName(tr("Splash picture preview"));
+  BindUiText(Image_Splash, "accessibleName", "Splash picture preview");
   // A picture larger than the page can be scrolled.
   ScrollSplash->setObjectName("ScrollSplash");
   ScrollSplash->setWidget(Image_Splash);
   ScrollSplash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ScrollSplash->setFrameShape(QFrame::NoFrame);
+  BindUiText(LabelTime, "text", "Show for");
   SetUpUpDown(UpDown_Time1, "SplashTime");
   LabelTime->setBuddy(UpDown_Time1);
 
@@ -65,7 +67,7 @@ void SplashPage::ApplyTexts(const InterfaceTexts& texts) {
   ChkSplash->setText(FromUtf8(texts.strings.show_splash) + " ");
   ChkSplash->setAccessibleName(ChkSplash->text().trimmed());
   LabelSeconds->setText(FromUtf8(texts.strings.seconds));
-  UpDown_Time1->setAccessibleName(tr("Splash time in %1").arg(LabelSeconds->text()));
+  UpDown_Time1->setAccessibleName(UiText("Splash time in %1").arg(LabelSeconds->text()));
 }
 
 void SplashPage::ShowProject() {
@@ -102,7 +104,7 @@ void SplashPage::ChkSplashClick() {
 }
 
 void SplashPage::FlatButton5Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenBitmapFilter);
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), QString(), kOpenBitmapFilter);
   if (file.isEmpty()) return;
   const std::string path = ToRecord(file);
   const Picture picture = Picture::LoadFile(path);

@@ -9,6 +9,7 @@
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -49,8 +50,8 @@ Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
   NameFromTable(Edit16, "Product");
   NameFromTable(Edit17, "Copyright");
   LumFlatButton4->setObjectName("LumFlatButton4");
-  Image_logo->setAccessibleName(tr("Logo picture"));
-  Image7->setAccessibleName(tr("Toolbar background picture"));
+  BindUiText(Image_logo, "accessibleName", "Logo picture");
+  BindUiText(Image7, "accessibleName", "Toolbar background picture");
   LabelLink->setBuddy(EditLogoURL);
   LabelLogoHeight->setBuddy(UpDown_Height1);
   LabelLogoWidth->setBuddy(UpDown_Width1);
@@ -197,7 +198,7 @@ void Toolbar2Page::UpdateEnabled() {
 }
 
 void Toolbar2Page::FlatButton6Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenLogoFilter);
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), QString(), kOpenLogoFilter);
   if (file.isEmpty()) return;
   project().pictures.logo = Picture::LoadFile(ToRecord(file));
   Image_logo->SetPicture(project().pictures.logo);
@@ -205,7 +206,7 @@ void Toolbar2Page::FlatButton6Click() {
 }
 
 void Toolbar2Page::FlatButton7Click() {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenBitmapFilter);
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), QString(), kOpenBitmapFilter);
   if (file.isEmpty()) return;
   // The background is a Windows bitmap: any other file is refused.
   project().pictures.toolbar_background = Picture::LoadBitmapFile(ToRecord(file));

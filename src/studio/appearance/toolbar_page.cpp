@@ -12,6 +12,7 @@
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -38,16 +39,16 @@ ToolbarPage::ToolbarPage(TMainForm& form, QWidget* parent)
     const QString command = FromUtf8(kToolbarCommands[i].label);
     auto* check = new QCheckBox(this);
     NameFromTable(check, "Coolbar", i);
-    check->setAccessibleName(tr("Show the %1 button").arg(command));
+    BindUiText(check, "accessibleDescription", "Show the %1 button", {command});
     auto* picture = new QToolButton(this);
     picture->setObjectName("btnBmp" + number);
     picture->setFixedSize(32, 32);
     picture->setAutoRaise(false);
-    picture->setToolTip(tr("Choose the picture of the %1 button").arg(command));
-    picture->setAccessibleName(tr("Picture of the %1 button").arg(command));
+    BindUiText(picture, "toolTip", "Choose the picture of the %1 button", {command});
+    BindUiText(picture, "accessibleName", "Picture of the %1 button", {command});
     auto* label = new QLineEdit(this);
     label->setObjectName("btnEdit" + number);
-    label->setAccessibleName(tr("Label of the %1 button").arg(command));
+    BindUiText(label, "accessibleName", "Label of the %1 button", {command});
     Chkbtn[i] = check;
     btnBmp[i] = picture;
     btnEdit[i] = label;
@@ -123,7 +124,7 @@ void ToolbarPage::ApplyTexts(const InterfaceTexts& texts) {
   ChkBoxToolbar->setText(FromUtf8(s.enabled_toolbar));
   ChkBoxbtncap->setText(FromUtf8(s.show_button_labels));
   btnDefault1->setText(FromUtf8(s.set_as_default));
-  btnDefault1->setAccessibleName(tr("Set the toolbar as default"));
+  BindUiText(btnDefault1, "accessibleDescription", "Set the toolbar as default");
   ChkBoxToolbar->setAccessibleName(ChkBoxToolbar->text());
   ChkBoxbtncap->setAccessibleName(ChkBoxbtncap->text());
 }
@@ -149,7 +150,7 @@ void ToolbarPage::ShowGlyph(std::size_t index) {
 }
 
 void ToolbarPage::btnBmp1Click(std::size_t index) {
-  const QString file = FileDialogs::OpenFile(this, tr("Open"), QString(), kOpenBitmapFilter);
+  const QString file = FileDialogs::OpenFile(this, UiText("Open"), QString(), kOpenBitmapFilter);
   if (file.isEmpty()) return;
   // A glyph is a Windows bitmap: any other file is refused and the old
   // picture stays.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "studio/appearance/picture_view.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -63,7 +64,7 @@ QRegion SkinRegionOf(const SkinRegion& region) {
 TLumXpForm::TLumXpForm(QWidget* parent, ThemeState* theme)
     : QDialog(parent), BackPanel(new QWidget(this)), theme_(theme ? theme : &ProcessThemeState()) {
   BackPanel->setObjectName("BackPanel");
-  BackPanel->setAccessibleName(tr("Window content"));
+  BindUiText(BackPanel, "accessibleName", "Window content");
   BackPanel->setAutoFillBackground(true);
   // The skin paints every pixel; nothing is erased beforehand.
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -1,6 +1,8 @@
 #include "studio/compiler/compile_page.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include "core/export/epub_export.h"
 #include "core/platform/codepage.h"
 #include "core/shell/project_file.h"
+#include "core/shell/settings_keys.h"
 #include "studio/shell/main_form.h"
 #include "studio/widgets/background_task.h"
 #include "studio/widgets/error_display.h"
@@ -23,6 +26,7 @@
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -56,21 +60,21 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
       compression_group(new QButtonGroup(this)), btnCompile(new QPushButton(this)),
       btnCancelCompile(new QPushButton(this)), LumXPLabel10(new TLumXPLabel(QString(), this)) {
   LabelOut->setObjectName("LabelOut");
-  LabelOut->setText(tr("eBook file:"));
+  BindUiText(LabelOut, "text", "eBook file:");
   LabelOut->setBuddy(Edit_out);
   NameFromTable(Edit_out, "OutFile");
-  Edit_out->setAccessibleName(tr("eBook file"));
-  Edit_out->setPlaceholderText(tr("Where the eBook program is written"));
+  BindUiText(Edit_out, "accessibleName", "eBook file");
+  BindUiText(Edit_out, "placeholderText", "Where the eBook program is written");
   FlatButton1->setObjectName("FlatButton1");
-  FlatButton1->setAccessibleName(tr("Choose the eBook file"));
-  FlatButton1->setToolTip(tr("Choose the eBook file"));
+  BindUiText(FlatButton1, "accessibleName", "Choose the eBook file");
+  BindUiText(FlatButton1, "toolTip", "Choose the eBook file");
 
   LabelTarget->setObjectName("LabelTarget");
-  LabelTarget->setText(tr("Reader for:"));
+  BindUiText(LabelTarget, "text", "Reader for:");
   LabelTarget->setBuddy(ComboTarget);
   ComboTarget->setObjectName("ComboTarget");
-  ComboTarget->setAccessibleName(tr("Reader for"));
-  ComboTarget->addItems({tr("This machine (Linux)"), tr("Windows (32-bit)"), tr("EPUB 3 (e-readers)")});
+  BindUiText(ComboTarget, "accessibleName", "Reader for");
+  ComboTarget->addItems({QString(), QString(), QString()});
 
   RadioCompile->setObjectName("RadioCompile");
   auto* radios = new QVBoxLayout(RadioCompile);
@@ -86,11 +90,11 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   btnCompile->setObjectName("btnCompile");
   btnCompile->setDefault(true);
   btnCancelCompile->setObjectName("btnCancelCompile");
-  btnCancelCompile->setText(tr("Cancel"));
-  btnCancelCompile->setAccessibleName(tr("Cancel the compile"));
+  BindUiText(btnCancelCompile, "text", "Cancel");
+  BindUiText(btnCancelCompile, "accessibleName", "Cancel the compile");
   btnCancelCompile->hide();
   LumXPLabel10->setObjectName("LumXPLabel10");
-  LumXPLabel10->setAccessibleName(tr("Run the eBook"));
+  BindUiText(LumXPLabel10, "accessibleName", "Run the eBook");
   LumXPLabel10->hide();
 
   auto* out_row = new QHBoxLayout;
@@ -114,6 +118,10 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   layout->addStretch(1);
 
   connect(FlatButton1, &QToolButton::clicked, this, [this] { Guarded(this, [this] { FlatButton1Click(); }); });
+  // Another output file: the link of the last compile no longer belongs.
+  connect(Edit_out, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!written_.isEmpty() && QFileInfo(text).absoluteFilePath() != written_) HideRunLink();
+  });
   connect(Edit_out, &QLineEdit::textEdited, this, [this](const QString& text) {
     Guarded(this, [&] {
       project().settings.OutFile = ToRecord(text);
@@ -140,6 +148,9 @@ void CompilePage::ApplyTexts(const InterfaceTexts& texts) {
     RadioCompileItems[i]->setText(FromUtf8(s.compression_items[i]));
   btnCompile->setText(FromUtf8(s.compile_button));
   btnCompile->setAccessibleName(FromUtf8(s.compile_button));
+  ComboTarget->setItemText(0, UiText("This machine (Linux)"));
+  ComboTarget->setItemText(1, UiText("Windows (32-bit)"));
+  ComboTarget->setItemText(2, UiText("EPUB 3 (e-readers)"));
 }
 
 void CompilePage::ShowProject() {
@@ -148,14 +159,52 @@ void CompilePage::ShowProject() {
   if (QAbstractButton* b = compression_group->button(static_cast<int>(s.Compression))) b->setChecked(true);
   // The project was reset (also before an open): the link of the last
   // compile goes.
+  HideRunLink();
+}
+
+void CompilePage::HideRunLink() {
+  written_.clear();
   LumXPLabel10->hide();
+}
+
+QString CompilePage::SuggestedOutFile() {
+  const TProjectSettings& s = project().settings;
+  if (s.FilePath.empty()) return {};
+  // The book's title names the file when the author gave one, else the
+  // source folder does; it goes beside the source folder.
+  const QString folder = QDir::cleanPath(FromRecord(s.FilePath));
+  const QFileInfo source(folder);
+  QString name = FromRecord(s.Title);
+  if (name.trimmed().isEmpty() || s.Title == FindSettingKey("Title")->Initial()) name = source.fileName();
+  static const QRegularExpression unsafe(R"([/\\:*?"<>|\x00-\x1f])");
+  name = name.replace(unsafe, "_").trimmed();
+  while (name.startsWith('.')) name.remove(0, 1);
+  if (name.isEmpty()) return {};
+  if (ForWindows()) name += ".exe";
+  if (ForEpub()) name += ".epub";
+  QString path = QDir(source.absolutePath()).filePath(name);
+  // An eBook for this machine has no extension: it must not take the name
+  // of a folder there (the source folder's own, say).
+  if (QFileInfo(path).isDir()) path += "-ebook";
+  return QDir::toNativeSeparators(path);
+}
+
+void CompilePage::SuggestOutFile() {
+  if (!project().settings.OutFile.empty()) return;
+  const QString suggested = SuggestedOutFile();
+  if (suggested.isEmpty()) return;
+  Guarded(this, [&] {
+    project().settings.OutFile = ToRecord(suggested);
+    Edit_out->setText(suggested);
+    emit projectChanged();
+  });
 }
 
 void CompilePage::FlatButton1Click() {
   const QString path =
-      ForEpub()      ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kEpubOutputFilter, "epub")
-      : ForWindows() ? FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
-                     : FileDialogs::SaveFile(this, tr("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
+      ForEpub()      ? FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kEpubOutputFilter, "epub")
+      : ForWindows() ? FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
+                     : FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
   if (path.isEmpty()) return;
   Edit_out->setText(QFileInfo(path).absoluteFilePath());
   project().settings.OutFile = ToRecord(Edit_out->text());
@@ -176,6 +225,8 @@ void CompilePage::CompileBook() {
   if (ForEpub() && QFileInfo(out).suffix().isEmpty()) out += ".epub";
   if (out != Edit_out->text()) Edit_out->setText(out);
   project().settings.OutFile = ToRecord(out);
+  // The link is for the file this compile writes, once it has.
+  HideRunLink();
   if (ForEpub()) {
     ExportEpubBook(out);
     return;
@@ -210,14 +261,16 @@ void CompilePage::CompileBook() {
   RunInBackground<CompileResult>(
       this,
       [copy, options = std::move(options), cancel = cancel_] { return bookloom::CompileBook(*copy, options); },
-      [this, relay, bar](CompileResult result, std::exception_ptr error) {
+      [this, relay, bar, out](CompileResult result, std::exception_ptr error) {
         relay->Flush();
         cancel_.reset();
         SetCompiling(false);
         bar->setValue(0);
         if (!error) {
+          written_ = out;
           LumXPLabel10->setText(FromRecord(result.run_text));
           LumXPLabel10->show();
+          form().ReportStatus(UiText("Compiled %1").arg(QDir::toNativeSeparators(out)));
           emit compileFinished(true);
           return;
         }
@@ -225,8 +278,9 @@ void CompilePage::CompileBook() {
         try {
           std::rethrow_exception(error);
         } catch (const CompileCancelled&) {
-          // Asked for: nothing to report.
+          form().ReportStatus(UiText("The compile was cancelled"));
         } catch (const std::exception& e) {
+          form().ReportStatus(UiText("The compile failed"));
           ShowError(this, e);
         }
       });
@@ -259,8 +313,10 @@ void CompilePage::ExportEpubBook(const QString& out) {
         SetCompiling(false);
         bar->setValue(0);
         if (!error) {
-          LumXPLabel10->setText(tr("Open %1").arg(QFileInfo(out).fileName()));
+          written_ = out;
+          LumXPLabel10->setText(UiText("Open %1").arg(QFileInfo(out).fileName()));
           LumXPLabel10->show();
+          form().ReportStatus(UiText("Compiled %1").arg(QDir::toNativeSeparators(out)));
           emit compileFinished(true);
           return;
         }
@@ -287,9 +343,14 @@ void CompilePage::SetCompiling(bool compiling) {
 }
 
 void CompilePage::LumXPLabel10Click() {
-  const QString path = Edit_out->text();
-  if (path.isEmpty()) return;
-  const QString full = QFileInfo(path).absoluteFilePath();
+  if (written_.isEmpty()) return;
+  const QString full = written_;
+  if (!QFileInfo(full).isFile()) {
+    HideRunLink();
+    MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption),
+                     UiMessage("The eBook %1 is no longer there.").arg(QDir::toNativeSeparators(full)));
+    return;
+  }
   // This machine's eBook runs itself; a Windows one goes to the desktop's
   // opener for ".exe" files.
   if (QFileInfo(full).suffix().compare("exe", Qt::CaseInsensitive) == 0 ||

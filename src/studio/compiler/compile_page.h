@@ -51,6 +51,13 @@ class CompilePage : public ProjectPage {
   // Starts the eBook that Edit_out names now.
   void LumXPLabel10Click();
   bool Compiling() const { return static_cast<bool>(cancel_); }
+  // The output file a new project takes once its source folder is known:
+  // the book's title (or the source folder's name while the title is the
+  // initial one) beside the source folder, with "-ebook" after a name that
+  // is a folder there; empty without a source folder.
+  QString SuggestedOutFile();
+  // Puts SuggestedOutFile into an empty output file setting.
+  void SuggestOutFile();
   // Whether the eBook is made for Windows.
   void ExportEpubBook(const QString& out);
   bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
@@ -63,6 +70,10 @@ class CompilePage : public ProjectPage {
 
  private:
   void SetCompiling(bool compiling);
+  void HideRunLink();
+
+  // The file the last compile wrote; the Run link starts it.
+  QString written_;
 
   std::shared_ptr<std::atomic<bool>> cancel_;
 };

@@ -14,34 +14,30 @@
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/xp_tree_view.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
 TFrmProp::TFrmProp(QWidget* parent)
     : QDialog(parent),
-      Label1(new QLabel(tr("Caption"), this)),
+      Label1(new QLabel(this)),
       Edit1(new QLineEdit(this)),
-      Label2(new QLabel(tr("File/URL"), this)),
+      Label2(new QLabel(this)),
       btnEdit1(new TLumEditButton(this)),
-      LumFlatButton1(new TLumFlatButton(tr("OK"), this)),
-      LumFlatButton2(new TLumFlatButton(tr("Cancel"), this)) {
+      LumFlatButton1(new TLumFlatButton(QString(), this)),
+      LumFlatButton2(new TLumFlatButton(QString(), this)) {
   setObjectName("FrmProp");
-  setWindowTitle(tr("Property"));
-  setAccessibleName(tr("Property"));
+  BindUiText(this, "windowTitle", "Property");
+  BindUiText(this, "accessibleName", "Property");
   Label1->setObjectName("Label1");
   Edit1->setObjectName("Edit1");
-  Edit1->setAccessibleName(tr("Caption"));
   Label1->setBuddy(Edit1);
   Label2->setObjectName("Label2");
   btnEdit1->setObjectName("btnEdit1");
-  btnEdit1->setAccessibleName(tr("File/URL"));
-  btnEdit1->Edit()->setAccessibleName(tr("File/URL"));
   Label2->setBuddy(btnEdit1->Edit());
   LumFlatButton1->setObjectName("LumFlatButton1");
-  LumFlatButton1->setAccessibleName(tr("OK"));
   LumFlatButton1->setEnabled(false);
   LumFlatButton2->setObjectName("LumFlatButton2");
-  LumFlatButton2->setAccessibleName(tr("Cancel"));
   for (TLumFlatButton* button : {LumFlatButton1, LumFlatButton2}) button->setMinimumWidth(75);
 
   auto* grid = new QGridLayout;
@@ -73,13 +69,13 @@ TFrmProp::TFrmProp(QWidget* parent)
 }
 
 void TFrmProp::btnEdit1BrowseClick() {
-  const QString name = FileDialogs::OpenFile(this, tr("Open"), {}, kOpenFilter);
+  const QString name = FileDialogs::OpenFile(this, UiText("Open"), {}, kOpenFilter);
   if (!name.isEmpty()) btnEdit1->setText(name);
 }
 
 TFrmPop::TFrmPop(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), ChkBox1(new QCheckBox(this)) {
   setObjectName("FrmPop");
-  setAccessibleName(tr("Node image"));
+  BindUiText(this, "accessibleName", "Node image");
   // A raised frame round the picker, which has no window border.
   auto* frame = new QFrame(this);
   frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -92,7 +88,7 @@ TFrmPop::TFrmPop(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWin
     button->setIcon(NodeImages()[tag]);
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(26, 26);
-    button->setAccessibleName(tr("Image %1").arg(tag));
+    BindUiText(button, "accessibleName", "Image %1", {QString::number(tag)});
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     grid->addWidget(button, tag / 4, tag % 4);
     connect(button, &QToolButton::clicked, this, [this, tag] {
@@ -103,8 +99,8 @@ TFrmPop::TFrmPop(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWin
     Buttons.append(button);
   }
   ChkBox1->setObjectName("ChkBox1");
-  ChkBox1->setText(tr("Include sub nodes"));
-  ChkBox1->setAccessibleName(tr("Include sub nodes"));
+  BindUiText(ChkBox1, "text", "Include sub nodes");
+  BindUiText(ChkBox1, "accessibleName", "Include sub nodes");
   auto* inner = new QVBoxLayout(frame);
   inner->setContentsMargins(4, 4, 4, 4);
   inner->setSpacing(4);

@@ -28,6 +28,7 @@
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/shell_tree.h"
 #include "studio/widgets/xp_tree_view.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -75,21 +76,22 @@ ContentsPage::ContentsPage(Project& project, QWidget* parent)
 ContentsPage::~ContentsPage() = default;
 
 void ContentsPage::CreateControls() {
-  auto name = [](QWidget* widget, const char* object_name, const QString& accessible) {
+  auto name = [](QWidget* widget, const char* object_name, const char* accessible) {
     widget->setObjectName(object_name);
-    widget->setAccessibleName(accessible);
+    BindUiText(widget, "accessibleName", accessible);
   };
   ShellTree1 = new TShellTree(this);
-  name(ShellTree1, "ShellTree1", tr("Source folder"));
+  name(ShellTree1, "ShellTree1", "Source folder");
   TreeView1 = new TLumXPTreeView(this);
-  name(TreeView1, "TreeView1", tr("Contents"));
+  name(TreeView1, "TreeView1", "Contents");
   TreeView1->SetExternalDropsAllowed([this] { return ShellTreeAtSourceFolder(); });
 
-  auto button = [&](TLumFlatButton*& member, const char* object_name, const QString& tip, const QIcon& icon,
-                    const QString& text, void (ContentsPage::*handler)()) {
-    member = new TLumFlatButton(text, this);
+  auto button = [&](TLumFlatButton*& member, const char* object_name, const char* tip, const QIcon& icon,
+                    const char* text, void (ContentsPage::*handler)()) {
+    member = new TLumFlatButton(QString(), this);
     name(member, object_name, tip);
-    member->setToolTip(tip);
+    BindUiText(member, "toolTip", tip);
+    if (text != nullptr) BindUiText(member, "text", text);
     if (!icon.isNull()) {
       member->setIcon(icon);
       member->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -98,33 +100,44 @@ void ContentsPage::CreateControls() {
     connect(member, &QToolButton::clicked, this, [this, handler] { Guarded(this, [this, handler] { (this->*handler)(); }); });
   };
   QStyle* s = style();
-  button(btnUP, "btnUP", tr("Move up"), s->standardIcon(QStyle::SP_ArrowUp), {}, &ContentsPage::btnUpClick);
-  button(btnDown, "btnDown", tr("Move down"), s->standardIcon(QStyle::SP_ArrowDown), {}, &ContentsPage::btnDownClick);
-  button(btnLeft, "btnLeft", tr("Outdent"), s->standardIcon(QStyle::SP_ArrowLeft), {}, &ContentsPage::btnLeftClick);
-  button(btnRight, "btnRight", tr("Indent"), s->standardIcon(QStyle::SP_ArrowRight), {},
+  button(btnUP, "btnUP", "Move up", s->standardIcon(QStyle::SP_ArrowUp), nullptr, &ContentsPage::btnUpClick);
+  button(btnDown, "btnDown", "Move down", s->standardIcon(QStyle::SP_ArrowDown), nullptr, &ContentsPage::btnDownClick);
+  button(btnLeft, "btnLeft", "Outdent", s->standardIcon(QStyle::SP_ArrowLeft), nullptr, &ContentsPage::btnLeftClick);
+  button(btnRight, "btnRight", "Indent", s->standardIcon(QStyle::SP_ArrowRight), nullptr,
          &ContentsPage::btnRightClick);
-  button(LumFlatButton6, "LumFlatButton6", tr("Sort by caption"), {}, tr("A-Z"), &ContentsPage::LumFlatButton6Click);
-  button(btnchgbmp, "btnchgbmp", tr("Node image"), NodeImages()[1], {}, &ContentsPage::btnchgbmpClick);
-  button(btnDelete, "btnDelete", tr("Delete"), s->standardIcon(QStyle::SP_TrashIcon), tr("Del"),
+  button(LumFlatButton6, "LumFlatButton6", "Sort by caption", {}, "A-Z", &ContentsPage::LumFlatButton6Click);
+  BindUiText(LumFlatButton6, "accessibleName", "Sort A-Z");
+  button(btnchgbmp, "btnchgbmp", "Node image", NodeImages()[1], nullptr, &ContentsPage::btnchgbmpClick);
+  button(btnDelete, "btnDelete", "Delete", s->standardIcon(QStyle::SP_TrashIcon), "Del",
          &ContentsPage::btnDeleteClick);
 
   btnConvTree = new TLumFlatButton(QString(), this);
-  name(btnConvTree, "btnConvTree", tr("Create with folders"));
+  btnConvTree->setObjectName("btnConvTree");
   btnConvTree->setEnabled(false);
   connect(btnConvTree, &QToolButton::clicked, this, [this] { Guarded(this, [this] { btnConvTreeClick(); }); });
   ComboBox16 = new QComboBox(this);
-  name(ComboBox16, "ComboBox16", tr("Page files"));
+  name(ComboBox16, "ComboBox16", "Page files");
   ComboBox16->setEditable(true);
   ComboBox16->setInsertPolicy(QComboBox::NoInsert);
   for (const char* entry : kFilterEntries) ComboBox16->addItem(entry);
   ComboBox16->setEditText(FromUtf8(kDefaultPageFilter));
   ComboBox17 = new QComboBox(this);
-  name(ComboBox17, "ComboBox17", tr("Page captions"));
+  name(ComboBox17, "ComboBox17", "Page captions");
+  // Visible labels name the two boxes (a combo box speaks its value as its
+  // name; its label is its name's relation).
+  LabelFilter = new QLabel(this);
+  LabelFilter->setObjectName("LabelFilter");
+  BindUiText(LabelFilter, "text", "Files:");
+  LabelFilter->setBuddy(ComboBox16);
+  LabelCaptions = new QLabel(this);
+  LabelCaptions->setObjectName("LabelCaptions");
+  BindUiText(LabelCaptions, "text", "Captions:");
+  LabelCaptions->setBuddy(ComboBox17);
 
   PanelRight1 = new QWidget(this);
-  name(PanelRight1, "PanelRight1", tr("Page preview"));
+  name(PanelRight1, "PanelRight1", "Page preview");
   WebBrowser1 = new QWebEngineView(PanelRight1);
-  name(WebBrowser1, "WebBrowser1", tr("Page preview"));
+  name(WebBrowser1, "WebBrowser1", "Page preview");
 
   FrmProp = new TFrmProp(this);
   FrmPop = new TFrmPop(this);
@@ -140,11 +153,11 @@ void ContentsPage::CreateControls() {
     QTimer::singleShot(0, this, [this, index, caption] {
       ContentsNode* edited = project_.contents.Item(index);
       if (edited == nullptr) return;
-      EditTree(tr("Edit Name"), [&] { edited->SetCaption(ToRecord(caption)); });
+      EditTree(UiText("Edit Name"), [&] { edited->SetCaption(ToRecord(caption)); });
     });
   });
   connect(FrmPop, &TFrmPop::imageChosen, this, [this](int image, bool include_sub_nodes) {
-    EditTree(tr("Node image"), [&] { ApplyImageToSelection(project_.contents, image, include_sub_nodes); });
+    EditTree(UiText("Node image"), [&] { ApplyImageToSelection(project_.contents, image, include_sub_nodes); });
   });
 }
 
@@ -161,7 +174,7 @@ void ContentsPage::CreateMenus() {
   P_EditName->setShortcut(Qt::Key_F2);
   PopupMenu2->addSeparator();
   P_Delete = item(PopupMenu2, "P_Delete");
-  P_Delete->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+  P_Delete->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
   PopupMenu2->addSeparator();
   P_Property1 = item(PopupMenu2, "P_Property1");
   // The shortcuts work while the tree has the focus (not inside the caption
@@ -199,7 +212,10 @@ void ContentsPage::CreateLayout() {
   auto* bar = new QHBoxLayout;
   bar->setSpacing(6);
   bar->addWidget(btnConvTree);
+  bar->addSpacing(6);
+  bar->addWidget(LabelFilter);
   bar->addWidget(ComboBox16, 1);
+  bar->addWidget(LabelCaptions);
   bar->addWidget(ComboBox17);
 
   auto* column = new QVBoxLayout;
@@ -290,6 +306,12 @@ void ContentsPage::ApplyTexts(const InterfaceTexts& texts) {
   FrmProp->Label2->setText(FromUtf8(s.property_link));
   FrmProp->LumFlatButton1->setText(FromUtf8(texts.ok));
   FrmProp->LumFlatButton2->setText(FromUtf8(texts.cancel));
+  FrmProp->setAccessibleName(FrmProp->windowTitle());
+  FrmProp->Edit1->setAccessibleName(FrmProp->Label1->text());
+  FrmProp->btnEdit1->setAccessibleName(FrmProp->Label2->text());
+  FrmProp->btnEdit1->Edit()->setAccessibleName(FrmProp->Label2->text());
+  FrmProp->LumFlatButton1->setAccessibleName(FrmProp->LumFlatButton1->text().remove('&'));
+  FrmProp->LumFlatButton2->setAccessibleName(FrmProp->LumFlatButton2->text().remove('&'));
 }
 
 QUndoStack* ContentsPage::UndoStack() const { return undo_; }
@@ -345,14 +367,14 @@ void ContentsPage::EditFocused(const QString& name, bool (*edit)(ContentsTree&, 
   }
 }
 
-void ContentsPage::btnUpClick() { EditFocused(tr("Move Up"), NodeUp); }
-void ContentsPage::btnDownClick() { EditFocused(tr("Move Down"), NodeDown); }
-void ContentsPage::btnLeftClick() { EditFocused(tr("Outdent"), NodeLeft); }
-void ContentsPage::btnRightClick() { EditFocused(tr("Indent"), NodeRight); }
+void ContentsPage::btnUpClick() { EditFocused(UiText("Move Up"), NodeUp); }
+void ContentsPage::btnDownClick() { EditFocused(UiText("Move Down"), NodeDown); }
+void ContentsPage::btnLeftClick() { EditFocused(UiText("Outdent"), NodeLeft); }
+void ContentsPage::btnRightClick() { EditFocused(UiText("Indent"), NodeRight); }
 
 void ContentsPage::LumFlatButton6Click() {
   if (project_.contents.Empty()) return;
-  EditTree(tr("Sort"), [&] { project_.contents.Sort(CollateCompare); });
+  EditTree(UiText("Sort"), [&] { project_.contents.Sort(CollateCompare); });
 }
 
 void ContentsPage::btnchgbmpClick() { FrmPop->Popup(btnchgbmp->mapToGlobal(QPoint(0, btnchgbmp->height()))); }
@@ -364,7 +386,7 @@ void ContentsPage::btnDeleteClick() {
   const auto answer = MessageBox::Ask(this, FromUtf8(kApplicationCaption), FromUtf8(question),
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes) return;
-  EditTree(tr("Delete"), [&] { DeleteSelected(tree); });
+  EditTree(UiText("Delete"), [&] { DeleteSelected(tree); });
 }
 
 void ContentsPage::P_EditNameClick() {
@@ -384,7 +406,7 @@ void ContentsPage::P_Property1Click() {
   if (node == nullptr) return;
   const std::string caption = ToRecord(FrmProp->Edit1->text());
   const std::string link_text = ToRecord(FrmProp->btnEdit1->text());
-  EditTree(tr("Property"), [&] { ApplyProperties(*node, caption, link_text, folder); });
+  EditTree(UiText("Property"), [&] { ApplyProperties(*node, caption, link_text, folder); });
 }
 
 void ContentsPage::P_Cancel1Click(int tag) {
@@ -392,7 +414,7 @@ void ContentsPage::P_Cancel1Click(int tag) {
   ContentsNode* node = tree.Focused();
   if (node == nullptr || tag == kDropCancel) return;
   ContentsNode* target = DropTarget();
-  EditTree(tr("Move or Copy"), [&] { ApplyDropChoice(tree, node, target, tag); });
+  EditTree(UiText("Move or Copy"), [&] { ApplyDropChoice(tree, node, target, tag); });
 }
 
 void ContentsPage::TreeView1Change(ContentsNode* node) {
@@ -414,7 +436,7 @@ void ContentsPage::TreeView1PathsDrop(ContentsNode* target, const QStringList& p
     for (const QString& path : paths) native.push_back(ToRecord(path));
     const BuildOptions options = CurrentBuildOptions();
     SetDropTarget(target);
-    EditTree(tr("Drop"), [&] { DropPaths(project_.contents, target, native, options); });
+    EditTree(UiText("Drop"), [&] { DropPaths(project_.contents, target, native, options); });
     if (ContentsNode* selected = DropTarget()) TreeView1Change(selected);
   });
 }
@@ -442,7 +464,7 @@ void ContentsPage::btnConvTreeClick() {
           return;
         }
         if (built.nodes.empty()) return;
-        EditTree(tr("Create with folders"), [&] {
+        EditTree(UiText("Create with folders"), [&] {
           TreeSnapshot combined = TakeSnapshot(project_.contents);
           combined.nodes.insert(combined.nodes.end(), built.nodes.begin(), built.nodes.end());
           RestoreSnapshot(project_.contents, combined);

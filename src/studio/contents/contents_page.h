@@ -15,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QSplitter;
 class QUndoStack;
@@ -92,6 +93,8 @@ class ContentsPage : public QWidget {
   TLumFlatButton* btnConvTree;
   QComboBox* ComboBox16;  // file-type filter
   QComboBox* ComboBox17;  // "Read html title" / "Read filename"
+  QLabel* LabelFilter;    // the label of ComboBox16
+  QLabel* LabelCaptions;  // the label of ComboBox17
   // The page preview.
   QWidget* PanelRight1;
   QWebEngineView* WebBrowser1;

@@ -88,7 +88,7 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
 
   LumStatusBar1 = new TLumStatusBar(this);
   LumStatusBar1->setObjectName("LumStatusBar1");
-  LumStatusBar1->setAccessibleName(tr("Status bar"));
+  BindUiText(LumStatusBar1, "accessibleName", "Status bar");
   ProgressBar2 = LumStatusBar1->ProgressBar();
   setStatusBar(LumStatusBar1);
 
@@ -129,6 +129,10 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The pages go before the window's own members: nothing of theirs may
+  // call back into it meanwhile.
+  disconnect(contents_page->UndoStack(), nullptr, this, nullptr);
+  disconnect(Notebook1, nullptr, this, nullptr);
   SetErrorTranslator(nullptr);
   environment_.settings->setValue(kLanguageKey, CurrentCodepage);
   environment_.settings->setValue(kLanguageFileKey,
@@ -144,7 +148,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreatePages() {
   Notebook1 = new QStackedWidget(this);
   Notebook1->setObjectName("Notebook1");
-  Notebook1->setAccessibleName(tr("Pages"));
+  BindUiText(Notebook1, "accessibleName", "Pages");
   folder_page = new FolderPage(project_, Notebook1);
   folder_page->setObjectName("Folder");
   contents_page = new ContentsPage(project_, Notebook1);
@@ -160,7 +164,17 @@ void TMainForm::CreatePages() {
   for (ProjectPage* page : pages) {
     Notebook1->addWidget(page);
     connect(page, &ProjectPage::busyChanged, this, [this](bool busy) { SetBusy(busy); });
+    connect(page, &ProjectPage::projectChanged, this, &TMainForm::UpdateModified);
   }
+  connect(folder_page, &FolderPage::projectChanged, this, [this] {
+    // A new project's output file follows its source folder once chosen.
+    if (auto* compile = findChild<CompilePage*>("compile")) compile->SuggestOutFile();
+    UpdateModified();
+  });
+  connect(contents_page, &ContentsPage::contentsChanged, this, &TMainForm::UpdateModified);
+  // Undo and Redo belong to the contents: they act only while its page is on
+  // show, so that Ctrl+Z on another page never changes the tree unseen.
+  connect(Notebook1, &QStackedWidget::currentChanged, this, &TMainForm::UpdateUndoActions);
 
   connect(folder_page, &FolderPage::rootShellTree, contents_page, &ContentsPage::RootShellTree);
   connect(folder_page, &FolderPage::folderTextChanged, contents_page, &ContentsPage::SetSourceFolderText);
@@ -173,7 +187,7 @@ void TMainForm::CreatePages() {
 void TMainForm::CreateMenus() {
   MenuBar1 = menuBar();
   MenuBar1->setObjectName("MenuBar1");
-  MenuBar1->setAccessibleName(tr("Main menu"));
+  BindUiText(MenuBar1, "accessibleName", "Main menu");
 
   auto action = [this](QMenu* menu, const char* name, QKeySequence key, auto slot) {
     auto* a = menu->addAction(QString());
@@ -190,7 +204,7 @@ void TMainForm::CreateMenus() {
   M_Recent = M_File->addMenu(QString());
   M_Recent->setObjectName("M_Recent");
   M_Save = action(M_File, "M_Save", QKeySequence::Save, &TMainForm::M_SaveClick);
-  M_SaveAs = action(M_File, "M_SaveAs", QKeySequence::SaveAs, &TMainForm::M_SaveAsClick);
+  M_SaveAs = action(M_File, "M_SaveAs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TMainForm::M_SaveAsClick);
   M_File->addSeparator();
   M_Close = action(M_File, "M_Close", QKeySequence::Close, &TMainForm::M_CloseClick);
   M_File->addSeparator();
@@ -207,16 +221,23 @@ void TMainForm::CreateMenus() {
   M_Undo = M_Edit->addAction(QString());
   M_Undo->setObjectName("M_Undo");
   M_Undo->setShortcut(QKeySequence::Undo);
-  M_Undo->setEnabled(undo->canUndo());
   connect(M_Undo, &QAction::triggered, undo, &QUndoStack::undo);
-  connect(undo, &QUndoStack::canUndoChanged, M_Undo, &QAction::setEnabled);
+  connect(undo, &QUndoStack::canUndoChanged, this, &TMainForm::UpdateUndoActions);
+  // Each edit of the contents, its undo and its redo are told by name.
+  connect(undo, &QUndoStack::indexChanged, this, [this, undo, last = std::make_shared<int>(0)](int index) {
+    const bool undone = index < *last;
+    *last = index;
+    const QUndoCommand* command = undo->command(undone ? index : index - 1);
+    if (command == nullptr) return;
+    ReportStatus(undone ? UiText("Undone: %1").arg(command->text()) : command->text());
+  });
   connect(undo, &QUndoStack::undoTextChanged, M_Undo, &QAction::setToolTip);
   M_Redo = M_Edit->addAction(QString());
   M_Redo->setObjectName("M_Redo");
   M_Redo->setShortcut(QKeySequence::Redo);
-  M_Redo->setEnabled(undo->canRedo());
   connect(M_Redo, &QAction::triggered, undo, &QUndoStack::redo);
-  connect(undo, &QUndoStack::canRedoChanged, M_Redo, &QAction::setEnabled);
+  connect(undo, &QUndoStack::canRedoChanged, this, &TMainForm::UpdateUndoActions);
+  UpdateUndoActions();
   connect(undo, &QUndoStack::redoTextChanged, M_Redo, &QAction::setToolTip);
 
   M_Help = MenuBar1->addMenu(QString());
@@ -234,7 +255,7 @@ void TMainForm::CreateMenus() {
 void TMainForm::CreateToolBar() {
   ToolBar2 = addToolBar(QString());
   ToolBar2->setObjectName("ToolBar2");
-  ToolBar2->setAccessibleName(tr("Tool bar"));
+  BindUiText(ToolBar2, "accessibleName", "Tool bar");
   ToolBar2->setMovable(false);
   ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   ToolBar2->setIconSize(QSize(20, 20));
@@ -280,7 +301,7 @@ void TMainForm::CreateToolBar() {
 void TMainForm::CreateSideBar() {
   SideBar1 = new TSideTaskBar(this);
   SideBar1->setObjectName("SideBar1");
-  SideBar1->setAccessibleName(tr("Side bar"));
+  BindUiText(SideBar1, "accessibleName", "Side bar");
   SideBar1->setMinimumWidth(140);
   struct Item {
     int group;
@@ -333,6 +354,7 @@ void TMainForm::BuildLanguageMenu() {
 
 void TMainForm::ApplyTexts() {
   SetUiTexts(texts_);
+  RefreshUiTexts();
   const auto& m = texts_.menu;
   const auto& s = texts_.strings;
   M_File->setTitle(FromUtf8(m.file));
@@ -470,7 +492,13 @@ QString TMainForm::CurrentPageName() const {
   return Notebook1->currentWidget() ? Notebook1->currentWidget()->objectName() : QString();
 }
 
-void TMainForm::UpdateCaption() { setWindowTitle(FromRecord(bookloom::UpdateCaption(project_.ProjectFileName))); }
+void TMainForm::UpdateCaption() {
+  // "[*]" is where the title marks unsaved changes.
+  setWindowTitle(FromRecord(bookloom::UpdateCaption(project_.ProjectFileName)) + "[*]");
+  UpdateModified();
+}
+
+void TMainForm::UpdateModified() { setWindowModified(IsModified()); }
 
 // ---- projects ---------------------------------------------------------------
 
@@ -518,12 +546,13 @@ void TMainForm::ShowReplacedProject() {
 bool TMainForm::M_CloseClick() {
   if (busy_ > 0 || !MaybeSave()) return false;
   ResetProject();
+  ReportStatus(UiText("New project"));
   return true;
 }
 
 bool TMainForm::M_OpenClick() {
   if (busy_ > 0 || !MaybeSave()) return false;
-  const QString path = FileDialogs::OpenFile(this, tr("Open Project"), QString(), kProjectFilter);
+  const QString path = FileDialogs::OpenFile(this, UiText("Open Project"), QString(), kProjectFilter);
   if (path.isEmpty()) return false;
   return OpenWithoutAsking(path);
 }
@@ -540,6 +569,7 @@ bool TMainForm::OpenWithoutAsking(const QString& path) {
   ShowPage(0);
   ShowReplacedProject();
   AddRecent(FromRecord(file));
+  ReportStatus(UiText("Opened %1").arg(QDir::toNativeSeparators(FromRecord(file))));
   return true;
 }
 
@@ -551,13 +581,14 @@ bool TMainForm::M_SaveClick() {
   contents_page->RefreshTree();
   UpdateCaption();
   MarkSaved();
+  ReportStatus(UiText("Saved %1").arg(QDir::toNativeSeparators(FromRecord(project_.ProjectFileName))));
   return true;
 }
 
 bool TMainForm::M_SaveAsClick() {
   if (busy_ > 0) return false;
   const QString start = project_.ProjectFileName.empty() ? QString() : FromRecord(project_.ProjectFileName);
-  const QString path = FileDialogs::SaveFile(this, tr("Save Project As"), start, kProjectFilter, "ebj");
+  const QString path = FileDialogs::SaveFile(this, UiText("Save Project As"), start, kProjectFilter, "ebj");
   if (path.isEmpty()) return false;
   SaveProject(project_, ToRecord(QFileInfo(path).absoluteFilePath()));
   // Saving collapses the tree; the view follows, the undo history stays.
@@ -565,6 +596,7 @@ bool TMainForm::M_SaveAsClick() {
   UpdateCaption();
   MarkSaved();
   AddRecent(FromRecord(project_.ProjectFileName));
+  ReportStatus(UiText("Saved %1").arg(QDir::toNativeSeparators(FromRecord(project_.ProjectFileName))));
   return true;
 }
 
@@ -575,7 +607,10 @@ TMainForm::Fingerprint TMainForm::TakeFingerprint() const {
           project_.source_files, project_.about_files};
 }
 
-void TMainForm::MarkSaved() { saved_ = TakeFingerprint(); }
+void TMainForm::MarkSaved() {
+  saved_ = TakeFingerprint();
+  UpdateModified();
+}
 
 bool TMainForm::IsModified() const {
   if (!saved_) return false;
@@ -586,10 +621,10 @@ bool TMainForm::IsModified() const {
 
 bool TMainForm::MaybeSave() {
   if (!IsModified()) return true;
-  const QString name = project_.ProjectFileName.empty() ? tr("Untitled")
+  const QString name = project_.ProjectFileName.empty() ? UiText("Untitled")
                                                         : FromRecord(FileNamePart(project_.ProjectFileName));
   const auto answer = MessageBox::Ask(this, Caption(),
-                                      tr("The project \"%1\" has unsaved changes. Save them first?").arg(name),
+                                      UiMessage("The project \"%1\" has unsaved changes. Save them first?").arg(name),
                                       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                       QMessageBox::Save);
   if (answer == QMessageBox::Discard) return true;
@@ -632,6 +667,12 @@ void TMainForm::M_UserManualClick() {
 void TMainForm::M_AboutClick() {
   CentreOnScreen(*FrmAbout);
   FrmAbout->exec();
+}
+
+void TMainForm::UpdateUndoActions() {
+  const bool contents_shown = Notebook1->currentWidget() == contents_page;
+  M_Undo->setEnabled(contents_shown && contents_page->UndoStack()->canUndo());
+  M_Redo->setEnabled(contents_shown && contents_page->UndoStack()->canRedo());
 }
 
 void TMainForm::ReportStatus(const QString& text) {

@@ -114,6 +114,11 @@ class TMainForm : public QMainWindow {
   // "Bookloom Studio v1.5", with " - " and the project file's name when
   // there is one.
   void UpdateCaption();
+  // The title bar's mark of unsaved changes follows the project.
+  void UpdateModified();
+  // Undo and Redo are enabled while the contents page is on show and its
+  // history has an edit to undo or redo.
+  void UpdateUndoActions();
 
   // New / Close: asks to save unsaved changes first; returns false when the
   // user cancelled.

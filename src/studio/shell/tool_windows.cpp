@@ -11,6 +11,7 @@
 #include "core/shell/project_settings.h"
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 // The studio's pictures are a resource of its static library, which the
 // linker leaves out unless it is initialised by name.
@@ -67,15 +68,15 @@ TFrmAbout::TFrmAbout(QWidget* parent)
       LumXPLabel1(new TLumXPLabel(FromUtf8(kMakerWebAddress), this)) {
   EnsureStudioPictures();
   setObjectName("FrmAbout");
-  setWindowTitle(tr("About Bookloom Studio"));
-  setAccessibleName(tr("About Bookloom Studio"));
+  BindUiText(this, "windowTitle", "About Bookloom Studio");
+  BindUiText(this, "accessibleName", "About Bookloom Studio");
   Image1->setObjectName("Image1");
   Image1->setPixmap(QPixmap(":/studio/about.bmp"));
-  Image1->setAccessibleName(tr("Bookloom Studio v" BOOKLOOM_SHORT_VERSION));
+  Image1->setAccessibleName("Bookloom Studio v" BOOKLOOM_SHORT_VERSION);
   Image1->setGeometry(0, 0, 400, 245);
   setFixedSize(400, 245);
   LumXPLabel1->setObjectName("LumXPLabel1");
-  LumXPLabel1->setAccessibleName(tr("Maker's web site"));
+  BindUiText(LumXPLabel1, "accessibleName", "Maker's web site");
   LumXPLabel1->adjustSize();
   LumXPLabel1->move(12, 245 - LumXPLabel1->height() - 10);
   LumXPLabel1->raise();

@@ -19,13 +19,11 @@
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
 namespace {
-
-// The fixed caption the scan button shows after a scan.
-constexpr char kReloadCaption[] = "Reload";
 
 // The only local folder among the URLs of a drop, if there is exactly one.
 QString DroppedFolder(const QMimeData* data) {
@@ -44,23 +42,25 @@ FolderPage::FolderPage(Project& project, QWidget* parent)
       LabelTotalFiles(new QLabel(GroupBoxFiles)), LabelTotalSizes(new QLabel(GroupBoxFiles)),
       Label8(new QLabel("0", GroupBoxFiles)), Label9(new QLabel("0", GroupBoxFiles)), project_(project) {
   setAcceptDrops(true);
-  auto* source_label = new QLabel(tr("Source folder:"), this);
+  auto* source_label = new QLabel(this);
+  source_label->setObjectName("LabelSourceFolder");
+  BindUiText(source_label, "text", "Source folder:");
   source_label->setBuddy(Edit_sFolder);
 
   NameFromTable(Edit_sFolder, "FilePath");
   Edit_sFolder->setReadOnly(true);
-  Edit_sFolder->setAccessibleName(tr("Source folder"));
-  Edit_sFolder->setPlaceholderText(tr("Choose the folder that holds the book's pages"));
+  BindUiText(Edit_sFolder, "accessibleName", "Source folder");
+  BindUiText(Edit_sFolder, "placeholderText", "Choose the folder that holds the book's pages");
   btnOpenFolder->setObjectName("btnOpenFolder");
   btnOpenFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-  btnOpenFolder->setToolTip(tr("Choose the source folder"));
-  btnOpenFolder->setAccessibleName(tr("Choose the source folder"));
+  BindUiText(btnOpenFolder, "toolTip", "Choose the source folder");
+  BindUiText(btnOpenFolder, "accessibleName", "Choose the source folder");
   btnScanFolder->setObjectName("btnScanFolder");
   btnScanFolder->setProperty("tag", 0);
-  btnScanFolder->setAccessibleName(tr("Scan the source folder"));
+  BindUiText(btnScanFolder, "accessibleDescription", "Scan the source folder");
 
   ListView1->setObjectName("ListView1");
-  ListView1->setAccessibleName(tr("Source files"));
+  BindUiText(ListView1, "accessibleName", "Source files");
   ListView1->setRootIsDecorated(false);
   ListView1->setUniformRowHeights(true);
   ListView1->setSortingEnabled(false);
@@ -107,8 +107,7 @@ FolderPage::~FolderPage() {
 void FolderPage::ApplyTexts(const InterfaceTexts& texts) {
   const auto& s = texts.strings;
   // The scan button keeps "Reload" once a scan has run, and "Stop" while one runs.
-  if (btnScanFolder->property("tag").toInt() == 0 && btnScanFolder->text() != kReloadCaption)
-    btnScanFolder->setText(FromUtf8(s.files_reload));
+  ShowScanCaption(btnScanFolder, FromUtf8(s.files_reload));
   ListView1->setHeaderLabels({FromUtf8(s.files_name_column), FromUtf8(s.files_path_column)});
   GroupBoxFiles->setTitle(FromUtf8(s.files_information));
   LabelTotalFiles->setText(FromUtf8(s.files_total_files));
@@ -161,7 +160,7 @@ void FolderPage::btnScanFolderClick() {
   }
 
   btnScanFolder->setProperty("tag", 1);
-  btnScanFolder->setText(tr("Stop"));
+  ShowScanCaption(btnScanFolder, btnScanFolder->property("initialCaption").toString());
   emit scanningChanged(true);
   project_.settings.FilePath = WithTrailingSeparator(folder);
   emit rootShellTree(Edit_sFolder->text());
@@ -183,7 +182,8 @@ void FolderPage::FinishScan(SourceScanResult result) {
   Label8->setText(FromRecord(project_.settings.FilesCount));
   Label9->setText(FromRecord(project_.settings.FilesSize));
   btnScanFolder->setProperty("tag", 0);
-  btnScanFolder->setText(kReloadCaption);
+  btnScanFolder->setProperty("scanned", true);
+  ShowScanCaption(btnScanFolder, btnScanFolder->property("initialCaption").toString());
   emit statusText(QString());
   emit scanningChanged(false);
   emit projectChanged();
@@ -194,17 +194,17 @@ void FolderPage::ReportMissing(const SourceScanResult& result) {
   // What the book will not hold is said once, after the scan.
   QStringList lines;
   for (const std::string& path : result.left_out)
-    lines << tr("%1 (its name holds a character a book cannot keep)").arg(FromRecord(path));
-  for (const std::string& path : result.unreadable_folders) lines << tr("%1 (the folder cannot be read)").arg(FromRecord(path));
+    lines << UiMessage("%1 (its name holds a character a book cannot keep)").arg(FromRecord(path));
+  for (const std::string& path : result.unreadable_folders) lines << UiMessage("%1 (the folder cannot be read)").arg(FromRecord(path));
   if (lines.isEmpty()) return;
   constexpr qsizetype kShown = 10;
   const qsizetype more = lines.size() - kShown;
   if (more > 0) {
     lines = lines.mid(0, kShown);
-    lines << tr("and %n more", nullptr, static_cast<int>(more));
+    lines << UiMessage("and %1 more").arg(more);
   }
   MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption),
-                   tr("These files are left out of the book:") + "\n\n" + lines.join("\n"));
+                   UiMessage("These files are left out of the book:") + "\n\n" + lines.join("\n"));
 }
 
 void FolderPage::dragEnterEvent(QDragEnterEvent* event) {

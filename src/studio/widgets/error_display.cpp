@@ -28,8 +28,11 @@ void ShowError(QWidget* parent, const std::exception& error) {
   QString text;
   if (const auto* core_error = dynamic_cast<const Error*>(&error); core_error != nullptr && Translator())
     text = Translator()(*core_error);
-  text = text.isEmpty() ? ErrorDisplayText(error.what()) : WithFullStop(text);
-  MessageBox::Show(parent, QMessageBox::Critical, kApplicationTitle, text);
+  if (text.isEmpty()) text = FromRecord(error.what());
+  // The system's reason follows the fixed text, as on the command line.
+  if (const auto* core_error = dynamic_cast<const Error*>(&error); core_error != nullptr && !core_error->reason().empty())
+    text += ": " + QString::fromLocal8Bit(core_error->reason());
+  MessageBox::Show(parent, QMessageBox::Critical, kApplicationTitle, WithFullStop(text));
 }
 
 }  // namespace bookloom::studio

@@ -1,4 +1,5 @@
 #include "studio/widgets/flat_widgets.h"
+#include "studio/widgets/ui_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,8 +46,8 @@ TLumEditButton::TLumEditButton(QWidget* parent)
   layout->addWidget(edit_, 1);
   layout->addWidget(button_);
   button_->setText("...");
-  button_->setAccessibleName(tr("Browse"));
-  button_->setToolTip(tr("Browse"));
+  BindUiText(button_, "accessibleName", "Browse");
+  BindUiText(button_, "toolTip", "Browse");
   setFocusProxy(edit_);
   connect(button_, &QToolButton::clicked, this, &TLumEditButton::browseClicked);
   connect(edit_, &QLineEdit::textChanged, this, &TLumEditButton::textChanged);
@@ -63,7 +64,7 @@ TLumStatusBar::TLumStatusBar(QWidget* parent) : QStatusBar(parent) {
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
   progress_->setObjectName("ProgressBar2");
-  progress_->setAccessibleName(tr("Progress"));
+  BindUiText(progress_, "accessibleName", "Progress");
   progress_->hide();
   stack->addWidget(panels_[0]);
   stack->addWidget(progress_);
@@ -71,8 +72,8 @@ TLumStatusBar::TLumStatusBar(QWidget* parent) : QStatusBar(parent) {
   panels_[1] = new QLabel(this);
   panels_[1]->setMinimumWidth(50);
   for (QLabel* panel : panels_) panel->setTextInteractionFlags(Qt::NoTextInteraction);
-  panels_[0]->setAccessibleName(tr("Status"));
-  panels_[1]->setAccessibleName(tr("Status 2"));
+  BindUiText(panels_[0], "accessibleName", "Status");
+  BindUiText(panels_[1], "accessibleName", "Status 2");
   addWidget(first);
   addWidget(panels_[1], 1);
 }

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 namespace bookloom::studio {
@@ -20,7 +20,6 @@ int TSideTaskBar::AddGroup(const QString& caption, const QString& object_name) {
   auto* box = new QFrame(this);
   box->setObjectName(object_name);
   box->setFrameShape(QFrame::StyledPanel);
-  box->setAccessibleName(caption);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(4, 4, 4, 6);
   column->setSpacing(0);
@@ -30,46 +29,80 @@ int TSideTaskBar::AddGroup(const QString& caption, const QString& object_name) {
   header->setFont(bold);
   header->setContentsMargins(4, 2, 4, 4);
   column->addWidget(header);
-  auto* items = new QVBoxLayout;
-  items->setSpacing(0);
-  column->addLayout(items);
+  auto* list = new QListWidget(box);
+  list->setObjectName(object_name + "List");
+  list->setAccessibleName(caption);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  list->setSpacing(1);
+  header->setBuddy(list);
+  column->addWidget(list);
   layout_->insertWidget(layout_->count() - 1, box);
-  groups_.append({header, items});
-  return static_cast<int>(groups_.size() - 1);
+  groups_.append({header, list});
+  const int index = static_cast<int>(groups_.size() - 1);
+
+  // Selecting an item, however it happens, triggers its action; a click on
+  // the item already selected shows its page again.
+  connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+    if (syncing_) return;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    for (const Entry& entry : entries_) {
+      if (entry.list == list && selected.contains(entry.item) && entry.action->isEnabled()) {
+        entry.action->trigger();
+        break;
+      }
+    }
+    Sync();
+  });
+  connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    for (const Entry& entry : entries_)
+      if (entry.item == item && entry.action->isEnabled() && !entry.action->isChecked()) entry.action->trigger();
+    Sync();
+  });
+  return index;
 }
 
 void TSideTaskBar::AddAction(int group, QAction* action) {
-  // A flat, left-aligned button that mirrors the action.
-  auto* button = new QPushButton(this);
-  button->setObjectName("side_" + action->objectName());
-  button->setFlat(true);
-  button->setCheckable(action->isCheckable());
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  button->setStyleSheet("QPushButton { text-align: left; padding: 3px 10px; border: none; border-radius: 3px; }"
-                        "QPushButton:hover { background: palette(midlight); }"
-                        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }");
-  auto sync = [button, action] {
-    button->setText(action->text());
-    button->setAccessibleName(action->text().remove('&'));
-    button->setEnabled(action->isEnabled());
-    button->setChecked(action->isChecked());
-  };
-  sync();
-  connect(action, &QAction::changed, button, sync);
-  // A click on the button already checked would uncheck it; the action
-  // decides, and the button follows it again.
-  connect(button, &QPushButton::clicked, action, [action, sync] {
-    action->trigger();
-    sync();
-  });
-  groups_[group].items->addWidget(button);
+  QListWidget* list = groups_[group].list;
+  auto* item = new QListWidgetItem(list);
+  entries_.append({action, list, item});
+  connect(action, &QAction::changed, this, [this] { Sync(); });
+  Sync();
+  FitHeight(list);
+}
+
+void TSideTaskBar::Sync() {
+  syncing_ = true;
+  for (const Entry& entry : entries_) {
+    const QString text = entry.action->text().remove('&');
+    entry.item->setText(text);
+    entry.item->setData(Qt::AccessibleTextRole, text);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable;
+    if (entry.action->isEnabled()) flags |= Qt::ItemIsEnabled;
+    entry.item->setFlags(flags);
+    entry.item->setSelected(entry.action->isChecked());
+    if (entry.action->isChecked()) entry.list->setCurrentItem(entry.item, QItemSelectionModel::NoUpdate);
+  }
+  syncing_ = false;
+}
+
+void TSideTaskBar::FitHeight(QListWidget* list) {
+  int height = 2 * list->frameWidth();
+  for (int row = 0; row < list->count(); ++row) height += list->sizeHintForRow(row) + 2 * list->spacing();
+  list->setFixedHeight(height);
 }
 
 void TSideTaskBar::SetGroupCaption(int group, const QString& caption) {
   groups_[group].header->setText(caption);
-  groups_[group].header->parentWidget()->setAccessibleName(caption);
+  groups_[group].list->setAccessibleName(caption);
+  FitHeight(groups_[group].list);
 }
 
 QString TSideTaskBar::GroupCaption(int group) const { return groups_[group].header->text(); }
+
+QListWidget* TSideTaskBar::GroupList(int group) const { return groups_[group].list; }
 
 }  // namespace bookloom::studio
