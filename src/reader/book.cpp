@@ -197,7 +197,7 @@ std::size_t MemberPieces::Next(std::uint8_t* buffer, std::size_t capacity) {
 
 // ---- MemberStore ------------------------------------------------------------
 
-MemberStore::MemberStore(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {
+MemberStore::MemberStore(std::unique_ptr<Stream> stream, bool decode) : stream_(std::move(stream)) {
   file_ = dynamic_cast<const ReadOnlyFile*>(stream_.get());
   zip_.SetArchiveStream(stream_.get());
   zip_.OpenArchive();
@@ -218,16 +218,36 @@ MemberStore::MemberStore(std::unique_ptr<Stream> stream) : stream_(std::move(str
     member.deflated = !entry.stored_raw;
     members_.push_back(std::move(member));
   }
-  DecodeNames(0);
+  if (decode) DecodeNames(0);
 }
 
 void MemberStore::DecodeNames(int codepage) {
-  by_name_.clear();
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    Member& member = members_[i];
-    member.name = DecodeBookText(member.stored_name, codepage);
-    by_name_.emplace(NameKey(member.name), static_cast<int>(i));
+  // The names and their keys are made on all cores for a large archive, then
+  // registered in order so that the first of two equal names wins.
+  constexpr std::size_t kParallelCount = 4096;
+  constexpr std::size_t kRun = 1024;
+  std::vector<std::string> keys(members_.size());
+  const auto decode = [&](std::size_t run) {
+    for (std::size_t i = run * kRun; i < std::min(members_.size(), (run + 1) * kRun); ++i) {
+      Member& member = members_[i];
+      member.name = DecodeBookText(member.stored_name, codepage);
+      keys[i] = NameKey(member.name);
+    }
+  };
+  const std::size_t runs = (members_.size() + kRun - 1) / kRun;
+  if (members_.size() >= kParallelCount) {
+    ParallelFor(runs, UsableCores(), decode);
+  } else {
+    for (std::size_t run = 0; run < runs; ++run) decode(run);
   }
+  by_name_.clear();
+  by_name_.reserve(members_.size());
+  for (std::size_t i = 0; i < members_.size(); ++i) by_name_.emplace(std::move(keys[i]), static_cast<int>(i));
+}
+
+const Member* MemberStore::FindStored(std::string_view name) const {
+  const int index = zip_.IndexOfName(name);
+  return index < 0 ? nullptr : &members_[static_cast<std::size_t>(index)];
 }
 
 const Member* MemberStore::Find(std::string_view name) const {
@@ -378,8 +398,10 @@ Book::Book(const std::string& path) : path_(path) {
   auto file = std::make_unique<ReadOnlyFile>(path);
   if (const auto signed_layout = FindSignedLayout(*file))
     file->Restrict(signed_layout->archive_end, signed_layout->zeroed);
-  pages_ = std::make_unique<MemberStore>(std::move(file));
-  const Member* settings = pages_->Find(kSettingsArchiveMember);
+  // The page names are decoded once, with the book's code page, which the
+  // settings archive names.
+  pages_ = std::make_unique<MemberStore>(std::move(file), false);
+  const Member* settings = pages_->FindStored(kSettingsArchiveMember);
   if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsArchiveMember) + ")");
   settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));
 
@@ -392,35 +414,83 @@ Book::Book(const std::string& path) : path_(path) {
   const Bytes config = settings_->ContentOrEmpty(kReaderConfigMember);
   config_ = ParseReaderConfig(std::string_view(reinterpret_cast<const char*>(config.data()), config.size()),
                               language_.codepage);
+  // Read and checked now, so that a damaged record stops the book here; its
+  // nodes are built on first use.
+  if (const Member* tree_member = settings_->Find(kTreeRecordMember)) tree_record_ = *settings_->Content(*tree_member);
+}
 
-  if (const Member* tree_member = settings_->Find(kTreeRecordMember)) {
+const std::vector<ContentsEntry>& Book::Contents() const {
+  std::call_once(contents_once_, [this] {
+    if (tree_record_.empty()) return;
     ContentsTree tree;
-    MemoryStream record(*settings_->Content(*tree_member));
-    try {
-      LoadTree(tree, record);
-    } catch (const Error& error) {
-      // A damaged record still gives the nodes read before the damage.
-      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
+    {
+      MemoryStream record(std::move(tree_record_));
+      tree_record_ = Bytes();
+      try {
+        LoadTree(tree, record);
+      } catch (const Error& error) {
+        // A damaged record still gives the nodes read before the damage.
+        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
+      }
     }
-    // One walk in tree order that carries each node's level along: asking a
-    // node for its level climbs to the top, which a record nested very deeply
-    // would make quadratic.
-    std::vector<std::pair<const ContentsNode*, int>> pending;
-    for (std::size_t i = tree.TopLevelCount(); i-- > 0;) pending.emplace_back(tree.TopLevel(i), 0);
+    // One walk in tree order that carries each node's level and parent
+    // along: asking a node for its level climbs to the top, which a record
+    // nested very deeply would make quadratic.
+    struct Pending {
+      const ContentsNode* node;
+      int level;
+      int parent;
+    };
+    std::vector<Pending> pending;
+    for (std::size_t i = tree.TopLevelCount(); i-- > 0;) pending.push_back({tree.TopLevel(i), 0, -1});
+    std::vector<std::size_t> open;  // the path of nodes whose subtree is still being walked
     while (!pending.empty()) {
-      const auto [node, level] = pending.back();
+      const Pending item = pending.back();
       pending.pop_back();
-      for (std::size_t i = node->ChildCount(); i-- > 0;) pending.emplace_back(node->Child(i), level + 1);
+      const ContentsNode* node = item.node;
+      for (std::size_t i = node->ChildCount(); i-- > 0;)
+        pending.push_back({node->Child(i), item.level + 1, static_cast<int>(contents_.size())});
+      while (open.size() > static_cast<std::size_t>(item.level)) {
+        contents_[open.back()].end = contents_.size();
+        open.pop_back();
+      }
       ContentsEntry entry;
-      entry.level = level;
+      entry.level = item.level;
+      entry.parent = item.parent;
+      entry.children = node->ChildCount();
       entry.caption = DecodeBookText(node->Caption(), language_.codepage);
       entry.link = DecodeBookText(node->Link(), language_.codepage);
       entry.image = std::clamp(node->ImageIndex(), 0, 7);
       if (!entry.link.empty() && !IsExternalLink(entry.link))
-        caption_by_page_.emplace(UpperName(LinkPage(entry.link)), contents_.size());
+        node_by_page_.emplace(UpperName(LinkPage(entry.link)), contents_.size());
+      open.push_back(contents_.size());
       contents_.push_back(std::move(entry));
     }
-  }
+    for (const std::size_t index : open) contents_[index].end = contents_.size();
+  });
+  return contents_;
+}
+
+std::vector<std::size_t> Book::TopLevel() const {
+  std::vector<std::size_t> indices;
+  const std::vector<ContentsEntry>& contents = Contents();
+  for (std::size_t i = 0; i < contents.size(); i = contents[i].end) indices.push_back(i);
+  return indices;
+}
+
+std::vector<std::size_t> Book::ChildrenOf(std::size_t index) const {
+  std::vector<std::size_t> indices;
+  const std::vector<ContentsEntry>& contents = Contents();
+  if (index >= contents.size()) return indices;
+  for (std::size_t i = index + 1; i < contents[index].end; i = contents[i].end) indices.push_back(i);
+  return indices;
+}
+
+std::optional<std::size_t> Book::NodeOf(std::string_view page) const {
+  Contents();
+  const auto it = node_by_page_.find(UpperName(LinkPage(page)));
+  if (it == node_by_page_.end()) return std::nullopt;
+  return it->second;
 }
 
 int Book::Codepage() const {
@@ -436,7 +506,7 @@ std::string Book::IdentityText() const {
 std::string Book::StartPage() const {
   const std::string default_page = LinkPage(config_.default_page);
   if (!default_page.empty() && HasPage(default_page)) return config_.default_page;
-  for (const ContentsEntry& entry : contents_)
+  for (const ContentsEntry& entry : Contents())
     if (!entry.link.empty() && !IsExternalLink(entry.link) && HasPage(LinkPage(entry.link))) return entry.link;
   const std::string home = LinkPage(config_.homepage);
   if (!home.empty() && HasPage(home)) return config_.homepage;
@@ -444,8 +514,8 @@ std::string Book::StartPage() const {
 }
 
 std::string Book::CaptionOf(std::string_view page) const {
-  const auto it = caption_by_page_.find(UpperName(LinkPage(page)));
-  return it == caption_by_page_.end() ? std::string() : contents_[it->second].caption;
+  const auto index = NodeOf(page);
+  return index ? Contents()[*index].caption : std::string();
 }
 
 std::string LinkPage(std::string_view link) {

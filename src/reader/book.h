@@ -142,12 +142,18 @@ class MemberStore {
   static constexpr std::size_t kCacheBudget = 64u << 20;
 
   // Binds stream (which the store keeps) and opens the archive in it
-  // ("Unable To Read Stream" and the stream's own errors).
-  explicit MemberStore(std::unique_ptr<Stream> stream);
+  // ("Unable To Read Stream" and the stream's own errors). With decode, the
+  // names are decoded as by DecodeNames(0); without, Find finds nothing until
+  // DecodeNames runs.
+  explicit MemberStore(std::unique_ptr<Stream> stream, bool decode = true);
 
   // Names the members in UTF-8: stored names that are not UTF-8 are decoded
-  // with codepage (0: windows-1252). Run once, before Find.
+  // with codepage (0: windows-1252). Run once, before Find; a large archive's
+  // names are decoded on all cores.
   void DecodeNames(int codepage);
+  // The first member whose stored name equals name without regard to letter
+  // case, before and after DecodeNames, or nullptr.
+  const Member* FindStored(std::string_view name) const;
 
   const std::vector<Member>& Members() const { return members_; }
   // The first member whose UTF-8 name equals name without regard to letter
@@ -209,6 +215,9 @@ struct ContentsEntry {
   std::string caption;  // UTF-8
   std::string link;     // UTF-8; a member name of the outer archive, or an address
   int image = 0;
+  int parent = -1;          // index of the parent node, -1 at the top level
+  std::size_t end = 0;      // index just past the node's subtree
+  std::size_t children = 0;  // number of child nodes
 };
 
 class Book {
@@ -222,7 +231,18 @@ class Book {
   MemberStore& Settings() { return *settings_; }
   const ReaderConfig& Config() const { return config_; }
   const ReaderLanguage& Language() const { return language_; }
-  const std::vector<ContentsEntry>& Contents() const { return contents_; }
+  // The contents in tree order. The record is read (and its CRC checked)
+  // when the book opens, its nodes only on the first call, which another
+  // thread may make early (PrepareContents): a large book's address is
+  // given out before its tree is built.
+  const std::vector<ContentsEntry>& Contents() const;
+  void PrepareContents() const { Contents(); }
+  // Indices of the top-level nodes, and of the children of node index.
+  std::vector<std::size_t> TopLevel() const;
+  std::vector<std::size_t> ChildrenOf(std::size_t index) const;
+  // The first contents node that links to page (its page part, without
+  // regard to letter case), or nothing.
+  std::optional<std::size_t> NodeOf(std::string_view page) const;
   // Code page of the book's texts that are not UTF-8 (language.ini's
   // Codepage, else windows-1252).
   int Codepage() const;
@@ -246,8 +266,10 @@ class Book {
   std::unique_ptr<MemberStore> settings_;
   ReaderConfig config_;
   ReaderLanguage language_;
-  std::vector<ContentsEntry> contents_;
-  std::unordered_map<std::string, std::size_t> caption_by_page_;  // upper-cased link -> contents index
+  mutable Bytes tree_record_;  // "tree.dat", until the contents are built from it
+  mutable std::once_flag contents_once_;
+  mutable std::vector<ContentsEntry> contents_;
+  mutable std::unordered_map<std::string, std::size_t> node_by_page_;  // upper-cased link -> contents index
 };
 
 // The page part of a contents link: "a\b.htm#top" -> "a\b.htm"; "/" taken

@@ -1,5 +1,6 @@
 #include "reader/reader_app.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -118,7 +119,8 @@ bool PathAcceptable(std::string_view path) {
 }
 
 bool IsCommandPath(std::string_view path) {
-  return path == "/api/exit" || path == "/api/state" || path == "/api/bookmarks" || path == "/api/open";
+  return path == "/api/exit" || path == "/api/state" || path == "/api/bookmarks" || path == "/api/open" ||
+         path == "/api/shown";
 }
 
 std::string EscapeHtml(std::string_view text) {
@@ -269,6 +271,7 @@ std::span<const ReaderApp::Route> ReaderApp::Routes() {
       {"/res/",
        [](ReaderApp& app, Request request, View path, View) { return app.ServeBookMember(request, path, false); }},
       {"/api/book", [](ReaderApp& app, Request, View, View) { return app.BookJson(); }},
+      {"/api/contents", [](ReaderApp& app, Request, View, View query) { return app.ContentsJson(query); }},
       {"/api/state", [](ReaderApp& app, Request, View, View) { return JsonReply(app.state_.ToJson()); }},
       {"/api/search",
        [](ReaderApp& app, Request, View, View query) { return app.SearchJson(QueryValue(query, "q").value_or("")); }},
@@ -502,11 +505,6 @@ HttpReply ReaderApp::BookJson() {
                         {"icon", ResourceUrl(book, std::string(kToolbarCommands[i].packed_name))},
                         {"shown", c.coolbar[i]}});
   }
-  Json contents = Json::array();
-  for (const ContentsEntry& entry : book.Contents()) {
-    contents.push_back(
-        {{"level", entry.level}, {"caption", entry.caption}, {"image", entry.image}, {"link", LinkJson(book, entry.link)}});
-  }
   Json texts = Json::object();
   for (const std::string_view key : kReaderTextKeys) texts[std::string(key)] = book.Language().Text(key);
 
@@ -558,16 +556,132 @@ HttpReply ReaderApp::BookJson() {
       {"window", {{"width", c.form_width}, {"height", c.form_height}, {"maximized", c.max_show}}},
       {"about", about},
       {"skin", skin},
-      {"contents", contents},
       {"texts", texts},
       {"nodeImages", FindEmbedded("nodes/node0.bmp") != nullptr},
   };
   return JsonReply(json);
 }
 
+namespace {
+
+// One contents node as the UI shows it, with the number of its children.
+Json NodeJson(Book& book, std::size_t index) {
+  const ContentsEntry& entry = book.Contents()[index];
+  return {{"index", index},
+          {"caption", entry.caption},
+          {"image", entry.image},
+          {"link", LinkJson(book, entry.link)},
+          {"children", entry.children}};
+}
+
+// The children of parent (-1: the top level), all of them.
+Json GroupJson(Book& book, std::ptrdiff_t parent) {
+  Json nodes = Json::array();
+  const auto indices = parent < 0 ? book.TopLevel() : book.ChildrenOf(static_cast<std::size_t>(parent));
+  for (const std::size_t index : indices) nodes.push_back(NodeJson(book, index));
+  return {{"parent", parent}, {"nodes", nodes}};
+}
+
+// The groups that lead from the top level down to node index: the top
+// level and the children of each of its ancestors.
+Json PathJson(Book& book, std::size_t index) {
+  const std::vector<ContentsEntry>& contents = book.Contents();
+  std::vector<std::ptrdiff_t> parents{-1};
+  for (int p = contents[index].parent; p >= 0; p = contents[static_cast<std::size_t>(p)].parent) parents.push_back(p);
+  std::reverse(parents.begin() + 1, parents.end());
+  Json groups = Json::array();
+  for (const std::ptrdiff_t parent : parents) groups.push_back(GroupJson(book, parent));
+  return groups;
+}
+
+}  // namespace
+
+const std::vector<std::size_t>& ReaderApp::PageNodes() {
+  std::call_once(page_nodes_once_, [this] {
+    const std::vector<ContentsEntry>& contents = book_.Contents();
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      const std::string& link = contents[i].link;
+      if (!link.empty() && !IsExternalLink(link) && book_.HasPage(LinkPage(link))) page_nodes_.push_back(i);
+    }
+  });
+  return page_nodes_;
+}
+
+HttpReply ReaderApp::ContentsJson(std::string_view query) {
+  Book& book = book_;
+  const std::vector<ContentsEntry>& contents = book.Contents();
+  auto index_of = [&](std::string_view key) -> std::optional<std::size_t> {
+    const auto value = QueryValue(query, key);
+    const auto parsed = value ? ParseInteger(*value) : std::nullopt;
+    if (!parsed || *parsed < 0 || static_cast<std::size_t>(*parsed) >= contents.size()) return std::nullopt;
+    return static_cast<std::size_t>(*parsed);
+  };
+  if (QueryValue(query, "node")) {
+    const auto node = index_of("node");
+    if (!node) return TextReply(404, "Not found\n");
+    return JsonReply({{"groups", Json::array({GroupJson(book, static_cast<std::ptrdiff_t>(*node))})}});
+  }
+  if (QueryValue(query, "pages")) {
+    // The pages of a group and all below it, each once, in tree order.
+    const auto node = index_of("pages");
+    if (!node) return TextReply(404, "Not found\n");
+    Json links = Json::array();
+    std::unordered_map<std::string, bool> seen;
+    for (std::size_t i = *node; i < contents[*node].end; ++i) {
+      Json link = LinkJson(book, contents[i].link);
+      if (link.is_object() && link.contains("page") && seen.emplace(link["page"].get<std::string>(), true).second)
+        links.push_back(std::move(link));
+    }
+    return JsonReply({{"links", links}});
+  }
+  if (const auto page = QueryValue(query, "page")) {
+    // The node of a page (with "step", the page node that many before or
+    // after it; the first page node when the page has none), and the groups
+    // that lead to it.
+    // A page without a node stands past the last one.
+    const std::size_t none = contents.size();
+    const std::size_t at = book.NodeOf(*page).value_or(none);
+    std::size_t found = at;
+    if (const auto step_text = QueryValue(query, "step")) {
+      const auto step = ParseInteger(*step_text);
+      const std::vector<std::size_t>& pages = PageNodes();
+      const auto it = std::lower_bound(pages.begin(), pages.end(), at);
+      found = none;
+      if (!step || pages.empty()) {
+      } else if (it == pages.end() || *it != at) {
+        found = pages.front();
+      } else {
+        const auto target = (it - pages.begin()) + static_cast<std::ptrdiff_t>(*step);
+        if (target >= 0 && target < static_cast<std::ptrdiff_t>(pages.size())) found = pages[static_cast<std::size_t>(target)];
+      }
+    }
+    if (found == none) return JsonReply({{"node", nullptr}, {"groups", Json::array()}});
+    return JsonReply({{"node", found}, {"caption", contents[found].caption}, {"groups", PathJson(book, found)}});
+  }
+  // The first levels: whole levels from the top while they fit the budget.
+  std::vector<std::size_t> per_level;
+  for (const ContentsEntry& entry : contents) {
+    const auto level = static_cast<std::size_t>(entry.level);
+    if (per_level.size() <= level) per_level.resize(level + 1);
+    ++per_level[level];
+  }
+  std::size_t depth = per_level.empty() ? 0 : 1;
+  for (std::size_t total = depth ? per_level[0] : 0; depth < per_level.size(); ++depth) {
+    total += per_level[depth];
+    if (total > options_.contents_budget) break;
+  }
+  // In tree order, every group comes after the group that holds its parent.
+  Json groups = Json::array({GroupJson(book, -1)});
+  for (std::size_t i = 0; i < contents.size(); ++i)
+    if (static_cast<std::size_t>(contents[i].level) + 1 < depth && contents[i].children > 0)
+      groups.push_back(GroupJson(book, static_cast<std::ptrdiff_t>(i)));
+  return JsonReply({{"count", contents.size()}, {"groups", groups}});
+}
+
 HttpReply ReaderApp::SearchJson(std::string_view query) {
   // A short wait covers a search right after the start; beyond it the UI
   // asks again, so that no server thread is held while the index is built.
+  if (on_index_wanted) on_index_wanted();
   index_.WaitReady(std::chrono::seconds(1));
   const SearchResult result = index_.Search(query, kMaxSearchResults);
   Json hits = Json::array();
@@ -581,6 +695,7 @@ HttpReply ReaderApp::SearchJson(std::string_view query) {
 }
 
 HttpReply ReaderApp::IndexJson() {
+  if (on_index_wanted) on_index_wanted();
   index_.WaitReady(std::chrono::seconds(1));
   Json entries = Json::array();
   for (const KeywordEntry& entry : index_.Keywords()) {
@@ -621,6 +736,10 @@ HttpReply ReaderApp::Command(const HttpRequest& request, std::string_view path) 
     HttpReply reply = JsonReply({{"ok", true}});
     reply.close = true;
     return reply;
+  }
+  if (path == "/api/shown") {
+    if (on_index_wanted) on_index_wanted();
+    return JsonReply({{"ok", true}});
   }
   const Json body = Json::parse(request.body, nullptr, false);
   if (!body.is_object()) return TextReply(400, "Bad request: JSON object expected\n");

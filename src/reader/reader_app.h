@@ -69,6 +69,10 @@ struct ReaderAppOptions {
   std::string token;
   // The cookie's value, another secret; a fresh one when empty.
   std::string session;
+  // The first answer of /api/contents holds whole levels of the tree from
+  // the top while they come to at most this many nodes (the top level
+  // always); deeper groups are fetched as they are opened.
+  std::size_t contents_budget = 2000;
 };
 
 class ReaderApp {
@@ -105,6 +109,9 @@ class ReaderApp {
   // Called once, when the first address has been used (the page that led
   // the browser there has served its purpose).
   std::function<void()> on_entry_used;
+  // Called when the search index is wanted: the UI's first page is on show
+  // (POST /api/shown), or a search or the keyword index was asked for.
+  std::function<void()> on_index_wanted;
 
  private:
   struct Route;
@@ -121,6 +128,10 @@ class ReaderApp {
   HttpReply ServeMember(const HttpRequest& request, MemberStore& store, const Member& member);
   HttpReply ServeEmbedded(const HttpRequest& request, std::string_view key);
   HttpReply BookJson();
+  // The contents, a group at a time (contents_budget).
+  HttpReply ContentsJson(std::string_view query);
+  // Indices of the contents nodes that open a page of the book, in order.
+  const std::vector<std::size_t>& PageNodes();
   HttpReply SearchJson(std::string_view query);
   HttpReply IndexJson();
   HttpReply SkinLayout(std::string_view query);
@@ -136,6 +147,8 @@ class ReaderApp {
   std::optional<ThemeMetrics> skin_;
   std::mutex open_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_open_;  // guarded by open_mutex_
+  std::once_flag page_nodes_once_;
+  std::vector<std::size_t> page_nodes_;
   std::mutex charset_mutex_;
   std::unordered_map<const Member*, std::string> charsets_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -34,6 +36,30 @@ constexpr auto kStartupGrace = std::chrono::seconds(120);
 // (the same book opened twice); the page's own event stream then tells when
 // it is closed.
 constexpr auto kHandOverTime = std::chrono::seconds(3);
+// The search index is built once the first page is on show, or when a
+// search asks for it, or at the latest this long after the start.
+constexpr auto kIndexDelay = std::chrono::seconds(3);
+
+// A door that opens once: waiters pass when it is opened or their time is up.
+class Door {
+ public:
+  void Open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    opened_.wait_for(lock, timeout, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
 
 std::optional<long> ParseWhole(std::string_view text, long low, long high) {
   long value = 0;
@@ -146,7 +172,9 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   if (use_browser) options.startup_grace = kStartupGrace;
   const unsigned port = server.Listen(options);
 
-  ReaderApp app(book, state, index, {port, MakeToken(), MakeToken()});
+  ReaderAppOptions app_options{port, MakeToken(), MakeToken()};
+  if (args.contents_budget) app_options.contents_budget = *args.contents_budget;
+  ReaderApp app(book, state, index, app_options);
   app.on_exit = [&server] { server.StopSoon(); };
   app.open_address = [](const std::string& address) { return OpenWithDesktop(address); };
   // The browser is started on a page of the disk that leads to the first
@@ -156,10 +184,18 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   app.on_entry_used = [&launch] {
     if (launch) launch->Remove();
   };
+  Door index_wanted;
+  app.on_index_wanted = [&index_wanted] { index_wanted.Open(); };
 
+  // The contents are built beside the start, for the first request that
+  // needs them.
+  std::thread contents([&book] { book.PrepareContents(); });
   std::atomic<bool> cancel{false};
   std::thread indexer([&] {
-    // Searching may wait; pages being read may not.
+    // The first page is not kept waiting for the index, and searching may
+    // wait while pages are read.
+    index_wanted.WaitFor(kIndexDelay);
+    if (cancel) return;
     LowerThreadPriority();
     index.BuildFrom(book.Pages(), book.Codepage(), [&](std::string_view page) { return book.CaptionOf(page); },
                     &cancel);
@@ -209,7 +245,9 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
 
   server.Run(app);
   cancel = true;
+  index_wanted.Open();
   indexer.join();
+  contents.join();
   window.Terminate();
   launch.reset();
   return 0;
@@ -269,6 +307,14 @@ std::optional<ReaderArguments> ParseReaderArguments(const std::vector<std::strin
         return std::nullopt;
       }
       parsed.idle_exit_seconds = static_cast<int>(*seconds);
+    } else if (a == "--contents-budget") {
+      if (!value(text)) return std::nullopt;
+      const auto budget = ParseWhole(text, 0, 100000000);
+      if (!budget) {
+        error = "--contents-budget needs a number of nodes";
+        return std::nullopt;
+      }
+      parsed.contents_budget = static_cast<std::size_t>(*budget);
     } else {
       error = "unknown argument " + a;
       return std::nullopt;
@@ -304,6 +350,9 @@ std::string ReaderHelpText() {
          "For testing and development:\n"
          "  --book FILE      use the archive at the end of FILE instead of this program's\n"
          "  --idle-exit S    end S seconds after the last page was closed (default 10)\n"
+         "  --contents-budget N\n"
+         "                   the contents shown first hold whole levels up to N nodes\n"
+         "                   (default 2000); deeper groups load as they open\n"
          "\n"
          "Environment: BOOKLOOM_BROWSER names the Chromium-family browser to use;\n"
          "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader\n"

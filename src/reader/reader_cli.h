@@ -1,5 +1,6 @@
 #pragma once
 // The reader's command line, kept apart from main() so that it can be tested.
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct ReaderArguments {
   bool json = false;  // --check --json: the result as one JSON object
   std::optional<unsigned> port;
   std::optional<int> idle_exit_seconds;
+  std::optional<std::size_t> contents_budget;
 };
 
 // Parses argv[1..]; on a mistake returns nothing and sets error.

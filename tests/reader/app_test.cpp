@@ -185,8 +185,14 @@ TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
   const nlohmann::json book = nlohmann::json::parse(Serve(Request("/api/book")).body);
   EXPECT_EQ(book["title"], "Book");
   EXPECT_EQ(book["start"]["url"], "/book/intro.htm");
-  EXPECT_EQ(book["contents"].size(), 3u);
-  EXPECT_EQ(book["contents"][2]["link"]["url"], "/book/Part/Chapter.htm");
+  // The contents come apart (contents_test.cpp), the whole tree within the
+  // default budget.
+  EXPECT_FALSE(book.contains("contents"));
+  const nlohmann::json contents = nlohmann::json::parse(Serve(Request("/api/contents")).body);
+  EXPECT_EQ(contents["count"], 3);
+  ASSERT_EQ(contents["groups"].size(), 2u);
+  EXPECT_EQ(contents["groups"][1]["parent"], 1);
+  EXPECT_EQ(contents["groups"][1]["nodes"][0]["link"]["url"], "/book/Part/Chapter.htm");
   EXPECT_EQ(book["commands"].size(), 16u);
   EXPECT_EQ(book["commands"][0]["icon"], "/res/back.bmp");
   EXPECT_TRUE(book["commands"][1]["icon"].is_null());

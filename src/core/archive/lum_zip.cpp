@@ -405,12 +405,15 @@ std::uint32_t TLumZip::StreamCRC(Stream& stream, std::uint64_t leave_off) {
         crcs[i] = Crc32Update(0, memory->Data().data() + at, static_cast<std::size_t>(n));
         return;
       }
-      Bytes buffer(kCopyBlock * 4);
+      // A buffer on the stack: one allocated per part would be mapped and
+      // unmapped each time, and the cores would queue on the process's
+      // address-space lock.
+      std::uint8_t buffer[kCopyBlock];
       std::uint32_t crc = 0;
       for (std::uint64_t done = 0; done < n;) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer.size()));
-        if (stream.ReadAt(at + done, buffer.data(), count) != count) Raise(msg::kStreamReadError);
-        crc = Crc32Update(crc, buffer.data(), count);
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, sizeof buffer));
+        if (stream.ReadAt(at + done, buffer, count) != count) Raise(msg::kStreamReadError);
+        crc = Crc32Update(crc, buffer, count);
         done += count;
       }
       crcs[i] = crc;

@@ -1,7 +1,8 @@
 // The index of keywords, search and bookmarks.
-import { $, nodeByPage, reader } from './shared.js';
+import { $, reader } from './shared.js';
 import { element, memberUrl, pageDocument, post, say, t } from './helpers.js';
 import { openUrl } from './pages.js';
+import { locatePage } from './contents.js';
 
 // The pages' keywords, as compiled help lists them: the tab shows only
 // when some page has keywords.
@@ -240,9 +241,10 @@ export async function importBookmarks(file) {
 
 export async function addBookmark() {
   if (!reader.currentPage) return;
-  const node = nodeByPage.get(reader.currentPage.split('#')[0].toUpperCase());
+  const page = reader.currentPage;
+  const node = await locatePage(page).catch(() => null);
   const doc = pageDocument();
-  const title = (node && node.entry.caption) || (doc && doc.title) || reader.currentPage;
-  reader.state = await post('/api/bookmarks', { op: 'add', page: reader.currentPage, title });
+  const title = (node && node.entry.caption) || (doc && doc.title) || page;
+  reader.state = await post('/api/bookmarks', { op: 'add', page, title });
   renderBookmarks();
 }

@@ -1,63 +1,117 @@
-// The contents tree.
-import { $, nodeByPage, nodes, pageNodes, reader } from './shared.js';
+// The contents tree. The reader sends it a group at a time: the first
+// levels at the start, the children of a group when it is first opened, and
+// the groups that lead to a page when that page is synced or stepped to.
+// Nodes are made in the page only once their group arrives, so a book of
+// tens of thousands of nodes shows its first page and its first levels at
+// once.
+import { $, nodes, reader } from './shared.js';
 import { element, t } from './helpers.js';
 import { nodeImageUrl } from './node_pictures.js';
-import { clickNode, focusNode, linkText, onTreeKey, setExpanded } from './tree_keys.js';
+import { clickNode, focusNode, onTreeKey, linkText, setExpanded } from './tree_keys.js';
 
-export function buildContents() {
-  const root = element('ul', { class: 'tree', role: 'none' });
-  const ancestors = []; // the open path of nodes, one per level
-  // The list new children of node go in; made when the first one arrives.
-  const childList = (node) => {
-    if (!node) return root;
-    if (!node.childList) {
-      node.childList = element('ul', { role: 'group' });
-      node.li.append(node.childList);
-      node.expander.classList.remove('none');
-      node.li.setAttribute('aria-expanded', 'false');
-    }
-    return node.childList;
-  };
-  reader.book.contents.forEach((entry, index) => {
-    ancestors.length = Math.min(ancestors.length, Math.max(0, entry.level));
-    const parent = ancestors.length ? ancestors[ancestors.length - 1] : null;
-    const li = element('li', { class: 'collapsed', role: 'treeitem', tabindex: '-1', 'aria-selected': 'false',
-      'aria-level': String(ancestors.length + 1), 'aria-labelledby': `caption-${index}` });
-    const expander = element('span', { class: 'expander none', 'aria-hidden': 'true' });
-    const img = element('img', { class: 'node-image', alt: '' });
-    const caption = element('span', { class: 'caption', id: `caption-${index}`, text: entry.caption });
-    const row = element('div', { class: 'row', 'data-index': String(index), 'data-link': linkText(entry.link) },
-      expander, img, caption);
-    // A caption cut off by the pane shows in full as its tooltip.
-    row.addEventListener('mouseenter', () => {
-      if (caption.scrollWidth > caption.clientWidth && !row.title) row.title = entry.caption;
-    });
-    li.append(row);
-    const node = { index, entry, li, row, img, expander, parent, children: [], image: entry.image, expanded: false, childList: null };
-    childList(parent).append(li);
-    if (parent) parent.children.push(node);
-    nodes.push(node);
-    ancestors.push(node);
-    if (entry.link && entry.link.missing) row.classList.add('missing');
-    if (entry.link && entry.link.external) row.title = t('Open in a new window');
-    if (entry.link && entry.link.page) {
-      pageNodes.push(node);
-      const key = entry.link.page.toUpperCase();
-      if (!nodeByPage.has(key)) nodeByPage.set(key, node);
-    }
-    row.addEventListener('click', (event) => {
-      if (event.target === expander) return;
-      focusNode(node);
-      clickNode(node);
-    });
-    row.addEventListener('dblclick', () => { if (node.children.length) setExpanded(node, !node.expanded); });
-    expander.addEventListener('click', (event) => {
-      event.stopPropagation();
-      setExpanded(node, !node.expanded);
-    });
+const byIndex = new Map(); // contents index -> node, for the nodes made so far
+export const roots = [];   // the top-level nodes, in order
+let rootList = null;
+
+async function getJson(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  return response.json();
+}
+
+function makeNode(entry, parent) {
+  const index = entry.index;
+  const li = element('li', { class: 'collapsed', role: 'treeitem', tabindex: '-1', 'aria-selected': 'false',
+    'aria-level': String(parent ? parent.level + 2 : 1), 'aria-labelledby': `caption-${index}` });
+  const expander = element('span', { class: entry.children ? 'expander' : 'expander none', 'aria-hidden': 'true' });
+  const img = element('img', { class: 'node-image', alt: '', src: nodeImageUrl(entry.image) });
+  const caption = element('span', { class: 'caption', id: `caption-${index}`, text: entry.caption });
+  const row = element('div', { class: 'row', 'data-index': String(index), 'data-link': linkText(entry.link) },
+    expander, img, caption);
+  // A caption cut off by the pane shows in full as its tooltip.
+  row.addEventListener('mouseenter', () => {
+    if (caption.scrollWidth > caption.clientWidth && !row.title) row.title = entry.caption;
   });
-  for (const node of nodes) node.img.src = nodeImageUrl(node.image);
-  if (nodes.length) nodes[0].li.tabIndex = 0;
-  $('#contents').append(root);
+  li.append(row);
+  const node = { index, entry, li, row, img, expander, parent, level: parent ? parent.level + 1 : 0,
+    children: [], childCount: entry.children || 0, loaded: !entry.children, loading: null,
+    image: entry.image, expanded: false, childList: null };
+  if (node.childCount) li.setAttribute('aria-expanded', 'false');
+  if (entry.link && entry.link.missing) row.classList.add('missing');
+  if (entry.link && entry.link.external) row.title = t('Open in a new window');
+  row.addEventListener('click', (event) => {
+    if (event.target === expander) return;
+    focusNode(node);
+    clickNode(node);
+  });
+  row.addEventListener('dblclick', () => { if (node.childCount) setExpanded(node, !node.expanded); });
+  expander.addEventListener('click', (event) => {
+    event.stopPropagation();
+    setExpanded(node, !node.expanded);
+  });
+  byIndex.set(index, node);
+  nodes.push(node);
+  return node;
+}
+
+// Takes the groups of an answer: each the whole list of a parent's children
+// (-1: the top level), every parent made before its group.
+function addGroups(groups) {
+  for (const group of groups) {
+    const parent = group.parent < 0 ? null : byIndex.get(group.parent);
+    if (parent ? parent.loaded : roots.length) continue;
+    if (group.parent >= 0 && !parent) continue;
+    const list = parent ? element('ul', { role: 'group' }) : rootList;
+    const made = group.nodes.map((entry) => makeNode(entry, parent));
+    for (const node of made) list.append(node.li);
+    if (parent) {
+      parent.children = made;
+      parent.childList = list;
+      parent.li.append(list);
+      parent.loaded = true;
+    } else {
+      roots.push(...made);
+      if (roots.length) roots[0].li.tabIndex = 0;
+    }
+  }
+}
+
+// Makes the children of node when they have not come yet.
+export function loadChildren(node) {
+  if (node.loaded) return Promise.resolve();
+  if (!node.loading) {
+    node.loading = getJson(`/api/contents?node=${node.index}`)
+      .then((answer) => addGroups(answer.groups))
+      .finally(() => { node.loading = null; });
+  }
+  return node.loading;
+}
+
+const located = new Map(); // upper-cased page (with its step) -> answer
+// The first node that opens page, made with the groups that lead to it; with
+// step, the page node that many before or after it. Null when there is none.
+export async function locatePage(page, step = 0) {
+  const key = `${step} ${page.split('#')[0].toUpperCase()}`;
+  let answer = located.get(key);
+  if (!answer) {
+    answer = await getJson(`/api/contents?page=${encodeURIComponent(page.split('#')[0])}` + (step ? `&step=${step}` : ''));
+    if (!step) located.set(key, answer);
+  }
+  if (answer.node === null) return null;
+  addGroups(answer.groups);
+  return byIndex.get(answer.node) || null;
+}
+
+// The pages of node's group and of every group below it, each once.
+export async function groupLinks(node) {
+  return (await getJson(`/api/contents?pages=${node.index}`)).links;
+}
+
+export async function buildContents() {
+  rootList = element('ul', { class: 'tree', role: 'none' });
+  $('#contents').append(rootList);
   $('#contents').addEventListener('keydown', onTreeKey);
+  const answer = await getJson('/api/contents');
+  addGroups(answer.groups);
+  reader.contentsShown = true;
 }

@@ -1,12 +1,13 @@
 // The page frame: opening pages, history, scrolling and what is remembered
 // of them.
-import { $, FONT_STEPS, SCROLL_INTERVAL_MS, history, nodeByPage, pageNodes, reader } from './shared.js';
+import { $, FONT_STEPS, SCROLL_INTERVAL_MS, history, reader } from './shared.js';
 import { memberOfPath, memberUrl, pageDocument, pageWindow, post, say, t } from './helpers.js';
 import { openOutside, watchLinks } from './links.js';
 import { setCommandState } from './toolbar.js';
 import { selectNode, syncContents } from './tree_keys.js';
 import { showPane } from './pane.js';
 import { markWords } from './book_index.js';
+import { locatePage } from './contents.js';
 import { applyPalette, luminance, paintMissing, parseColour } from './colours.js';
 import { onKey } from './keys.js';
 
@@ -82,13 +83,23 @@ export function onPageLoad() {
 }
 
 // The window's title: "Page title - Book title".
+// A page without a title of its own takes its node's caption, once the
+// reader has told it.
+let titleRun = 0;
 function showTitle(doc, member) {
   const book = reader.book.title || '';
-  const node = member ? nodeByPage.get(member.toUpperCase()) : null;
+  const show = (title) => {
+    document.title = title && title !== book ? (book ? `${title} - ${book}` : title) : book;
+  };
+  const run = ++titleRun;
   let title = '';
   try { title = (doc && doc.title) || ''; } catch { /* another site */ }
-  title = title.replace(/\s+/g, ' ').trim() || (node ? node.entry.caption : '');
-  document.title = title && title !== book ? (book ? `${title} - ${book}` : title) : book;
+  title = title.replace(/\s+/g, ' ').trim();
+  show(title);
+  if (title || !member) return;
+  locatePage(member).then((node) => {
+    if (node && run === titleRun) show(node.entry.caption);
+  }).catch(() => {});
 }
 
 // The server's page for an address that is not in the book: in the
@@ -133,17 +144,16 @@ export function goHistory(step) {
   updateHistoryButtons();
 }
 
-function currentNodeIndex() {
-  const page = reader.currentPage.split('#')[0].toUpperCase();
-  return pageNodes.findIndex((node) => node.entry.link.page.toUpperCase() === page);
-}
-
-export function goNeighbour(step) {
-  if (!pageNodes.length) return;
-  const at = currentNodeIndex();
-  let target = at < 0 ? 0 : at + step;
-  if (target < 0 || target >= pageNodes.length) return;
-  const node = pageNodes[target];
+// Opens the page of the contents before or after the page on show (the
+// first page of the contents when the page on show has no node).
+export async function goNeighbour(step) {
+  let node = null;
+  try {
+    node = await locatePage(reader.currentPage || '', step);
+  } catch {
+    return;
+  }
+  if (!node) return;
   selectNode(node, true);
   openLink(node.entry.link);
 }

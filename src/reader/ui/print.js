@@ -2,23 +2,14 @@
 import { $, reader } from './shared.js';
 import { element, pageWindow, t } from './helpers.js';
 import { escapeHtml } from './pages.js';
+import { groupLinks } from './contents.js';
 
 // Print prints the page on show; with a group of the contents chosen
 // (selected after the page was opened), all of the group's pages as one
 // document.
 
-function groupPages(node) {
-  const pages = [];
-  const walk = (n) => {
-    if (n.entry.link && n.entry.link.page && !pages.some((p) => p.page === n.entry.link.page)) pages.push(n.entry.link);
-    n.children.forEach(walk);
-  };
-  walk(node);
-  return pages;
-}
-
 export async function printSelection() {
-  if (reader.groupChosen && reader.groupChosen === reader.selected && reader.groupChosen.children.length) {
+  if (reader.groupChosen && reader.groupChosen === reader.selected && reader.groupChosen.childCount) {
     await printGroup(reader.groupChosen);
     return;
   }
@@ -26,7 +17,7 @@ export async function printSelection() {
 }
 
 async function printGroup(node) {
-  const links = groupPages(node);
+  const links = await groupLinks(node);
   if (!links.length) return;
   const parser = new DOMParser();
   const head = [];

@@ -2,10 +2,10 @@
 // bookmarks, splash, about dialog and skin. Everything the book defines
 // comes from /api/book; what the reader remembers comes from /api/state.
 // This module starts it; the others hold one part each.
-import { $, nodeByPage, reader } from './shared.js';
+import { $, reader } from './shared.js';
 import { memberUrl, post, t } from './helpers.js';
 import { buildToolbar, closeMoreMenu, onMenuKey } from './toolbar.js';
-import { buildContents } from './contents.js';
+import { buildContents, locatePage } from './contents.js';
 import { onPageLoad, openLink, openUrl, setNight, updateHistoryButtons } from './pages.js';
 import { setupSplitter, showPane, showView, watchWidth } from './pane.js';
 import { addBookmark, exportBookmarks, importBookmarks, loadIndex, search } from './book_index.js';
@@ -21,14 +21,15 @@ function keepAlive() {
   reader.live = new EventSource('/api/live');
 }
 
-function showResume() {
+async function showResume() {
   const last = reader.state.lastPage;
   if (!last) return;
   const lastKey = last.split('#')[0].toUpperCase();
   const start = reader.book.start && reader.book.start.page ? reader.book.start.page.toUpperCase() : '';
   const scroll = reader.state.view && Number.isInteger(reader.state.view.lastScroll) ? reader.state.view.lastScroll : 0;
   if (lastKey === start && last.indexOf('#') < 0 && scroll <= 0) return;
-  const node = nodeByPage.get(lastKey);
+  // The caption of the page's node; the start page is not kept waiting.
+  const node = await locatePage(last).catch(() => null);
   const link = $('#resume-link');
   link.textContent = t('Continue reading: %s', node ? node.entry.caption : last);
   link.href = memberUrl(last);
@@ -121,7 +122,6 @@ async function start() {
   applyPalette();
   darkQuery.addEventListener('change', () => { if (!reader.book.skin) applyPalette(); });
   buildToolbar();
-  buildContents();
   setupSplitter();
   reader.paneWanted = reader.book.options.showContents;
   showPane(reader.book.options.showContents);
@@ -142,19 +142,31 @@ async function start() {
   updateHistoryButtons();
   await setupSkin();
   showSplash();
-  showResume();
   // A page of the book opened as a window of its own comes here as
   // "/?page=ADDRESS": the reader opens with it.
   const asked = new URLSearchParams(location.search).get('page');
   if (location.search) window.history.replaceState(null, '', '/');
+  // The first page is asked for before the contents; the search index is
+  // built once it is on show.
+  const shown = () => {
+    post('/api/shown', {}).catch(() => {});
+    loadIndex();
+  };
+  let loading = false;
   if (asked && asked.startsWith('/book/')) {
+    loading = true;
     openUrl(asked);
   } else if (reader.book.start) {
     reader.startLoad = !reader.book.start.external && !reader.book.start.missing;
+    loading = reader.startLoad;
     openLink(reader.book.start);
   }
+  if (loading) $('#page').addEventListener('load', shown, { once: true });
+  else shown();
+  const contents = buildContents();
+  showResume();
+  await contents;
   document.body.dataset.ready = 'true';
-  loadIndex();
 }
 
 start().catch((error) => {

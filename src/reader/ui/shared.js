@@ -24,7 +24,5 @@ export const reader = {
   groupChosen: null,      // the contents group chosen to print
   live: null,             // the event stream that tells the reader it is still wanted
 };
-export const nodes = [];            // contents nodes in tree order
-export const nodeByPage = new Map(); // upper-cased member name -> first node
-export const pageNodes = [];        // nodes that open a page, in tree order
+export const nodes = [];            // contents nodes made so far, the top level first
 export const history = { list: [], index: -1, moving: false };

@@ -1,16 +1,22 @@
 // The contents tree by keyboard.
-import { nodeByPage, nodes, reader } from './shared.js';
+import { reader } from './shared.js';
 import { nodeImageUrl } from './node_pictures.js';
 import { openLink } from './pages.js';
+import { loadChildren, locatePage, roots } from './contents.js';
 
 export let focused = null;
 const typeahead = { text: '', timer: null };
 
+// The nodes on show, in tree order: those whose ancestors are all open.
 function visibleNodes() {
-  return nodes.filter((node) => {
-    for (let p = node.parent; p; p = p.parent) if (!p.expanded) return false;
-    return true;
-  });
+  const shown = [];
+  const pending = [...roots].reverse();
+  while (pending.length) {
+    const node = pending.pop();
+    shown.push(node);
+    if (node.expanded) for (let i = node.children.length; i-- > 0;) pending.push(node.children[i]);
+  }
+  return shown;
 }
 
 export function focusNode(node, move = false) {
@@ -26,7 +32,7 @@ export function focusNode(node, move = false) {
 
 export function onTreeKey(event) {
   if (event.altKey || event.ctrlKey || event.metaKey) return;
-  const node = focused || nodes[0];
+  const node = focused || roots[0];
   if (!node) return;
   const shown = visibleNodes();
   const at = shown.indexOf(node);
@@ -36,15 +42,15 @@ export function onTreeKey(event) {
   else if (key === 'Home') focusNode(shown[0], true);
   else if (key === 'End') focusNode(shown[shown.length - 1], true);
   else if (key === 'ArrowRight') {
-    if (node.children.length && !node.expanded) setExpanded(node, true);
+    if (node.childCount && !node.expanded) setExpanded(node, true);
     else if (node.children.length) focusNode(node.children[0], true);
   } else if (key === 'ArrowLeft') {
-    if (node.children.length && node.expanded) setExpanded(node, false);
+    if (node.childCount && node.expanded) setExpanded(node, false);
     else if (node.parent) focusNode(node.parent, true);
   } else if (key === 'Enter' || key === ' ') {
     clickNode(node);
   } else if (key === '*') {
-    for (const sibling of node.parent ? node.parent.children : nodes.filter((n) => !n.parent)) setExpanded(sibling, true);
+    for (const sibling of node.parent ? node.parent.children : roots) setExpanded(sibling, true);
   } else if (key.length === 1 && /\S/.test(key)) {
     clearTimeout(typeahead.timer);
     typeahead.text += key.toLocaleLowerCase();
@@ -69,15 +75,17 @@ export function linkText(link) {
 }
 
 // Expanding trades a closed group picture for its open partner (0 -> 1,
-// 2 -> 3) and collapsing trades it back; page pictures never change.
+// 2 -> 3) and collapsing trades it back; page pictures never change. A group
+// opened for the first time fetches its children.
 export function setExpanded(node, expanded) {
-  if (!node.children.length || node.expanded === expanded) return;
+  if (!node.childCount || node.expanded === expanded) return Promise.resolve();
   node.expanded = expanded;
   node.li.classList.toggle('collapsed', !expanded);
   node.li.setAttribute('aria-expanded', String(expanded));
   if (expanded && (node.image === 0 || node.image === 2)) node.image += 1;
   if (!expanded && (node.image === 1 || node.image === 3)) node.image -= 1;
   node.img.src = nodeImageUrl(node.image);
+  return expanded ? loadChildren(node) : Promise.resolve();
 }
 
 export function selectNode(node, reveal) {
@@ -98,7 +106,7 @@ export function selectNode(node, reveal) {
 
 export function clickNode(node) {
   selectNode(node, false);
-  reader.groupChosen = node.children.length ? node : null;
+  reader.groupChosen = node.childCount ? node : null;
   const link = node.entry.link;
   if (!link) {
     setExpanded(node, !node.expanded);
@@ -107,9 +115,17 @@ export function clickNode(node) {
   openLink(link);
 }
 
-// Selects the node of the page on show and scrolls it into view.
-export function syncContents(member) {
-  const page = member.split('#')[0].toUpperCase();
-  const node = nodeByPage.get(page);
-  if (node) selectNode(node, true);
+// Selects the node of the page on show and scrolls it into view, fetching
+// the groups that lead to it when they have not come yet.
+let syncs = 0;
+export async function syncContents(member) {
+  const run = ++syncs;
+  let node = null;
+  try {
+    node = await locatePage(member);
+  } catch {
+    return;
+  }
+  // A later page may have been shown meanwhile.
+  if (node && run === syncs) selectNode(node, true);
 }
