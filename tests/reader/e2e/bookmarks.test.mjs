@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { bookPath, cleanup, frame, launchBrowser, openReader, startReader, tempDir, waitForPage, clickCommand } from './helpers.mjs';
+import { bookPath, cleanup, frame, launchBrowser, openReader, startReader, tempDir, waitForPage, waitForState, clickCommand } from './helpers.mjs';
 
 let dataHome;
 let browser;
@@ -97,6 +97,9 @@ test('a bookmark that cannot be saved is kept and the reader says so', async () 
     await waitForPage(page, '/book/part1/chapter1.htm');
     await page.click('#bookmark-add');
     await page.waitForFunction(() => document.querySelector('#message').textContent === 'Bookmarks saved');
+    // The page's own state change may be the one that wrote first: the
+    // file is read once the second bookmark is in the reader's state.
+    await waitForState(page, (state) => state.bookmarks.length === 2);
     const [folder] = readdirSync(path.join(home, 'bookloom-reader'));
     const saved = JSON.parse(readFileSync(path.join(home, 'bookloom-reader', folder, 'state.json'), 'utf8'));
     assert.deepEqual(saved.bookmarks.map((b) => b.page), ['intro.htm', 'part1\\chapter1.htm']);
