@@ -93,6 +93,21 @@ HttpReply JsonReply(const Json& json, unsigned status = 200) {
   return reply;
 }
 
+// A reply made later, off the threads that serve pages; a failure becomes
+// the reply that says so.
+HttpReply Later(std::function<HttpReply()> work) {
+  HttpReply reply;
+  reply.later = [work = std::move(work)] {
+    try {
+      return work();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
+      return TextReply(500, std::string("The book is damaged: ") + error.what() + "\n");
+    }
+  };
+  return reply;
+}
+
 std::pair<std::string_view, std::string_view> SplitTarget(std::string_view target) {
   const auto q = target.find('?');
   if (q == std::string_view::npos) return {target, {}};
@@ -274,8 +289,10 @@ std::span<const ReaderApp::Route> ReaderApp::Routes() {
       {"/api/contents", [](ReaderApp& app, Request, View, View query) { return app.ContentsJson(query); }},
       {"/api/state", [](ReaderApp& app, Request, View, View) { return JsonReply(app.state_.ToJson()); }},
       {"/api/search",
-       [](ReaderApp& app, Request, View, View query) { return app.SearchJson(QueryValue(query, "q").value_or("")); }},
-      {"/api/index", [](ReaderApp& app, Request, View, View) { return app.IndexJson(); }},
+       [](ReaderApp& app, Request, View, View query) {
+         return Later([&app, q = QueryValue(query, "q").value_or("")] { return app.SearchJson(q); });
+       }},
+      {"/api/index", [](ReaderApp& app, Request, View, View) { return Later([&app] { return app.IndexJson(); }); }},
       {"/api/skin", [](ReaderApp& app, Request, View, View query) { return app.SkinLayout(query); }},
       {"/api/live", [](ReaderApp&, Request, View, View) { return LiveReply(); }},
   };
@@ -683,7 +700,7 @@ HttpReply ReaderApp::SearchJson(std::string_view query) {
   // asks again, so that no server thread is held while the index is built.
   if (on_index_wanted) on_index_wanted();
   index_.WaitReady(std::chrono::seconds(1));
-  const SearchResult result = index_.Search(query, kMaxSearchResults);
+  const SearchResult result = index_.Search(query, kMaxSearchResults, std::chrono::steady_clock::now() + kSearchTime);
   Json hits = Json::array();
   for (const SearchHit& hit : result.hits) {
     Json snippet = Json::array();
@@ -691,7 +708,11 @@ HttpReply ReaderApp::SearchJson(std::string_view query) {
     hits.push_back({{"page", hit.page}, {"url", MemberUrl(hit.page)}, {"caption", hit.caption}, {"snippet", snippet},
                     {"matches", hit.matches}});
   }
-  return JsonReply({{"ready", result.ready}, {"total", result.total}, {"hits", hits}, {"marks", result.marks}});
+  return JsonReply({{"ready", result.ready},
+                    {"total", result.total},
+                    {"hits", hits},
+                    {"marks", result.marks},
+                    {"partial", result.cut_short}});
 }
 
 HttpReply ReaderApp::IndexJson() {

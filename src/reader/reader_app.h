@@ -4,6 +4,7 @@
 // reader's commands. The server (server.h) runs it over HTTP.
 #include <atomic>
 #include <chrono>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ struct HttpReply {
   std::shared_ptr<MemberPieces> pieces;
   bool close = false;  // close the connection after this reply
   bool live = false;   // the event stream of an open page (/api/live)
+  // Work that may take long (a search): the server runs it on threads of
+  // its own, beside those that serve pages, and sends the reply it gives.
+  std::function<HttpReply()> later;
 
   void Header(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
   // Sets a body the reply owns.
@@ -81,6 +85,8 @@ class ReaderApp {
   static constexpr std::size_t kMaxSearchResults = 100;
   // The most bytes one range reply carries.
   static constexpr std::uint64_t kMaxRangeReply = 8u << 20;
+  // The longest a search looks at pages before it answers with what it has.
+  static constexpr std::chrono::milliseconds kSearchTime{1500};
 
   ReaderApp(Book& book, ReaderState& state, SearchIndex& index, ReaderAppOptions options);
 

@@ -67,6 +67,7 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Bookmarks imported: %d",
     "Bookmarks cannot be saved (%s); they are kept while the reader runs",
     "Bookmarks saved",
+    "(the search stopped early; a narrower search finds more)",
     "Index",
     "Matches: %d",
     "Opening in your browser: %s",

@@ -393,7 +393,11 @@ std::size_t CountPhrase(const std::vector<std::string>& sequence, const std::vec
 
 }  // namespace
 
-SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) const {
+SearchResult SearchIndex::Search(std::string_view query, std::size_t limit,
+                                 std::chrono::steady_clock::time_point deadline) const {
+  // The clock is read once per so many pages looked at.
+  constexpr std::size_t kPagesPerLook = 16;
+  const auto past_deadline = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
   SearchResult result;
   if (!Ready()) return result;
   result.ready = true;
@@ -446,7 +450,12 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
   found.reserve(lists[order[0]]->size());
   std::vector<std::uint32_t> row(terms.size());
   std::vector<std::size_t> cursor(terms.size(), 0);
+  std::size_t looked = 0;
   for (const Posting& lead : *lists[order[0]]) {
+    if (looked++ % (kPagesPerLook * 256) == 0 && past_deadline()) {
+      result.cut_short = true;
+      break;
+    }
     Candidate candidate{0, lead.document, kNowhere};
     bool all = true;
     for (std::size_t step = 0; step < order.size(); ++step) {
@@ -503,6 +512,10 @@ SearchResult SearchIndex::Search(std::string_view query, std::size_t limit) cons
     if (!phrases) {
       kept.emplace_back(i, 0);
       continue;
+    }
+    if (i % kPagesPerLook == 0 && past_deadline()) {
+      result.cut_short = true;
+      break;
     }
     const std::optional<std::string> body = BodyOf(found[i].document);
     if (!body) continue;

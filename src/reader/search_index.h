@@ -43,6 +43,9 @@ struct SearchResult {
   std::size_t total = 0;         // pages found, also those beyond the limit
   std::vector<SearchHit> hits;   // best first
   std::vector<std::string> marks;  // what to highlight in the pages
+  // The deadline passed before every page was looked at: the pages found
+  // so far are all there is.
+  bool cut_short = false;
 };
 
 // One page handed to the index: its name, its caption in the contents, and
@@ -95,7 +98,10 @@ class SearchIndex {
   bool WaitReady(std::chrono::milliseconds timeout) const;
   std::size_t DocumentCount() const;
 
-  SearchResult Search(std::string_view query, std::size_t limit) const;
+  // A search that is still looking at pages when deadline comes stops there
+  // and gives what it found (cut_short).
+  SearchResult Search(std::string_view query, std::size_t limit,
+                      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) const;
   // The keywords of every page, in alphabetical order (letter case aside);
   // empty until the index is ready.
   std::vector<KeywordEntry> Keywords() const;

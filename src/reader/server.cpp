@@ -62,14 +62,32 @@ struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
   bool idle_exit = true;  // guarded by strand
   std::atomic<std::size_t> connections{0};
   std::atomic<bool> stopped{false};
-  // Connections that have not shown the token or its cookie, oldest first.
-  // When every slot is taken the oldest of them makes room for a new one, so
-  // idle strangers can never keep the book's own pages out.
-  std::mutex strangers_mutex;
+  // Searches run here, so that no page waits behind one.
+  net::thread_pool searches{ReaderServer::kSearchThreads};
+  std::atomic<int> waiting_searches{0};
+  // The connections that may be closed to make room for a new one when
+  // every slot is taken, each list oldest first: those that have not shown
+  // the token or the cookie, then those that showed it and wait idle for
+  // their next request, then the event streams of open pages (a page opens
+  // its stream again at once). Idle strangers, or the book's own idle
+  // connections, can so never keep a new page load out.
+  enum class Standing { kStranger, kIdle, kLive, kBusy };
+  std::mutex standing_mutex;
   std::list<std::weak_ptr<Session>> strangers;
+  std::list<std::weak_ptr<Session>> idle;
+  std::list<std::weak_ptr<Session>> live_streams;
 
-  // Closes the oldest stranger; false when there is none.
-  bool EvictStranger();
+  std::list<std::weak_ptr<Session>>* ListOf(Standing standing) {
+    switch (standing) {
+      case Standing::kStranger: return &strangers;
+      case Standing::kIdle: return &idle;
+      case Standing::kLive: return &live_streams;
+      case Standing::kBusy: break;
+    }
+    return nullptr;
+  }
+  // Closes the connection that can best be spared; false when none can.
+  bool EvictOne();
 
   void Accept();
   void LiveOpened() {
@@ -129,41 +147,40 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<Core> core) : stream_(std::move(socket)), core_(std::move(core)) {}
   ~Session() {
-    Trust();
+    Stand(Core::Standing::kBusy);
     --core_->connections;
   }
 
-  void Start() {
-    {
-      std::lock_guard lock(core_->strangers_mutex);
-      core_->strangers.push_back(weak_from_this());
-      stranger_ = std::prev(core_->strangers.end());
-      listed_ = true;
-    }
-    ReadHeader();
-  }
+  void Start() { ReadHeader(); }
 
-  // Closes the connection from any thread, unless it has shown the token or
-  // the cookie by the time the close runs.
+  // Closes the connection from any thread, unless by the time the close
+  // runs it is no longer one that may be spared (it started a request).
   void Evict() {
     net::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->trusted_) self->Close();
+      if (!self->trusted_ || self->waiting_ || self->live_) self->Close();
     });
   }
 
  private:
   friend struct ReaderServer::Core;
 
-  // Takes the connection off the list of strangers: it showed the token or
-  // the cookie, or it is gone.
-  void Trust() {
-    std::lock_guard lock(core_->strangers_mutex);
-    if (!listed_) return;
-    core_->strangers.erase(stranger_);
+  // Puts the connection on the core's list for standing (taking it off the
+  // one it was on); kBusy lists it nowhere.
+  void Stand(Core::Standing standing) {
+    std::lock_guard lock(core_->standing_mutex);
+    if (listed_) core_->ListOf(standing_)->erase(place_);
     listed_ = false;
+    standing_ = standing;
+    if (auto* list = core_->ListOf(standing)) {
+      list->push_back(weak_from_this());
+      place_ = std::prev(list->end());
+      listed_ = true;
+    }
   }
 
   void ReadHeader() {
+    waiting_ = true;
+    Stand(trusted_ ? Core::Standing::kIdle : Core::Standing::kStranger);
     header_parser_.emplace();
     header_parser_->header_limit(ReaderServer::kHeaderLimit);
     // The body's size is judged by ReaderApp::Screen once the header is in,
@@ -175,6 +192,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnHeader(error_code ec) {
+    waiting_ = false;
     if (ec) {
       if (ec == http::error::header_limit) return Refuse(431, "Request header too large\n");
       if (ec != http::error::end_of_stream && ec != net::error::operation_aborted && ec != beast::error::timeout &&
@@ -187,10 +205,8 @@ class Session : public std::enable_shared_from_this<Session> {
     keep_alive_ = header_parser_->get().keep_alive();
     head_ = request_.method == "HEAD";
     if (auto refusal = core_->app->Screen(request_)) return Send(std::move(*refusal));
-    if (!trusted_) {
-      trusted_ = true;
-      Trust();
-    }
+    trusted_ = true;
+    Stand(Core::Standing::kBusy);
     if (header_parser_->is_done()) return Dispatch();
     body_parser_.emplace(std::move(*header_parser_));
     body_parser_->body_limit(ReaderApp::kMaxPostBody);
@@ -210,7 +226,29 @@ class Session : public std::enable_shared_from_this<Session> {
   void Dispatch() {
     HttpReply reply = core_->app->Handle(request_);
     if (reply.live) return StartLive();
+    if (reply.later) return RunLater(std::move(reply.later));
     Send(std::move(reply));
+  }
+
+  // Runs work on the search threads and sends its reply from here when it
+  // is done; with too many waiting already, the client is asked to come
+  // back shortly.
+  void RunLater(std::function<HttpReply()> work) {
+    if (core_->waiting_searches.fetch_add(1) >= ReaderServer::kMaxWaitingSearches) {
+      --core_->waiting_searches;
+      HttpReply busy;
+      busy.status = 503;
+      busy.Header("Content-Type", "text/plain; charset=utf-8");
+      busy.Header("Cache-Control", "no-store");
+      busy.Header("Retry-After", "1");
+      busy.OwnBody("Busy: too many searches at once\n");
+      return Send(std::move(busy));
+    }
+    net::post(core_->searches, [self = shared_from_this(), work = std::move(work)] {
+      auto reply = std::make_shared<HttpReply>(work());
+      --self->core_->waiting_searches;
+      net::post(self->stream_.get_executor(), [self, reply] { self->Send(std::move(*reply)); });
+    });
   }
 
   void Refuse(unsigned status, std::string text) {
@@ -311,6 +349,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The event stream of an open page: its end tells that the page is gone.
   void StartLive() {
     live_ = true;
+    Stand(Core::Standing::kLive);
     core_->LiveOpened();
     stream_.expires_never();
     auto header = std::make_shared<std::string>(
@@ -364,9 +403,11 @@ class Session : public std::enable_shared_from_this<Session> {
   bool live_ = false;
   bool closed_ = false;
   bool trusted_ = false;  // a request passed the token or cookie check
-  // The place on the core's list of strangers while listed_ (both guarded by
-  // its mutex).
-  std::list<std::weak_ptr<Session>>::iterator stranger_;
+  bool waiting_ = false;  // waiting for the header of the next request
+  // The list the connection is on and its place there while listed_ (all
+  // guarded by the core's standing_mutex).
+  Core::Standing standing_ = Core::Standing::kBusy;
+  std::list<std::weak_ptr<Session>>::iterator place_;
   bool listed_ = false;
   net::steady_timer timer_{stream_.get_executor()};
   std::array<char, 256> sink_{};
@@ -374,21 +415,25 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-bool ReaderServer::Core::EvictStranger() {
-  std::shared_ptr<Session> oldest;
+bool ReaderServer::Core::EvictOne() {
+  std::shared_ptr<Session> chosen;
   {
-    std::lock_guard lock(strangers_mutex);
-    // One that cannot be locked is being destroyed and takes itself off.
-    for (auto it = strangers.begin(); it != strangers.end(); ++it) {
-      oldest = it->lock();
-      if (!oldest) continue;
-      oldest->listed_ = false;
-      strangers.erase(it);
-      break;
+    std::lock_guard lock(standing_mutex);
+    for (auto* list : {&strangers, &idle, &live_streams}) {
+      // One that cannot be locked is being destroyed and takes itself off.
+      for (auto it = list->begin(); it != list->end() && !chosen; ++it) {
+        chosen = it->lock();
+        if (!chosen) continue;
+        chosen->listed_ = false;
+        chosen->standing_ = Standing::kBusy;
+        list->erase(it);
+        break;
+      }
+      if (chosen) break;
     }
   }
-  if (!oldest) return false;
-  oldest->Evict();
+  if (!chosen) return false;
+  chosen->Evict();
   return true;
 }
 
@@ -399,7 +444,7 @@ void ReaderServer::Core::Accept() {
     const std::size_t open = self->connections.load();
     if (ec) {
       if (ec == net::error::operation_aborted || !self->acceptor.is_open()) return;
-    } else if (open >= 2 * kMaxConnections || (open >= kMaxConnections && !self->EvictStranger())) {
+    } else if (open >= 2 * kMaxConnections || (open >= kMaxConnections && !self->EvictOne())) {
       error_code ignored;
       socket.close(ignored);
     } else {
@@ -476,11 +521,15 @@ void ReaderServer::Run(ReaderApp& app) {
   core_->ioc.run();
   core_->Stop();
   for (std::thread& thread : pool) thread.join();
+  core_->searches.stop();
+  core_->searches.join();
   error_code ignored;
   core_->acceptor.close(ignored);
 }
 
 void ReaderServer::Stop() { core_->Stop(); }
+
+int ReaderServer::WaitingSearches() const { return std::min(core_->waiting_searches.load(), kMaxWaitingSearches); }
 
 void ReaderServer::SetIdleExit(bool on) {
   net::post(core_->strand, [core = core_, on] {

@@ -32,6 +32,10 @@ class ReaderServer {
  public:
   static constexpr std::size_t kHeaderLimit = 16 * 1024;
   static constexpr std::size_t kMaxConnections = 128;
+  // Threads for searches, beside the pool that serves pages, and how many
+  // searches may wait for them before more are answered "busy".
+  static constexpr int kSearchThreads = 2;
+  static constexpr int kMaxWaitingSearches = 8;
 
   ReaderServer();
   ~ReaderServer();
@@ -48,6 +52,8 @@ class ReaderServer {
   void Stop();
   // Ends Run after a moment, so that the reply under way still goes out.
   void StopSoon();
+  // Searches taken up and not yet answered.
+  int WaitingSearches() const;
   // Whether the end of the last open page ends the server (the default).
   // Off while the window is a browser process the reader watches itself:
   // then the process's end is the window's, whatever its pages do.

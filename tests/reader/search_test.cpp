@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "book_builder.h"
@@ -114,6 +115,20 @@ TEST_F(SearchIndexTest, finds_pages_holding_every_term) {
   EXPECT_EQ(index_.Search("warp", 1).total, 3u);
   EXPECT_EQ(index_.Search("warp", 1).hits.size(), 1u);
   EXPECT_EQ(index_.Search("warp", 1).hits[0].page, Pages("warp").front());  // the best of all, not of some
+}
+
+TEST_F(SearchIndexTest, a_search_past_its_deadline_answers_with_what_it_found) {
+  const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  for (const char* query : {"warp", "\"the warp\""}) {
+    SCOPED_TRACE(query);
+    const SearchResult late = index_.Search(query, 10, past);
+    EXPECT_TRUE(late.ready);
+    EXPECT_TRUE(late.cut_short);
+    EXPECT_LT(late.total, 3u);
+    const SearchResult in_time = index_.Search(query, 10);
+    EXPECT_FALSE(in_time.cut_short);
+    EXPECT_GE(in_time.total, 1u);
+  }
 }
 
 TEST_F(SearchIndexTest, ranks_title_and_caption_words_first) {

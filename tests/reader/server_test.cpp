@@ -135,6 +135,8 @@ class ServedBook {
   }
 
   Book& TheBook() { return book_; }
+  unsigned Port() const { return port_; }
+  int WaitingSearches() const { return server_.WaitingSearches(); }
 
  private:
   Book book_;
@@ -279,6 +281,71 @@ TEST(reader_server, idle_connections_without_the_cookie_do_not_lock_readers_out)
     EXPECT_LT(took, std::chrono::seconds(1));
   }
   for (const int fd : idle) ::close(fd);
+}
+
+TEST(reader_server, idle_connections_of_the_book_itself_do_not_lock_a_new_page_out) {
+  bookloom::testing::TempDir dir;
+  const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
+  ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  // More connections than the server keeps, each of which showed the cookie
+  // and stays open, idle, for its next request.
+  std::vector<int> kept;
+  for (std::size_t i = 0; i < ReaderServer::kMaxConnections + 16; ++i) {
+    const int fd = served.Connect();
+    ASSERT_GE(fd, 0) << "connection " << i;
+    kept.push_back(fd);
+    const std::string request = "GET /book/index.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.Port()) +
+                                "\r\nCookie: bookloom_" + std::to_string(served.Port()) + "=" + kToken + "\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buffer[4096];
+    while (got.find("<p>hello</p>") == std::string::npos) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      ASSERT_GT(n, 0) << "connection " << i << " got no reply";
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  const RawReply reply = served.Fetch("GET", "/book/index.htm");
+  EXPECT_EQ(reply.header.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(reply.body, "<p>hello</p>");
+  for (const int fd : kept) ::close(fd);
+}
+
+TEST(reader_server, a_page_is_never_queued_behind_searches) {
+  bookloom::testing::TempDir dir;
+  const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
+  // The index is never built, so that every search waits for it a while.
+  ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+  constexpr int kSearches = ReaderServer::kMaxWaitingSearches + 4;
+  std::atomic<int> answered{0};
+  std::vector<int> search_order(kSearches, 0);
+  std::vector<std::string> search_status(kSearches);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kSearches; ++i) {
+    clients.emplace_back([&, i] {
+      const RawReply reply = served.Fetch("GET", "/api/search?q=hello");
+      search_status[static_cast<std::size_t>(i)] = reply.header.substr(9, 3);
+      search_order[static_cast<std::size_t>(i)] = ++answered;
+    });
+  }
+  // Every search has been taken up before the page is asked for.
+  while (served.WaitingSearches() < ReaderServer::kMaxWaitingSearches) std::this_thread::yield();
+  const RawReply page = served.Fetch("GET", "/book/index.htm");
+  const int page_order = ++answered;
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(page.body, "<p>hello</p>");
+  int busy = 0;
+  for (int i = 0; i < kSearches; ++i) {
+    const std::string& status = search_status[static_cast<std::size_t>(i)];
+    if (status == "503") {
+      ++busy;
+    } else {
+      EXPECT_EQ(status, "200");
+      EXPECT_GT(search_order[static_cast<std::size_t>(i)], page_order) << "a search answered before the page";
+    }
+  }
+  // Those beyond the searches that may wait are told to come back.
+  EXPECT_EQ(busy, kSearches - ReaderServer::kMaxWaitingSearches);
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ export async function search(query) {
   let result;
   for (;;) {
     const response = await fetch(`/api/search?q=${encodeURIComponent(query)}`);
-    result = await response.json();
+    // 503: the reader is busy with other searches; asked again shortly.
+    result = response.status === 503 ? { ready: false } : await response.json();
     if (run !== searchRun) return; // a newer search took over
     if (result.ready) break;
     // The index is still being built.
@@ -80,6 +81,8 @@ export async function search(query) {
   }
   list.replaceChildren();
   status.textContent = result.total ? t('Pages found: %d', result.total) : t('No pages found');
+  // The search stopped at its time limit: more pages may hold the words.
+  if (result.partial) status.textContent += ' ' + t('(the search stopped early; a narrower search finds more)');
   for (const hit of result.hits) {
     const link = element('a', { href: hit.url, 'data-page': hit.page, text: hit.caption });
     link.addEventListener('click', (event) => {
