@@ -9,6 +9,8 @@ packages=(
   # EPUB export: pages read by libxml2, the container by minizip, pictures by
   # libpng; epubcheck (on Java) checks the books in the tests.
   libxml2-dev libminizip-dev libpng-dev epubcheck default-jre-headless
+  # Import of compiled help files; chmcmd (fp-utils) and pandoc make the test books.
+  libchm-dev fp-utils pandoc
   # Real manuals the EPUB export is checked on.
   python3.11-doc postgresql-doc-15 git-doc
   googletest libgtest-dev libbenchmark-dev

@@ -169,6 +169,14 @@ std::vector<CommandEntry> MakeTable() {
        {},
        {"bookloom completion bash > bookloom.bash  # then: source bookloom.bash",
         "bookloom completion fish > bookloom.fish  # or into ~/.config/fish/completions/"}},
+      {"import", "BOOK.epub|BOOK.chm -o FOLDER [--project PROJECT.ebj]",
+       "unpack an EPUB or a compiled help file into a folder and a project",
+       "The pages and pictures are written under FOLDER (new or empty) with their paths; the contents come "
+       "from the book's navigation (EPUB 3), its NCX (EPUB 2) or its .hhc contents (help files), whose .hhk "
+       "index becomes the keywords of the pages. Names an eBook cannot hold are renamed, with the links to "
+       "them. Books with DRM are refused.",
+       {{"-o", "FOLDER", "the folder to unpack the book into: new or empty (required)"},
+        {"--project", "PROJECT.ebj", "also save the project of the book (default: not saved)"}}},
       {"help", "[COMMAND]", "show the help of a command, or of the tool", "",
        {{"--man", "", "print the manual page bookloom(1) in roff instead"},
         {"--reader-man", "", "print the manual page bookloom-reader(1) of an eBook's own options instead"}},
