@@ -176,7 +176,9 @@ std::vector<CommandEntry> MakeTable() {
        "index becomes the keywords of the pages. Names an eBook cannot hold are renamed, with the links to "
        "them. Books with DRM are refused.",
        {{"-o", "FOLDER", "the folder to unpack the book into: new or empty (required)"},
-        {"--project", "PROJECT.ebj", "also save the project of the book (default: not saved)"}}},
+        {"--project", "PROJECT.ebj", "also save the project of the book (default: not saved)"}},
+       {"bookloom import weaver.epub -o weaver-pages --project weaver-pages.ebj  # an EPUB back as pages",
+        "bookloom compile weaver-pages.ebj -o weaver-again  # then compiled as any project"}},
       {"help", "[COMMAND]", "show the help of a command, or of the tool", "",
        {{"--man", "", "print the manual page bookloom(1) in roff instead"},
         {"--reader-man", "", "print the manual page bookloom-reader(1) of an eBook's own options instead"}},
