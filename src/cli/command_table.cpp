@@ -26,6 +26,11 @@ const OptionEntry kFilter{"--filter", "MASKS",
 const OptionEntry kHome{"--home", "PAGE",
                        "the home page, a path in the source folder (default: index.htm, index.html, "
                        "default.htm or default.html, else the first page of the contents)"};
+const OptionEntry kExclude{"--exclude", "PATTERN",
+                          "leave out the files and folders PATTERN matches, again for each; matched against the "
+                          "path relative to the folder with '/' between folders, '*' within a name, '**' across "
+                          "folders; a pattern without '/' matches a name at any depth, one ending in '/' only "
+                          "folders (kept in the project; names beginning with '.' are always left out)"};
 const OptionEntry kTarget{"--target", "linux|windows",
                           "the system the eBook runs on; a Windows OUT without extension takes \".exe\" "
                           "(default: linux, this machine)"};
@@ -80,7 +85,7 @@ std::vector<CommandEntry> MakeTable() {
        "that build makes; its eBook is named after the book, beside SOURCE_DIR.",
        {{"-o", "PROJECT.ebj", "the project file to write (required)", "--output"},
         {"--force", "", "replace PROJECT.ebj when it exists (default: refuse)"}, kAboutDir, kTitle, kCaption,
-        kFilter, kHome, kStrict},
+        kFilter, kHome, kExclude, kStrict},
        {"bookloom project new examples/sample-book -o book.ebj  # a project of the sample book",
         "bookloom project new examples/sample-book -o handbook.ebj --title \"The Weaver's Handbook\" --caption "
         "filename  # with a title, pages captioned by file name"}},
@@ -132,6 +137,7 @@ std::vector<CommandEntry> MakeTable() {
         kCaption,
         kFilter,
         kHome,
+        kExclude,
         {"--contents", "OUTLINE.md", "take the contents from an outline instead of the folders"},
         kCompression,
         kSkin,

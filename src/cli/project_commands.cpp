@@ -25,6 +25,7 @@
 #include "core/shell/folder_project.h"
 #include "core/shell/project_file.h"
 #include "core/shell/settings_keys.h"
+#include "core/sources/folder_rules.h"
 #include "core/shell/tool_choices.h"
 
 namespace bookloom::cli {
@@ -87,6 +88,11 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
     if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("--title must be one line");
     folder.title = Utf8ToRecord(*given);
   }
+  for (const std::string& pattern : options.GetAll("--exclude")) {
+    if (const std::string problem = PatternProblem(pattern); !problem.empty())
+      throw UsageError("--exclude " + pattern + ": " + problem);
+    folder.exclude.push_back(pattern);
+  }
   folder.source_folder = FolderText(source_dir);
   std::error_code ec;
   if (std::filesystem::exists(source_dir, ec) && !std::filesystem::is_directory(source_dir, ec))
@@ -108,9 +114,14 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
   for (const std::string& path : report.unreadable_folders)
     io.Warn({"unreadable-folder", path, "the folder cannot be read; its files are left out"},
             "cannot read folder " + path + "; its files are left out");
-  for (const std::string& path : report.left_out_files) {
-    const std::string reason = "a name with a line break or a backslash cannot be stored";
-    io.Warn({"left-out", path, reason}, "left out " + Printable(path) + ": " + reason);
+  for (const LeftOutFile& file : report.left_out_files) {
+    std::string reason;
+    switch (file.reason) {
+      case LeftOutReason::kUnstorableName: reason = "a name with a line break or a backslash cannot be stored"; break;
+      case LeftOutReason::kNoExtension: reason = "a file name without an extension is not listed"; break;
+      case LeftOutReason::kLinkOutside: reason = "a symbolic link that leads outside its folder is not followed"; break;
+    }
+    io.Warn({"left-out", file.path, reason}, "left out " + Printable(file.path) + ": " + reason);
   }
 }
 

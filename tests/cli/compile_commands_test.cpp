@@ -334,6 +334,52 @@ TEST_F(CompileCommandTest, names_with_a_backslash_are_left_out_with_a_warning_an
   EXPECT_EQ(ebook.SettingsText("tree.dat"), "0\r\nStart\r\n4\r\nindex.htm\r\n");
 }
 
+// A Debian manual links its scripts out of the folder; --exclude keeps
+// sources and backups out; both reach the contents as well as the list.
+TEST_F(CompileCommandTest, links_out_of_the_folder_are_not_followed_and_excluded_paths_stay_out) {
+  TempDir outside;
+  outside.Write("jquery/jquery.js", "secret script");
+  outside.Write("private.htm", "<title>Private</title>");
+  TempDir book;
+  book.Write("index.htm", "<title>Start</title>");
+  book.Write("_sources/index.txt", "source text");
+  book.Write("page.htm~", "backup");
+  book.Write("inside/one.htm", "<title>One</title>");
+  fs::create_directory_symlink(outside.Path() + "jquery", book.Path() + "_static");
+  fs::create_symlink(outside.Path() + "private.htm", book.Path() + "private.htm");
+  fs::create_symlink("inside/one.htm", book.Path() + "alias.htm");
+
+  const std::string out = out_.Path() + "book";
+  const std::string project = out_.Path() + "book.ebj";
+  const CliRun run = Cli({"build", book.Path(), "-o", out, "--exclude", "_sources/", "--exclude", "*~",
+                          "--save-project", project});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string name : {"_static", "private.htm"})
+    EXPECT_NE(run.err.find("warning: left out " + book.Path() + name +
+                           ": a symbolic link that leads outside its folder is not followed\n"),
+              std::string::npos)
+        << run.err;
+  Ebook ebook(out);
+  std::vector<std::string> names(ebook.names.begin() + 1, ebook.names.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"alias.htm", "index.htm", "inside\\one.htm"}));
+  EXPECT_EQ(ebook.SettingsText("tree.dat").find("Private"), std::string::npos);
+
+  // The patterns are kept in the project, and a new project takes them too.
+  Project saved;
+  OpenProject(saved, project, tool_.Path());
+  EXPECT_EQ(saved.settings.Exclude, "_sources/;*~");
+  const std::string second = out_.Path() + "second.ebj";
+  ASSERT_EQ(Cli({"project", "new", book.Path(), "-o", second, "--exclude", "inside/**"}).status, 0);
+  Project made;
+  OpenProject(made, second, tool_.Path());
+  EXPECT_EQ(made.settings.Exclude, "inside/**");
+  EXPECT_EQ(made.source_files.size(), 4u);  // alias.htm, index.htm, page.htm~, _sources\index.txt
+
+  const CliRun bad = Cli({"build", book.Path(), "-o", out, "--exclude", "a;b"});
+  EXPECT_EQ(bad.status, 2) << bad.err;
+}
+
 TEST_F(CompileCommandTest, a_folder_without_pages_is_refused_by_build_and_warned_of_by_compile) {
   TempDir empty;
   TempDir pictures;

@@ -142,7 +142,7 @@ class MainFormTest : public QObject {
     StudioFixture f;
     TMainForm& form = f.form();
     const QString book = f.MakeBook();
-    WriteFile(book, "README", "no dot: not listed");
+    WriteFile(book, "README", "no dot: not listed, and named");
     Scan(form, book);
     QTreeWidget* list = Find<QTreeWidget>(form, "ListView1");
     QCOMPARE(list->topLevelItemCount(), 4);
@@ -160,7 +160,11 @@ class MainFormTest : public QObject {
     QVERIFY(form.IsModified());
     // The folder chooser is titled with its interface text.
     QCOMPARE(FileDialogs::TakeCaptions(), QStringList({"Select a Directory"}));
-    QVERIFY(MessageBox::TakeLog().isEmpty());
+    // The file without an extension is named, so that broken links to it are explained.
+    const auto named = MessageBox::TakeLog();
+    QCOMPARE(named.size(), 1);
+    QVERIFY2(named[0].text.contains("README (a file name without an extension is not listed)"),
+             qPrintable(named[0].text));
 
     // A name the book cannot keep is left out, and the author is told.
     WriteFile(book, "odd\\name.htm", "x");
@@ -171,6 +175,17 @@ class MainFormTest : public QObject {
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].icon, QMessageBox::Warning);
     QVERIFY2(log[0].text.contains("odd\\name.htm"), qPrintable(log[0].text));
+
+    // Patterns typed on the page leave files out of the list at once and are kept in the project.
+    QLineEdit* exclude = Find<QLineEdit>(form, "Edit_Exclude");
+    exclude->setText(" chapter/ ;*.jpg");
+    QMetaObject::invokeMethod(exclude, "editingFinished");
+    QTRY_VERIFY_WITH_TIMEOUT(!form.folder_page->Scanning(), 10000);
+    MessageBox::TakeLog();
+    QCOMPARE(form.project().settings.Exclude, std::string("chapter/;*.jpg"));
+    QCOMPARE(exclude->text(), QString("chapter/;*.jpg"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), QString("index.htm"));
   }
 
   void a_scan_stopped_half_way_keeps_what_it_found() {

@@ -208,7 +208,11 @@ bool BuildFromFolder(ContentsTree& tree, const std::string& dir, ContentsNode* p
   FolderSnapshot own;
   BuildOptions with_folders = options;
   if (options.folders == nullptr) {
-    own.Take(dir);
+    // Patterns and links are judged against the source folder when dir lies
+    // inside it (a folder dragged from the source tree), else against dir.
+    const std::string& source = options.source_folder;
+    const bool below_source = !source.empty() && dir.size() >= source.size() && dir.compare(0, source.size(), source) == 0;
+    own.Take(dir, {}, {}, FolderRules{below_source ? source : dir, options.exclude});
     with_folders.folders = &own;
   }
   // The titles are read while the tree is built: reading them is waiting on

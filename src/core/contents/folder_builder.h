@@ -4,6 +4,7 @@
 // or with its file name.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/contents/contents_tree.h"
 #include "core/sources/folder_snapshot.h"
@@ -24,8 +25,13 @@ struct BuildOptions {
   // The source folder path; page links are relative to it.
   std::string source_folder;
   // Folders already read (a snapshot of the folder built from or of one
-  // above it); nullptr: the builder reads the folder on all cores itself.
+  // above it, taken with the same exclusion patterns); nullptr: the builder
+  // reads the folder on all cores itself.
   const FolderSnapshot* folders = nullptr;
+  // Exclusion patterns (PathPatternMatch), relative to the source folder.
+  // Names beginning with "." and symbolic links leading outside the source
+  // folder are always left out.
+  std::vector<std::string> exclude;
 };
 
 // Whether a file named name becomes a page under filter: the filter text

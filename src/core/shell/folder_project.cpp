@@ -27,12 +27,16 @@ void ScanInto(const std::string& folder, std::string_view missing_message, const
               ScanTarget target, FolderProjectReport* report, const FolderSnapshot* snapshot = nullptr) {
   SourceScanner scanner;
   scanner.OnProgress = options.on_progress;
+  scanner.SetExclude(options.exclude);
   SourceScanResult result = scanner.Run(folder, options.cancel, snapshot);
   if (!result.folder_path) Raise(missing_message, folder);
   if (report) {
     report->unreadable_folders.insert(report->unreadable_folders.end(), result.unreadable_folders.begin(),
                                       result.unreadable_folders.end());
-    for (const std::string& name : result.left_out) report->left_out_files.push_back(*result.folder_path + name);
+    for (LeftOutFile& file : result.left_out) {
+      file.path.insert(0, *result.folder_path);
+      report->left_out_files.push_back(std::move(file));
+    }
   }
   target.rows = std::move(result.rows);
   target.folder_path = *result.folder_path;
@@ -49,14 +53,17 @@ void NewProjectFromFolder(Project& project, const FolderProjectOptions& options,
   // The source folder is read once, for its file list and its contents.
   FolderSnapshot source;
   const std::atomic<bool>* cancel = options.cancel;
-  source.Take(options.source_folder, [cancel] { return cancel && cancel->load(std::memory_order_relaxed); },
-              options.on_progress);
+  source.Take(
+      options.source_folder, [cancel] { return cancel && cancel->load(std::memory_order_relaxed); },
+      options.on_progress, FolderRules{options.source_folder, options.exclude});
+  s.Exclude = JoinPatterns(options.exclude);
   // The contents are built from the folders while the lists are made; both
   // only read the snapshot. Should a scan fail, the future still waits for
   // the builder before the error leaves.
   BuildOptions build = options.build;
   build.source_folder = WithTrailingBackslash(options.source_folder);
   build.folders = &source;
+  build.exclude = options.exclude;
   std::future<void> contents = std::async(std::launch::async, [&project, &options, &build] {
     CreateWithFolders(project.contents, options.source_folder, build);
   });

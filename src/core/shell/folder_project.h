@@ -11,6 +11,7 @@
 
 #include "core/contents/folder_builder.h"
 #include "core/shell/project.h"
+#include "core/sources/source_scan.h"
 
 namespace bookloom {
 
@@ -31,6 +32,9 @@ struct FolderProjectOptions {
   // The home page, a path in the source folder ("\" or "/" between
   // folders); none takes StartPage.
   std::optional<std::string> home;
+  // Exclusion patterns (PathPatternMatch) of both folders, kept in the
+  // project as Exclude.
+  std::vector<std::string> exclude;
   // Raised with each directory being scanned, on the caller's thread.
   std::function<void(const std::string& directory)> on_progress;
   // Set by another thread to end the scans early (the rows found so far stay).
@@ -41,9 +45,10 @@ struct FolderProjectOptions {
 struct FolderProjectReport {
   // Folders that could not be read: their files are missing from the lists.
   std::vector<std::string> unreadable_folders;
-  // Files whose names the lists cannot keep (a line break or a backslash),
-  // as native paths below their folder.
-  std::vector<std::string> left_out_files;
+  // Files the lists leave out with a word (names they cannot keep, names
+  // without an extension, symbolic links out of the folder), as full native
+  // paths.
+  std::vector<LeftOutFile> left_out_files;
 };
 
 // Makes project a new project of options.source_folder, as every front end

@@ -169,6 +169,10 @@ struct TProjectSettings {
   // language folder; empty for none (the studio then gives the reader its
   // interface language, the command line English).
   std::string Language;
+  // ---- further key of [Files] ----
+  // Exclusion patterns of both folders' scans, joined by ";" (see
+  // PathPatternMatch): paths that stay out of the lists and the contents.
+  std::string Exclude;
 
   bool operator==(const TProjectSettings&) const = default;
 };

@@ -17,6 +17,7 @@
 #include "core/shell/folder_project.h"
 #include "core/shell/settings_text.h"
 #include "core/sources/file_helpers.h"
+#include "core/sources/folder_rules.h"
 #include "core/sources/source_scan.h"
 
 namespace bookloom {
@@ -166,6 +167,7 @@ std::vector<SettingKey> MakeKeys() {
   AddToolbarLabels(keys, std::make_index_sequence<kToolbarButtonCount>());
   keys.push_back(Text<&S::FilePath>("FilePath", kFiles, "Folders", SettingKind::kFolder, "", "Edit_sFolder"));
   keys.push_back(Text<&S::AboutPath>("AboutPath", kFiles, "Folders", SettingKind::kFolder, "", "Edit_About"));
+  keys.push_back(Kept(Text<&S::Exclude>("Exclude", kFiles, "Folders", SettingKind::kExclude, "", "Edit_Exclude")));
   keys.push_back(Text<&S::FilesCount>("FilesCount", kFiles, "", kTotal, "0", "Label8"));
   keys.push_back(Text<&S::FilesSize>("FilesSize", kFiles, "", kTotal, "0", "Label9"));
   keys.push_back(Text<&S::AboutCount>("AboutCount", kFiles, "", kTotal, "0", "Label5"));
@@ -212,6 +214,7 @@ void Rescan(Project& project, std::string_view key, std::string_view value) {
   std::string folder = AbsolutePath(std::string(value));
   while (folder.size() > 1 && folder.back() == kNativeSeparator) folder.pop_back();
   SourceScanner scanner;
+  scanner.SetExclude(SplitPatterns(s.Exclude));
   SourceScanResult result = scanner.Run(folder);
   if (!result.folder_path) Raise(source ? kSourceFolderMissing : kAboutFolderMissing, folder);
   (source ? project.source_files : project.about_files) = std::move(result.rows);
@@ -501,6 +504,16 @@ void SetSetting(Project& project, std::string_view name, std::string_view value,
       return;
     }
     case SettingKind::kFolder: Rescan(project, k, value); return;
+    case SettingKind::kExclude: {
+      const std::vector<std::string> patterns = SplitPatterns(value);
+      for (const std::string& p : patterns)
+        if (const std::string problem = PatternProblem(p); !problem.empty()) Refuse(k, p + ": " + problem);
+      s.Exclude = JoinPatterns(patterns);
+      // The lists follow the patterns at once.
+      if (!s.FilePath.empty() && DirectoryExists(s.FilePath)) Rescan(project, "FilePath", s.FilePath);
+      if (!s.AboutPath.empty() && DirectoryExists(s.AboutPath)) Rescan(project, "AboutPath", s.AboutPath);
+      return;
+    }
     case SettingKind::kTotal: return;  // FindSettingKey finds only settable keys
   }
 }

@@ -28,6 +28,7 @@ enum class SettingKind {
   kFlag,     // 0 or 1
   kFlags,    // a flag string of length flag_count; single positions as KEY[N]
   kFolder,   // a folder, scanned again when set
+  kExclude,  // exclusion patterns joined by ";"; the folders are scanned again when set
   kTotal,    // a file count or size the scan writes; not settable
 };
 

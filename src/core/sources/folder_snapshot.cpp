@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -23,35 +24,60 @@ std::string FolderKey(std::string dir) {
   return dir;
 }
 
-// The names of dir, "." and ".." included, in listing order.
-bool ReadNames(const std::string& dir, std::vector<std::string>& names) {
+// The names of dir, "." and ".." included, in listing order, and those of
+// them that are (or may be, when the listing does not say) symbolic links.
+bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::set<std::string>& links) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
-  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  while (const dirent* e = ::readdir(d)) {
+    names.emplace_back(e->d_name);
+#ifdef DT_LNK
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) links.insert(e->d_name);
+#endif
+  }
   ::closedir(d);
   SortFolderNames(names);
   return true;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
+
+// The path of full below base with "/" between folders; full itself when it
+// does not lie below base.
+std::string BelowBase(const std::string& full, const std::string& base) {
+  std::string below = full.size() > base.size() && full.compare(0, base.size(), base) == 0 ? full.substr(base.size()) : full;
+  for (char& c : below)
+    if (c == '\\') c = '/';
+  return below;
+}
+
 }  // namespace
 
 void FolderSnapshot::Take(const std::string& root, const std::function<bool()>& stopped,
-                          const std::function<void(const std::string& folder)>& on_folder) {
+                          const std::function<void(const std::string& folder)>& on_folder,
+                          const FolderRules& rules) {
   const auto Cancelled = [&] { return stopped && stopped(); };
   const unsigned threads = UsableCores();
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   FolderId root_id;
   if (!FolderIdOf(root, root_id)) return;
   seen.insert({root_id.device, root_id.inode});
+  const std::string base = WithTrailingSeparator(rules.base.empty() ? root : rules.base);
+  // Links are followed only to what lies inside the base folder itself.
+  const std::string base_canonical = CanonicalPath(base);
 
   // Level by level: the names of every folder of a level at once, then their
   // entries examined in runs spread over the cores.
   std::vector<std::string> level{FolderKey(root)};
   while (!level.empty() && !Cancelled()) {
     std::vector<std::vector<std::string>> names(level.size());
+    std::vector<std::set<std::string>> links(level.size());
     std::vector<char> readable(level.size(), 0);
     ParallelFor(level.size(), threads, [&](std::size_t i) {
-      if (!Cancelled()) readable[i] = ReadNames(level[i], names[i]) ? 1 : 0;
+      if (!Cancelled()) readable[i] = ReadNames(level[i], names[i], links[i]) ? 1 : 0;
     });
 
     struct Run {
@@ -70,7 +96,21 @@ void FolderSnapshot::Take(const std::string& root, const std::function<bool()>& 
       const std::string prefix = WithTrailingSeparator(level[run.folder]);
       for (std::size_t k = run.first; k < run.last && !Cancelled(); ++k) {
         const std::string& name = names[run.folder][k];
-        found[run.folder][k] = ExamineEntry(AT_FDCWD, prefix + name, name, examined[run.folder][k]) ? 1 : 0;
+        const bool dots = name == "." || name == "..";
+        if (!dots && name.front() == '.') continue;
+        const std::string full = prefix + name;
+        SearchRec& rec = examined[run.folder][k];
+        if (!ExamineEntry(AT_FDCWD, full, name, rec)) continue;
+        if (!dots && !rules.exclude.empty() && Excluded(rules.exclude, BelowBase(full, base), rec.IsDirectory()))
+          continue;
+        // A link out of the folder is left out and named; one that stays
+        // inside is kept.
+        if (!dots && links[run.folder].count(name) != 0 && IsSymbolicLink(full) &&
+            !CanonicalInside(CanonicalPath(full), base_canonical)) {
+          found[run.folder][k] = 2;
+          continue;
+        }
+        found[run.folder][k] = 1;
       }
     });
     if (Cancelled()) break;
@@ -81,7 +121,8 @@ void FolderSnapshot::Take(const std::string& root, const std::function<bool()>& 
       listing.readable = readable[i] != 0;
       const std::string prefix = WithTrailingSeparator(level[i]);
       for (std::size_t k = 0; k < examined[i].size(); ++k) {
-        if (!found[i][k]) continue;
+        if (found[i][k] == 2) links_out_.push_back(prefix + names[i][k]);
+        if (found[i][k] != 1) continue;
         SearchRec& rec = examined[i][k];
         if (rec.IsDirectory() && rec.name.front() != '.' && seen.insert({rec.device, rec.inode}).second)
           next.push_back(prefix + rec.name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sources/directory_reader.h"
+#include "core/sources/folder_rules.h"
 
 namespace bookloom {
 
@@ -26,9 +27,17 @@ class FolderSnapshot {
   // name does not begin with "."; a folder reached again under another path
   // is read only under the first. stopped, asked between steps, ends the
   // reading early and leaves the folders not yet read out; on_folder is told,
-  // on the calling thread, of a folder read at each depth.
+  // on the calling thread, of a folder read at each depth. The listings
+  // leave out what rules keep out of a book: entries whose names begin with
+  // "." (but "." and ".."), entries an exclusion pattern matches (a folder
+  // with everything below it), and symbolic links whose targets lie outside
+  // the rules' base folder (root when it has none), which LinksOut names.
   void Take(const std::string& root, const std::function<bool()>& stopped = {},
-            const std::function<void(const std::string& folder)>& on_folder = {});
+            const std::function<void(const std::string& folder)>& on_folder = {}, const FolderRules& rules = {});
+
+  // The symbolic links left out because they lead outside the folder, as
+  // full paths, in listing order folder by folder.
+  const std::vector<std::string>& LinksOut() const { return links_out_; }
 
   // The listing of dir (trailing separators ignored); nullptr when the
   // snapshot holds no such folder, which is then read from disk.
@@ -39,6 +48,7 @@ class FolderSnapshot {
 
  private:
   std::map<std::string, Listing> folders_;
+  std::vector<std::string> links_out_;
 };
 
 }  // namespace bookloom

@@ -16,7 +16,9 @@ std::string ScanTotals::SizeText() const { return bookloom::SizeText(byte_total)
 SourceScanner::SourceScanner() {
   finder_.SetFileAttr(kFaAnyFile);
   finder_.SetSubFolders(true);
-  finder_.SetFilename("*.*");
+  // Every name is looked at, so that files without an extension, which the
+  // list's filter "*.*" passes over, can be named.
+  finder_.SetFilename("*");
   finder_.SetFuzzySearch(true);
   finder_.SetIgnoreCase(true);
 }
@@ -39,9 +41,12 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   };
   FolderSnapshot own;
   if (snapshot == nullptr) {
-    own.Take(folder, stopped, [this](const std::string& directory) {
-      if (OnProgress) OnProgress(directory);
-    });
+    own.Take(
+        folder, stopped,
+        [this](const std::string& directory) {
+          if (OnProgress) OnProgress(directory);
+        },
+        FolderRules{folder, exclude_});
     snapshot = &own;
   }
 
@@ -56,7 +61,7 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     // A Stop() between the snapshot and the finder's start.
     if (stop_.load(std::memory_order_relaxed)) stop = true;
     // Looked up following links: the archive bit marks a regular file.
-    if ((rec.attr & kFaArchive) == 0) return;
+    if ((rec.attr & kFaArchive) == 0 || rec.name.front() == '.') return;
     FileEntry row{rec.name, RelativeDir(folder, directory)};
     // A row is one line of the stored list, so a line break cannot be kept;
     // a backslash in a name would split the stored path, which uses it as
@@ -64,7 +69,11 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     const std::string path = directory + rec.name;
     const std::string below = path.substr(std::min(path.size(), result.folder_path->size()));
     if (HasLineBreak(row.RelativePath()) || below.find('\\') != std::string::npos) {
-      result.left_out.push_back(below);
+      result.left_out.push_back({below, LeftOutReason::kUnstorableName});
+      return;
+    }
+    if (rec.name.find('.') == std::string::npos) {
+      result.left_out.push_back({below, LeftOutReason::kNoExtension});
       return;
     }
     sizes.push_back(rec.readable ? rec.size : -1);
@@ -83,6 +92,10 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   finder_.OnShowMessage = nullptr;
   finder_.OnUnreadableFolder = nullptr;
 
+  for (const std::string& link : snapshot->LinksOut()) {
+    if (link.size() > result.folder_path->size() && link.compare(0, result.folder_path->size(), *result.folder_path) == 0)
+      result.left_out.push_back({link.substr(result.folder_path->size()), LeftOutReason::kLinkOutside});
+  }
   for (std::size_t i = 0; i < found.size(); ++i) {
     result.rows.push_back(std::move(found[i]));
     ++totals.file_count;

@@ -25,6 +25,19 @@ struct ScanTotals {
   std::string SizeText() const;
 };
 
+// Why a file found by a scan is not one of the list's rows.
+enum class LeftOutReason {
+  kUnstorableName,  // its path holds a line break or a backslash
+  kNoExtension,     // its name has no dot, so the file filter "*.*" passes it over
+  kLinkOutside,     // a symbolic link that leads outside the folder
+};
+
+struct LeftOutFile {
+  std::string path;  // native, below the scanned folder
+  LeftOutReason reason;
+  bool operator==(const LeftOutFile&) const = default;
+};
+
 // What a scan leaves for the window to show.
 struct SourceScanResult {
   // The list's new rows, in the order found; always replaces the list.
@@ -40,18 +53,22 @@ struct SourceScanResult {
   // Folders below the scanned one that could not be read; their files are
   // missing from the rows.
   std::vector<std::string> unreadable_folders;
-  // Files left out because their names hold a line break or a backslash,
-  // which the stored lists and paths cannot keep; native paths below the
-  // folder.
-  std::vector<std::string> left_out;
+  // Files the author would expect in the list and that are left out, with
+  // the reason: names the stored lists and paths cannot keep (a line break
+  // or a backslash), names without an extension, and symbolic links that
+  // lead outside the folder (files and folders alike). Names beginning with
+  // "." and excluded paths are left out without a word.
+  std::vector<LeftOutFile> left_out;
 };
 
 // Scans a folder: every regular file found below it (at any depth, but not
-// inside folders whose names begin with ".") whose name contains a dot
-// becomes a row with its name and its directory relative to the folder. A
-// file whose relative path holds a line break or a backslash is left out and
-// named in left_out: the stored list keeps one row per line, and stored
-// paths use the backslash as separator.
+// inside folders whose names begin with ".") whose name contains a dot and
+// does not begin with one becomes a row with its name and its directory
+// relative to the folder. A file whose relative path holds a line break or a
+// backslash is left out and named in left_out: the stored list keeps one row
+// per line, and stored paths use the backslash as separator. Files without
+// an extension and symbolic links leading out of the folder are named there
+// too; paths the exclusion patterns match are left out silently.
 class SourceScanner {
  public:
   // Raised after each directory entry with the directory being searched, on
@@ -68,6 +85,10 @@ class SourceScanner {
   // own, so that they are read on all cores.
   SourceScanResult Run(std::string_view folder_text, const std::atomic<bool>* cancel = nullptr,
                        const FolderSnapshot* snapshot = nullptr);
+  // The exclusion patterns of the next scans (see PathPatternMatch), matched
+  // below the scanned folder. A snapshot handed to Run must have been taken
+  // with the same patterns.
+  void SetExclude(std::vector<std::string> patterns) { exclude_ = std::move(patterns); }
   // Ends a running scan at its next check; the rows found so far stay. Safe
   // to call from any thread while Run runs on another.
   void Stop() {
@@ -79,6 +100,7 @@ class SourceScanner {
 
  private:
   TFileFinder finder_;
+  std::vector<std::string> exclude_;
   std::atomic<bool> running_{false};
   // Stop() also during the snapshot, before the finder has started (its
   // start clears its own flag).

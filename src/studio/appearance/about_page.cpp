@@ -1,5 +1,7 @@
 #include "studio/appearance/about_page.h"
 
+#include "core/sources/folder_rules.h"
+
 #include <QButtonGroup>
 #include <QDir>
 #include <QGridLayout>
@@ -285,7 +287,7 @@ void AboutPage::btnScanAboutClick() {
   project().settings.AboutPath = WithTrailingSeparator(folder);
   cancel_ = StartFolderScan(
       this, folder, [this](const QString& directory) { form().LumStatusBar1->SetPanelText(0, directory); },
-      [this](SourceScanResult result) { FinishScan(std::move(result)); });
+      [this](SourceScanResult result) { FinishScan(std::move(result)); }, SplitPatterns(project().settings.Exclude));
 }
 
 void AboutPage::FinishScan(SourceScanResult result) {

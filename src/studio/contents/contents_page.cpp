@@ -1,5 +1,7 @@
 #include "studio/contents/contents_page.h"
 
+#include "core/sources/folder_rules.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -321,6 +323,7 @@ BuildOptions ContentsPage::CurrentBuildOptions() const {
   options.filter = ToRecord(ComboBox16->currentText());
   options.caption = ComboBox17->currentIndex() == 1 ? CaptionChoice::kReadFilename : CaptionChoice::kReadHtmlTitle;
   options.source_folder = project_.settings.FilePath;
+  options.exclude = SplitPatterns(project_.settings.Exclude);
   return options;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/platform/paths.h"
 #include "core/shell/project_file.h"
+#include "core/sources/folder_rules.h"
 #include "studio/shell/project_page.h"
 #include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
@@ -40,7 +41,8 @@ FolderPage::FolderPage(Project& project, QWidget* parent)
     : QWidget(parent), Edit_sFolder(new QLineEdit(this)), btnOpenFolder(new QToolButton(this)),
       btnScanFolder(new QPushButton(this)), ListView1(new QTreeWidget(this)), GroupBoxFiles(new QGroupBox(this)),
       LabelTotalFiles(new QLabel(GroupBoxFiles)), LabelTotalSizes(new QLabel(GroupBoxFiles)),
-      Label8(new QLabel("0", GroupBoxFiles)), Label9(new QLabel("0", GroupBoxFiles)), project_(project) {
+      Label8(new QLabel("0", GroupBoxFiles)), Label9(new QLabel("0", GroupBoxFiles)),
+      Edit_Exclude(new QLineEdit(this)), project_(project) {
   setAcceptDrops(true);
   auto* source_label = new QLabel(this);
   source_label->setObjectName("LabelSourceFolder");
@@ -89,14 +91,31 @@ FolderPage::FolderPage(Project& project, QWidget* parent)
   folder_row->addWidget(Edit_sFolder, 1);
   folder_row->addWidget(btnOpenFolder);
   folder_row->addWidget(btnScanFolder);
+  NameFromTable(Edit_Exclude, "Exclude");
+  BindUiText(Edit_Exclude, "accessibleName", "Leave out");
+  BindUiText(Edit_Exclude, "placeholderText",
+             "Patterns of files and folders to leave out, joined by \";\", e.g. _sources/;*.bak");
+  BindUiText(Edit_Exclude, "toolTip",
+             "Matched against the path below the folder: * within a name, ** across folders; a pattern without / "
+             "matches a name in any folder, one ending in / only folders. Names beginning with . are always left "
+             "out.");
+  auto* exclude_label = new QLabel(this);
+  exclude_label->setObjectName("LabelExclude");
+  BindUiText(exclude_label, "text", "Leave out:");
+  exclude_label->setBuddy(Edit_Exclude);
+  auto* exclude_row = new QHBoxLayout;
+  exclude_row->addWidget(exclude_label);
+  exclude_row->addWidget(Edit_Exclude, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(folder_row);
+  layout->addLayout(exclude_row);
   layout->addWidget(ListView1, 1);
   layout->addWidget(GroupBoxFiles);
 
   connect(btnOpenFolder, &QToolButton::clicked, this, [this] { Guarded(this, [this] { btnOpenFolderClick(); }); });
   connect(btnScanFolder, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btnScanFolderClick(); }); });
   connect(Edit_sFolder, &QLineEdit::textChanged, this, &FolderPage::folderTextChanged);
+  connect(Edit_Exclude, &QLineEdit::editingFinished, this, [this] { Guarded(this, [this] { ExcludeEdited(); }); });
   ApplyTexts(InterfaceTexts::English());
 }
 
@@ -120,7 +139,27 @@ void FolderPage::ShowProject() {
   Edit_sFolder->setText(FromRecord(s.FilePath));
   Label8->setText(FromRecord(s.FilesCount));
   Label9->setText(FromRecord(s.FilesSize));
+  Edit_Exclude->setText(FromRecord(s.Exclude));
   ShowRows();
+}
+
+void FolderPage::ExcludeEdited() {
+  const std::vector<std::string> patterns = SplitPatterns(ToRecord(Edit_Exclude->text()));
+  for (const std::string& p : patterns) {
+    if (const std::string problem = PatternProblem(p); !problem.empty()) {
+      MessageBox::Show(this, QMessageBox::Warning, FromUtf8(kApplicationCaption),
+                       UiMessage("The pattern %1 cannot be used: %2").arg(FromRecord(p), FromUtf8(problem)));
+      Edit_Exclude->setText(FromRecord(project_.settings.Exclude));
+      return;
+    }
+  }
+  const std::string joined = JoinPatterns(patterns);
+  Edit_Exclude->setText(FromRecord(joined));
+  if (joined == project_.settings.Exclude) return;
+  project_.settings.Exclude = joined;
+  emit projectChanged();
+  // The list follows the patterns at once.
+  if (!Scanning() && !Edit_sFolder->text().isEmpty()) btnScanFolderClick();
 }
 
 void FolderPage::ShowRows() {
@@ -167,7 +206,7 @@ void FolderPage::btnScanFolderClick() {
 
   cancel_ = StartFolderScan(
       this, folder, [this](const QString& directory) { emit statusText(directory); },
-      [this](SourceScanResult result) { FinishScan(std::move(result)); });
+      [this](SourceScanResult result) { FinishScan(std::move(result)); }, SplitPatterns(project_.settings.Exclude));
 }
 
 void FolderPage::FinishScan(SourceScanResult result) {
@@ -193,8 +232,19 @@ void FolderPage::FinishScan(SourceScanResult result) {
 void FolderPage::ReportMissing(const SourceScanResult& result) {
   // What the book will not hold is said once, after the scan.
   QStringList lines;
-  for (const std::string& path : result.left_out)
-    lines << UiMessage("%1 (its name holds a character a book cannot keep)").arg(FromRecord(path));
+  for (const LeftOutFile& file : result.left_out) {
+    switch (file.reason) {
+      case LeftOutReason::kUnstorableName:
+        lines << UiMessage("%1 (its name holds a character a book cannot keep)").arg(FromRecord(file.path));
+        break;
+      case LeftOutReason::kNoExtension:
+        lines << UiMessage("%1 (a file name without an extension is not listed)").arg(FromRecord(file.path));
+        break;
+      case LeftOutReason::kLinkOutside:
+        lines << UiMessage("%1 (a symbolic link that leads outside the folder)").arg(FromRecord(file.path));
+        break;
+    }
+  }
   for (const std::string& path : result.unreadable_folders) lines << UiMessage("%1 (the folder cannot be read)").arg(FromRecord(path));
   if (lines.isEmpty()) return;
   constexpr qsizetype kShown = 10;

@@ -33,6 +33,8 @@ class FolderPage : public QWidget {
   QLabel* LabelTotalSizes;
   QLabel* Label8;
   QLabel* Label9;
+  // The exclusion patterns, joined by ";"; a change scans the folder again.
+  QLineEdit* Edit_Exclude;
 
   // Shows the project's folder text, rows and totals (after a reset or an
   // open); the rows all unmarked.
@@ -66,6 +68,8 @@ class FolderPage : public QWidget {
 
  private:
   void ShowRows();
+  // Takes the patterns of Edit_Exclude into the project and scans again.
+  void ExcludeEdited();
   void FinishScan(SourceScanResult result);
   // Warns of the files the scan had to leave out.
   void ReportMissing(const SourceScanResult& result);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/sources/source_scan.h"
 
@@ -18,8 +19,10 @@ namespace bookloom::studio {
 // scan runs; done(result) once it has ended, complete, stopped or failed;
 // then an error the scan raised is shown by the standard error display.
 // Setting the returned flag stops the scan; nothing runs once page is gone.
+// exclude: the project's exclusion patterns (PathPatternMatch).
 std::shared_ptr<std::atomic<bool>> StartFolderScan(QWidget* page, std::string folder,
                                                    std::function<void(const QString& directory)> progress,
-                                                   std::function<void(SourceScanResult result)> done);
+                                                   std::function<void(SourceScanResult result)> done,
+                                                   std::vector<std::string> exclude = {});
 
 }  // namespace bookloom::studio

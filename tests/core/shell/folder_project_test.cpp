@@ -72,7 +72,8 @@ TEST(FolderProject, NamesTheListsCannotKeepAreReported) {
   book.Write("index.htm", "<title>Start</title>");
   book.Write("a\\b.htm", "<title>Split</title>");
   FolderProject folder(book.Path());
-  EXPECT_EQ(folder.report.left_out_files, std::vector<std::string>{book.Path() + "a\\b.htm"});
+  EXPECT_EQ(folder.report.left_out_files,
+            (std::vector<LeftOutFile>{{book.Path() + "a\\b.htm", LeftOutReason::kUnstorableName}}));
   EXPECT_EQ(folder.project.source_files.size(), 1u);
   EXPECT_EQ(folder.project.contents.Count(), 1u);
 }

@@ -37,7 +37,7 @@ TEST(WriteProjectSettings, StartingValuesWriteEveryKeyInOrder) {
       "[ToolbarLabel]", "back=Back", "forward=Forward", "Up=Up", "Down=Down", "stop=Stop", "refresh=Refresh",
       "home=Home", "font=Font", "contents=Contents", "search=Search", "bookmark=Bookmark",
       "fullscreen=Fullscreen", "scroll=Scroll", "print=Print", "about=About", "exit=Exit",
-      "[Files]", "FilePath=", "AboutPath=", "FilesCount=0", "FilesSize=0", "AboutCount=0", "AboutSize=0"});
+      "[Files]", "FilePath=", "AboutPath=", "Exclude=", "FilesCount=0", "FilesSize=0", "AboutCount=0", "AboutSize=0"});
   const std::string text = Written(TProjectSettings{});
   EXPECT_EQ(text, expected);
   ASSERT_GE(text.size(), 2u);

@@ -120,11 +120,44 @@ TEST_F(SourceScanTest, FilesWhosePathHoldsALineBreakOrABackslashAreLeftOutAndNam
   EXPECT_EQ(result.rows, expected);
   ASSERT_TRUE(result.totals.has_value());
   EXPECT_EQ(result.totals->file_count, 2);
-  std::vector<std::string> left_out = result.left_out;
+  std::vector<std::string> left_out;
+  for (const LeftOutFile& file : result.left_out)
+    if (file.reason == LeftOutReason::kUnstorableName) left_out.push_back(file.path);
   std::sort(left_out.begin(), left_out.end());
   const std::vector<std::string> named = {"back\\slash.htm", "carriage\rreturn/page.htm", "line\nbreak.htm",
                                           "odd\\folder/page.htm"};
   EXPECT_EQ(left_out, named);
+}
+
+// What the scan leaves out, and whether it says so: files without an
+// extension and links out of the folder are named, names beginning with "."
+// and excluded paths are not; links that stay inside keep working.
+TEST_F(SourceScanTest, LinksOutDotFilesNamesWithoutExtensionAndExcludedPaths) {
+  testing::TempDir outside;
+  outside.Write("secret.htm", "not the book's");
+  outside.Write("elsewhere/page.htm", "not the book's either");
+  namespace fs = std::filesystem;
+  fs::create_symlink(outside.Path() + "secret.htm", dir_.Path() + "secret.htm");
+  fs::create_directory_symlink(outside.Path() + "elsewhere", dir_.Path() + "javascript");
+  fs::create_symlink("../index.htm", dir_.MakeDir("inside") + "/again.htm");
+  fs::create_directory_symlink("images", dir_.Path() + "pictures");
+  dir_.Write(".htaccess.txt", "hidden file");
+  dir_.Write("_sources/index.txt", "sources");
+  dir_.Write("notes.d/draft.htm~", "backup");
+  dir_.Write("notes.d/kept.htm", "kept");
+  scanner_.SetExclude({"_sources/", "*~"});
+
+  const SourceScanResult result = scanner_.Run(FolderText());
+  const FileList expected = {{"index.htm", ""},
+                             {"pic.jpg", "images\\"},
+                             {"again.htm", "inside\\"},
+                             {"kept.htm", "notes.d\\"},
+                             {"pic.jpg", "pictures\\"}};
+  EXPECT_EQ(result.rows, expected);
+  const std::vector<LeftOutFile> named = {{"README", LeftOutReason::kNoExtension},
+                                          {"javascript", LeftOutReason::kLinkOutside},
+                                          {"secret.htm", LeftOutReason::kLinkOutside}};
+  EXPECT_EQ(result.left_out, named);
 }
 
 TEST_F(SourceScanTest, UnreadableFoldersAreNamedAndTheScanGoesOn) {
