@@ -151,7 +151,10 @@ std::vector<CommandEntry> MakeTable() {
        {"bookloom build examples/sample-book -o weaver  # a folder straight into the eBook weaver",
         "bookloom build examples/sample-book -o weaver --about-dir examples/sample-about --show-contents  # with "
         "an about dialog, contents shown",
-        "bookloom build examples/sample-book -o weaver --strict --json --quiet  # for CI: fails on any warning"}},
+        "bookloom build examples/sample-book -o weaver --exclude README --exclude '*.bak'  # leave out the "
+        "folder's note (a name without extension is warned of) and backups",
+        "bookloom build examples/sample-book -o weaver --exclude README --strict --json --quiet  # for CI: fails on "
+        "any warning"}},
       {"export", "PROJECT.ebj|SOURCE_DIR -o BOOK.epub [options]",
        "write a project or a folder as an EPUB 3 book for e-readers",
        "The pages become XHTML, the contents the book's navigation, the pages outside the contents "
