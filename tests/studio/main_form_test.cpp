@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include "core/export/epub_export.h"
+#include "core/shell/folder_project.h"
 #include "core/shell/settings_keys.h"
 #include "studio/shell/main_form.h"
 #include "studio/sources/folder_page.h"
@@ -276,6 +278,30 @@ class MainFormTest : public QObject {
     form.M_Save->trigger();
     QVERIFY(FileDialogs::TakeCaptions().isEmpty());
     QVERIFY(!form.IsModified());
+  }
+
+  void an_imported_book_is_a_new_unsaved_project() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    bookloom::Project book;
+    bookloom::FolderProjectOptions options;
+    options.source_folder = f.MakeBook().toStdString();
+    bookloom::NewProjectFromFolder(book, options, f.temp().toStdString(), nullptr);
+    bookloom::EpubExportOptions epub;
+    epub.output_path = (f.temp() + "book.epub").toStdString();
+    ExportEpub(book, epub);
+
+    FileDialogs::SetNextFileName(f.temp() + "book.epub");
+    FileDialogs::SetNextFileName(f.temp() + "pages");
+    form.M_Import->trigger();
+    const auto log = MessageBox::TakeLog();
+    QVERIFY2(log.isEmpty(), log.isEmpty() ? "" : qPrintable(log[0].text));
+    QCOMPARE(FileDialogs::TakeCaptions(), QStringList({"Import Book", "New or Empty Folder for the Book's Pages"}));
+    QCOMPARE(Find<QLineEdit>(form, "Edit_sFolder")->text(), f.temp() + "pages/");
+    QVERIFY(form.project().contents.Count() > 0);
+    QVERIFY(form.project().ProjectFileName.empty());
+    QVERIFY(form.IsModified());
+    QVERIFY(form.isWindowModified());
   }
 
   void an_error_inside_a_handler_is_shown_once() {

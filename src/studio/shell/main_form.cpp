@@ -13,6 +13,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "core/import/book_import.h"
 #include "core/appearance/toolbar_commands.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
@@ -45,6 +46,7 @@ namespace bookloom::studio {
 namespace {
 
 constexpr char kProjectFilter[] = "eBook Project (*.ebj)|*.ebj";
+constexpr char kImportFilter[] = "EPUB book or compiled help (*.epub, *.chm)|*.epub;*.chm";
 constexpr char kLanguageKey[] = "Language";
 // The file name of the language chosen last ("" for the built-in English);
 // it tells apart files that share a code page, and English from them.
@@ -201,6 +203,7 @@ void TMainForm::CreateMenus() {
   M_File->setObjectName("M_File");
   M_New = action(M_File, "M_New", QKeySequence::New, &TMainForm::M_CloseClick);
   M_Open = action(M_File, "M_Open", QKeySequence::Open, &TMainForm::M_OpenClick);
+  M_Import = action(M_File, "M_Import", QKeySequence(), &TMainForm::M_ImportClick);
   M_Recent = M_File->addMenu(QString());
   M_Recent->setObjectName("M_Recent");
   M_Save = action(M_File, "M_Save", QKeySequence::Save, &TMainForm::M_SaveClick);
@@ -360,6 +363,7 @@ void TMainForm::ApplyTexts() {
   M_File->setTitle(FromUtf8(m.file));
   M_New->setText(FromUtf8(m.new_project));
   M_Open->setText(FromUtf8(m.open));
+  M_Import->setText(UiText("&Import Book..."));
   M_Save->setText(FromUtf8(m.save));
   M_SaveAs->setText(FromUtf8(m.save_as));
   M_Close->setText(FromUtf8(m.close));
@@ -557,6 +561,37 @@ bool TMainForm::M_OpenClick() {
   return OpenWithoutAsking(path);
 }
 
+bool TMainForm::M_ImportClick() {
+  if (busy_ > 0 || !MaybeSave()) return false;
+  const QString book = FileDialogs::OpenFile(this, UiText("Import Book"), QString(), kImportFilter);
+  if (book.isEmpty()) return false;
+  const QString folder = FileDialogs::Folder(this, UiText("New or Empty Folder for the Book's Pages"), QString());
+  if (folder.isEmpty()) return false;
+  Project imported;
+  ImportReport report;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+      ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    report = ImportBook(ToRecord(QFileInfo(book).absoluteFilePath()), ToRecord(QFileInfo(folder).absoluteFilePath()),
+                        environment_.tool_folder, imported);
+  }
+  project_.settings = imported.settings;
+  project_.contents.Swap(imported.contents);
+  project_.source_files = imported.source_files;
+  project_.about_files = imported.about_files;
+  project_.pictures = imported.pictures;
+  project_.ProjectFileName.clear();
+  ShowPage(0);
+  ShowReplacedProject();
+  // Not saved yet: the title bar and the unsaved-changes question say so.
+  saved_ = Fingerprint{};
+  UpdateModified();
+  ReportStatus(UiText("Imported %1 files of %2").arg(report.files).arg(QDir::toNativeSeparators(book)));
+  return true;
+}
+
 bool TMainForm::OpenProjectFile(const QString& path) {
   if (busy_ > 0 || !MaybeSave()) return false;
   return OpenWithoutAsking(path);
@@ -692,7 +727,7 @@ void TMainForm::SetBusy(bool busy) {
   busy_ += busy ? 1 : -1;
   if (busy_ < 0) busy_ = 0;
   const bool idle = busy_ == 0;
-  for (QAction* a : {M_New, M_Open, M_Save, M_SaveAs, M_Close, btnNew, BtnOpen, btnSave}) a->setEnabled(idle);
+  for (QAction* a : {M_New, M_Open, M_Import, M_Save, M_SaveAs, M_Close, btnNew, BtnOpen, btnSave}) a->setEnabled(idle);
   M_Recent->setEnabled(idle && !M_Recent->isEmpty());
   if (idle && close_pending_) {
     close_pending_ = false;

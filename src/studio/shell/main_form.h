@@ -56,6 +56,7 @@ class TMainForm : public QMainWindow {
   QMenu* M_File;
   QAction* M_New;
   QAction* M_Open;
+  QAction* M_Import;
   QMenu* M_Recent;
   QAction* M_Save;
   QAction* M_SaveAs;
@@ -124,6 +125,9 @@ class TMainForm : public QMainWindow {
   // user cancelled.
   bool M_CloseClick();
   bool M_OpenClick();
+  // An EPUB or a compiled help file unpacked into a folder, shown as a new,
+  // unsaved project.
+  bool M_ImportClick();
   // Opens the project file at path (asking to save unsaved changes first).
   bool OpenProjectFile(const QString& path);
   bool M_SaveClick();
