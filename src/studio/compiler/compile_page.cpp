@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/appearance/theme.h"
+#include "core/shell/tool_choices.h"
 #include "core/compiler/compile_book.h"
 #include "core/compiler/runtime_resource.h"
 #include "core/contents/tree_snapshot.h"
@@ -239,7 +240,10 @@ void CompilePage::CompileBook() {
   options.runtime.image = std::move(runtime.Data());
   options.runtime.icon_offset = IconImageOffset(resource);
   if (ForWindows()) options.runtime.max_book_size = kWindowsMaxBookSize;
-  options.language_file = form().CurrentLanguageFile;
+  // The reader speaks the project's language, else the interface's.
+  const std::string& language = project().settings.Language;
+  options.language_file = language.empty() ? form().CurrentLanguageFile
+                                           : FindLanguageFile(form().environment().tool_folder, language);
   for (const ThemeListEntry& theme : ListThemes(form().environment().tool_folder))
     options.theme_paths.push_back(theme.folder);
   options.cannot_create_output_text = texts.cannot_create_output;

@@ -23,6 +23,7 @@
 #include "core/shell/project_file.h"
 #include "core/shell/project_reset.h"
 #include "core/shell/settings_text.h"
+#include "core/shell/settings_keys.h"
 #include "studio/appearance/about_page.h"
 #include "studio/appearance/option_page.h"
 #include "studio/appearance/skin_page.h"
@@ -600,11 +601,20 @@ bool TMainForm::OpenProjectFile(const QString& path) {
 bool TMainForm::OpenWithoutAsking(const QString& path) {
   const std::string file = ToRecord(QFileInfo(path).absoluteFilePath());
   // A file that cannot be opened leaves the open project as it was.
-  OpenProject(project_, file, environment_.tool_folder);
+  std::vector<std::string> warnings;
+  OpenProject(project_, file, environment_.tool_folder, &warnings);
   ShowPage(0);
   ShowReplacedProject();
   AddRecent(FromRecord(file));
   ReportStatus(UiText("Opened %1").arg(QDir::toNativeSeparators(FromRecord(file))));
+  // Values the settings pages would have refused were changed: say which.
+  if (!warnings.empty()) {
+    QStringList lines;
+    for (const std::string& warning : warnings) lines << FromRecord(warning);
+    MessageBox::Show(this, QMessageBox::Warning, Caption(),
+                     UiText("Some values of the project could not be taken as they stand:") + "\n\n" +
+                         lines.join("\n"));
+  }
   return true;
 }
 
@@ -638,8 +648,13 @@ bool TMainForm::M_SaveAsClick() {
 TMainForm::Fingerprint TMainForm::TakeFingerprint() const {
   MemoryStream settings;
   WriteProjectSettings(project_.settings, settings);
+  std::vector<Bytes> pictures;
+  for (const std::string& slot : PictureSlots()) {
+    const std::optional<Picture>& picture = *PictureSlot(project_.pictures, slot);
+    pictures.push_back(picture ? picture->Data() : Bytes{});
+  }
   return {std::string(settings.Data().begin(), settings.Data().end()), TakeSnapshot(project_.contents),
-          project_.source_files, project_.about_files};
+          project_.source_files, project_.about_files, std::move(pictures)};
 }
 
 void TMainForm::MarkSaved() {
@@ -651,7 +666,8 @@ bool TMainForm::IsModified() const {
   if (!saved_) return false;
   const Fingerprint now = TakeFingerprint();
   return now.settings != saved_->settings || !now.contents.SameNodes(saved_->contents) ||
-         now.source_files != saved_->source_files || now.about_files != saved_->about_files;
+         now.source_files != saved_->source_files || now.about_files != saved_->about_files ||
+         now.pictures != saved_->pictures;
 }
 
 bool TMainForm::MaybeSave() {

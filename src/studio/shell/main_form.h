@@ -198,6 +198,7 @@ class TMainForm : public QMainWindow {
     TreeSnapshot contents;
     FileList source_files;
     FileList about_files;
+    std::vector<Bytes> pictures;  // in slot order, empty for none
   };
   Fingerprint TakeFingerprint() const;
 
