@@ -270,13 +270,90 @@ nlohmann::json JsonSetting(const Project& project, const SettingKey& key) {
   }
 }
 
-nlohmann::json JsonNode(const ContentsNode& node) {
-  nlohmann::json children = nlohmann::json::array();
-  for (std::size_t i = 0; i < node.ChildCount(); ++i) children.push_back(JsonNode(*node.Child(i)));
-  return {{"caption", RecordToUtf8(node.Caption())},
-          {"link", RecordToUtf8(node.Link())},
-          {"image", node.ImageIndex()},
-          {"children", std::move(children)}};
+std::string JsonText(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The contents as JSON text, laid out as dump(2) lays out the document
+// around them (their array stands at nesting depth `depth`). A tree may be
+// deeper than any stack, so this is one walk with a list of its own rather
+// than a call per level; and the nodes below kMaxIndentedLevel are written
+// without line breaks and indentation, so that the text grows with the
+// nodes and not with the square of their depth.
+std::string ContentsJsonText(const ContentsTree& tree, std::size_t depth) {
+  struct Open {
+    const ContentsNode* owner;  // the node whose children these are; nullptr for the top level
+    std::size_t next;           // the next child to write
+    std::size_t depth;          // the array's nesting depth
+    bool pretty;
+  };
+  std::string out;
+  const auto line = [&out](bool pretty, std::size_t at) {
+    if (!pretty) return;
+    out += '\n';
+    out.append(2 * at, ' ');
+  };
+  const auto count_of = [&tree](const ContentsNode* owner) {
+    return owner != nullptr ? owner->ChildCount() : tree.TopLevelCount();
+  };
+  const auto child_of = [&tree](const ContentsNode* owner, std::size_t i) {
+    return owner != nullptr ? owner->Child(i) : tree.TopLevel(i);
+  };
+  std::vector<Open> open;
+  if (tree.TopLevelCount() == 0) return "[]";
+  out += '[';
+  open.push_back({nullptr, 0, depth, true});
+  while (!open.empty()) {
+    Open& array = open.back();
+    const bool pretty = array.pretty;
+    const std::size_t object_depth = array.depth + 1;
+    const char* colon = pretty ? ": " : ":";
+    if (array.next < count_of(array.owner)) {
+      const ContentsNode* node = child_of(array.owner, array.next);
+      if (array.next++ > 0) out += ',';
+      line(pretty, object_depth);
+      out += '{';
+      line(pretty, object_depth + 1);
+      out += std::string("\"caption\"") + colon + JsonText(RecordToUtf8(node->Caption())) + ',';
+      line(pretty, object_depth + 1);
+      out += std::string("\"children\"") + colon;
+      if (node->ChildCount() > 0) {
+        out += '[';
+        // open.size() is the level of the children.
+        open.push_back({node, 0, object_depth + 1, pretty && open.size() < kMaxIndentedLevel});
+        continue;
+      }
+      out += "[]";
+    } else {
+      const ContentsNode* owner = array.owner;
+      const std::size_t array_depth = array.depth;
+      line(pretty, array_depth);
+      out += ']';
+      open.pop_back();
+      if (owner == nullptr) break;
+      // The rest of the object the children belonged to.
+      const bool owner_pretty = open.back().pretty;
+      const char* owner_colon = owner_pretty ? ": " : ":";
+      out += ',';
+      line(owner_pretty, array_depth);
+      out += std::string("\"image\"") + owner_colon + std::to_string(owner->ImageIndex()) + ',';
+      line(owner_pretty, array_depth);
+      out += std::string("\"link\"") + owner_colon + JsonText(RecordToUtf8(owner->Link()));
+      line(owner_pretty, array_depth - 1);
+      out += '}';
+      continue;
+    }
+    // A node without children: the rest of its object.
+    const ContentsNode* node = child_of(array.owner, array.next - 1);
+    out += ',';
+    line(pretty, object_depth + 1);
+    out += std::string("\"image\"") + colon + std::to_string(node->ImageIndex()) + ',';
+    line(pretty, object_depth + 1);
+    out += std::string("\"link\"") + colon + JsonText(RecordToUtf8(node->Link()));
+    line(pretty, object_depth);
+    out += '}';
+  }
+  return out;
 }
 
 nlohmann::json JsonList(const FileList& list) {
@@ -303,14 +380,14 @@ void PrintJson(const Project& project, const ToolChoices& tool, const std::strin
                       {"height", picture->Height()},
                       {"bytes", picture->Data().size()}};
   }
-  nlohmann::json contents = nlohmann::json::array();
-  for (std::size_t i = 0; i < project.contents.TopLevelCount(); ++i)
-    contents.push_back(JsonNode(*project.contents.TopLevel(i)));
+  // The contents are written by a walk of their own and put in the place a
+  // marker holds: the library's own writer calls itself for every level.
+  const std::string marker = "\x01contents\x01";
   const nlohmann::json document = {
       {"project", path},
       {"settings", std::move(settings)},
       {"pictures", std::move(pictures)},
-      {"contents", std::move(contents)},
+      {"contents", marker},
       {"source_files", JsonList(project.source_files)},
       {"about_files", JsonList(project.about_files)},
       {"totals",
@@ -319,7 +396,12 @@ void PrintJson(const Project& project, const ToolChoices& tool, const std::strin
         {"AboutCount", RecordToUtf8(s.AboutCount)},
         {"AboutSize", RecordToUtf8(s.AboutSize)}}},
   };
-  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string placed = "\"contents\": " + JsonText(marker);
+  const std::size_t at = text.find(placed);
+  text.replace(at + placed.size() - JsonText(marker).size(), JsonText(marker).size(),
+               ContentsJsonText(project.contents, 1));
+  out << text << "\n";
 }
 
 int ProjectShow(const Options& options, Io& io) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/contents/tree_record.h"
 #include "core/platform/codepage.h"
@@ -53,8 +55,19 @@ std::string Unescaped(std::string_view text, std::size_t& at, std::string_view s
 
 std::string ContentsToOutline(const ContentsTree& tree) {
   std::string out;
-  for (const ContentsNode* node : tree.InTreeOrder()) {
-    out += std::string(2 * static_cast<std::size_t>(node->Level()), ' ') + "- ";
+  // One walk in tree order that carries each node's level along (asking a
+  // node for its level climbs to the top every time).
+  std::vector<std::pair<const ContentsNode*, std::size_t>> pending;
+  for (std::size_t i = tree.TopLevelCount(); i-- > 0;) pending.emplace_back(tree.TopLevel(i), 0);
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    if (level >= kMaxOutlineLevels)
+      throw Error("The contents are more than " + std::to_string(kMaxOutlineLevels) +
+                  " levels deep, more than an outline holds: \"" + RecordToUtf8(node->Caption()) + "\" is at level " +
+                  std::to_string(level + 1));
+    for (std::size_t i = node->ChildCount(); i-- > 0;) pending.emplace_back(node->Child(i), level + 1);
+    out += std::string(2 * level, ' ') + "- ";
     const std::string caption = RecordToUtf8(node->Caption());
     const bool page = !node->Link().empty();
     if (page) {

@@ -17,7 +17,12 @@
 
 namespace bookloom {
 
+// The deepest level an outline holds: its indentation grows with the depth,
+// so a deeper chain of nodes would make an outline of gigabytes.
+inline constexpr std::size_t kMaxOutlineLevels = 1000;
+
 // The outline of tree, ending with a line break; empty for an empty tree.
+// A tree deeper than kMaxOutlineLevels raises an error that says so.
 std::string ContentsToOutline(const ContentsTree& tree);
 
 struct OutlineProblem {
