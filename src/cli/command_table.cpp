@@ -105,7 +105,14 @@ std::vector<CommandEntry> MakeTable() {
       {"project contents", "PROJECT.ebj --export|--import OUTLINE.md",
        "write a project's contents as an outline, or replace them by one",
        "An outline is a Markdown list, two spaces a level: '- [Caption](relative/path)' for a page, "
-       "'- Caption' for a group.",
+       "'- [Caption](path#anchor)' for a place in a page, '- Caption' for a group. A line '# Caption' is a "
+       "group at the top, '## Caption' one inside the heading before it; the list items after a heading go "
+       "inside it. ' {image=N}' at the end of a line gives the node picture N (0 to 7). A backslash makes the "
+       "character after it plain: write '\\\\' for a backslash, '\\[' and '\\]' in a caption, '\\{' for a "
+       "brace that does not start a picture mark, '\\(' and '\\)' in a path, '\\ ' for a space at the end of a "
+       "caption; a path with spaces or parentheses is written inside '<' and '>' ('\\<', '\\>' inside). "
+       "--export writes these escapes wherever a caption needs them, so that --import reads back the same "
+       "contents. An outline without a single item is refused, as is a page that is not in the source list.",
        {{"--export", "OUTLINE.md", "write the contents to OUTLINE.md ('-' for standard output)"},
         {"--import", "OUTLINE.md", "replace the contents by OUTLINE.md and save the project"}},
        {"bookloom project contents book.ebj --export contents.md  # the contents as an outline",

@@ -149,7 +149,8 @@ void ImportOutline(Project& project, const std::string& outline_path) {
   if (problems.empty()) return;
   std::string message;
   for (const OutlineProblem& p : problems)
-    message += (message.empty() ? "" : "\n") + outline_path + ":" + std::to_string(p.line) + ": " + p.message;
+    message += (message.empty() ? "" : "\n") + outline_path + (p.line > 0 ? ":" + std::to_string(p.line) : "") +
+               ": " + p.message;
   throw Error(message);
 }
 

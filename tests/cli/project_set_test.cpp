@@ -197,10 +197,12 @@ TEST_F(ProjectSetTest, OutlineRoundTripGivesTheSameTreeRecord) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Cli({"project", "contents", project_, "--export", "-"}).out, testing::ReadText(outline));
 
-  // Emptied, then read back from the outline.
+  // An empty outline is refused and changes nothing; the outline is read back.
   const std::string empty = out_.Write("empty.md", "");
-  ASSERT_EQ(Cli({"project", "contents", project_, "--import", empty}).status, 0);
-  EXPECT_EQ(TreeRecord(), "");
+  run = Cli({"project", "contents", project_, "--import", empty});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind(empty + ": the outline has no items", 0), 0u) << run.err;
+  EXPECT_EQ(TreeRecord(), before);
   run = Cli({"project", "contents", project_, "--import", outline});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(TreeRecord(), before);
@@ -232,7 +234,7 @@ TEST_F(ProjectSetTest, OutlinesNameTheLinesTheyCannotTake) {
   const std::string empty = out_.Write("empty.md", "\n");
   run = Cli({"build", book_, "-o", out_.Path() + "other", "--contents", empty});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "No pages to build: the outline " + empty + " is empty\n");
+  EXPECT_EQ(run.err.rfind(empty + ": the outline has no items", 0), 0u) << run.err;
 
   EXPECT_EQ(Cli({"project", "contents", project_}).status, 2);
   EXPECT_EQ(Cli({"project", "contents", project_, "--import", outline, "--export", outline}).status, 2);

@@ -21,34 +21,127 @@ bool IsAbsoluteLink(std::string_view link) {
          (link.size() >= 2 && link[1] == ':' && std::isalpha(static_cast<unsigned char>(link[0])));
 }
 
-// Backslashes before the characters that would end or mark the text.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Backslashes before the characters that would end or mark the text, and
+// before blanks at its end, which reading would trim from the line.
 std::string Escaped(std::string_view text, std::string_view specials) {
+  std::size_t kept_end = text.size();
+  while (kept_end > 0 && IsBlank(text[kept_end - 1])) --kept_end;
   std::string out;
-  for (const char c : text) {
-    if (c == '\\' || specials.find(c) != std::string_view::npos) out += '\\';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' || specials.find(c) != std::string_view::npos || i >= kept_end) out += '\\';
     out += c;
   }
   return out;
 }
 
+// The separators of a relative link's path, not of its fragment, changed
+// from one to the other.
+void ChangePathSeparators(std::string& link, char from, char to) {
+  if (IsAbsoluteLink(link)) return;
+  const std::size_t hash = link.find('#');
+  for (std::size_t i = 0; i < link.size() && i < hash; ++i)
+    if (link[i] == from) link[i] = to;
+}
+
 std::string OutlineLink(std::string_view record_link) {
   std::string link = RecordToUtf8(record_link);
-  if (!IsAbsoluteLink(link))
-    for (char& c : link)
-      if (c == '\\') c = '/';
-  if (link.find_first_of(" ()<>") != std::string::npos) return "<" + Escaped(link, "<>") + ">";
+  ChangePathSeparators(link, '\\', '/');
+  if (link.find_first_of(" \t()<>") != std::string::npos) return "<" + Escaped(link, "<>") + ">";
   return Escaped(link, "()");
 }
 
-// Reads text from at up to an unescaped stop character; at is left on the
-// stop character (or at the end).
-std::string Unescaped(std::string_view text, std::size_t& at, std::string_view stops) {
-  std::string out;
-  while (at < text.size() && stops.find(text[at]) == std::string_view::npos) {
+// The image mark " {image=N}" when it is all of text from at on. none: no
+// mark there; a value outside 0 to 7 is given back as -1 with its digits.
+std::optional<int> ImageMarkAt(std::string_view text, std::size_t at, std::string* digits) {
+  if (text.compare(at, kImageMark.size(), kImageMark) != 0 || text.back() != '}') return std::nullopt;
+  const std::size_t from = at + kImageMark.size();
+  if (from >= text.size()) return std::nullopt;
+  const std::string_view inside = text.substr(from, text.size() - 1 - from);
+  if (inside.find('}') != std::string_view::npos) return std::nullopt;
+  *digits = std::string(inside);
+  if (inside.size() == 1 && inside[0] >= '0' && inside[0] <= '7') return inside[0] - '0';
+  return -1;
+}
+
+// One item (or heading) read: what follows "- " (or "# ").
+struct Item {
+  std::string caption, link;
+  bool page = false;
+  std::optional<int> image;
+};
+
+// Reads the rest of text from at: empty, or an image mark. Returns a problem
+// text, empty when fine.
+std::string ReadTail(std::string_view text, std::size_t at, Item& item) {
+  if (at == text.size()) return {};
+  std::string digits;
+  const std::optional<int> image = ImageMarkAt(text, at, &digits);
+  if (!image) return "a page is written [Caption](path)";
+  if (*image < 0) return "image " + digits + " is not one of 0 to 7";
+  item.image = *image;
+  return {};
+}
+
+// Reads a group's caption (escapes taken, up to an unescaped image mark at
+// the end) or a page's "[Caption](path)". Returns a problem text, empty when
+// fine.
+std::string ReadItem(std::string_view text, Item& item) {
+  std::size_t at = 0;
+  const auto take_escaped = [&](std::string& out) {
     if (text[at] == '\\' && at + 1 < text.size()) ++at;
     out += text[at++];
+  };
+  if (text.empty() || text[0] != '[') {
+    while (at < text.size()) {
+      if (text[at] == ' ') {
+        std::string digits;
+        if (const std::optional<int> image = ImageMarkAt(text, at, &digits)) {
+          if (*image < 0) return "image " + digits + " is not one of 0 to 7";
+          item.image = *image;
+          break;
+        }
+      }
+      take_escaped(item.caption);
+    }
+    return {};
   }
-  return out;
+  item.page = true;
+  const std::string form = "a page is written [Caption](path)";
+  ++at;
+  while (at < text.size() && text[at] != ']') take_escaped(item.caption);
+  if (at + 1 >= text.size() || text[at + 1] != '(') return form;
+  at += 2;
+  if (at < text.size() && text[at] == '<') {
+    ++at;
+    while (at < text.size() && text[at] != '>') take_escaped(item.link);
+    if (at + 1 >= text.size() || text[at + 1] != ')') return form;
+    at += 2;
+  } else {
+    // Parentheses inside a plain link are taken when they pair up.
+    int depth = 0;
+    while (at < text.size() && !(text[at] == ')' && depth == 0)) {
+      if (text[at] == '(') ++depth;
+      else if (text[at] == ')') --depth;
+      take_escaped(item.link);
+    }
+    if (at >= text.size()) return form;
+    ++at;
+  }
+  return ReadTail(text, at, item);
+}
+
+// The line without the blanks at its end, but an escaped one.
+std::string_view TrimmedLine(std::string_view line) {
+  while (!line.empty() && IsBlank(line.back())) {
+    std::size_t backslashes = 0;
+    while (backslashes + 1 < line.size() && line[line.size() - 2 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 1) break;
+    line.remove_suffix(1);
+  }
+  return line;
 }
 
 }  // namespace
@@ -73,7 +166,7 @@ std::string ContentsToOutline(const ContentsTree& tree) {
     if (page) {
       out += "[" + Escaped(caption, "[]") + "](" + OutlineLink(node->Link()) + ")";
     } else {
-      // A leading "[" would read as a page, a trailing mark as an image.
+      // A leading "[" would read as a page, a "{" could end it in an image mark.
       std::string text = Escaped(caption, "{");
       if (!text.empty() && text[0] == '[') text.insert(0, "\\");
       out += text;
@@ -90,86 +183,77 @@ std::vector<OutlineProblem> OutlineToContents(std::string_view outline, Contents
   tree.Clear();
   std::vector<OutlineProblem> problems;
   ContentsNode* previous = nullptr;
+  // The level list items at no indent take: one below the last heading.
+  int base = 0;
   const std::vector<std::string> lines = SplitLines(outline);
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const int number = static_cast<int>(index + 1);
     const auto problem = [&](std::string message) { problems.push_back({number, std::move(message)}); };
-    std::string_view line = lines[index];
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    const std::string_view line = TrimmedLine(lines[index]);
     if (line.empty()) continue;
-
-    std::size_t indent = 0;
-    while (indent < line.size() && line[indent] == ' ') ++indent;
-    if (indent < line.size() && line[indent] == '\t') {
-      problem("indent with spaces, two a level");
-      continue;
-    }
-    std::string_view item = line.substr(indent);
-    if (!(item == "-" || item == "*" || item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0)) {
-      problem("not a list item: start it with \"- \"");
-      continue;
-    }
-    item.remove_prefix(std::min<std::size_t>(2, item.size()));
-    if (indent % 2 != 0) {
-      problem("indented by " + std::to_string(indent) + " spaces: two a level");
-      continue;
-    }
-    const int level = static_cast<int>(indent / 2);
     const int previous_level = previous ? previous->Level() : -1;
-    if (level > previous_level + 1) {
-      problem(previous ? "indented more than one level below the item before" : "the first item must not be indented");
-      continue;
-    }
 
-    // The image mark at the end, when there is one.
-    std::optional<int> image;
-    if (const std::size_t mark = item.rfind(kImageMark); mark != std::string_view::npos && item.back() == '}' &&
-                                                          (mark == 0 || item[mark - 1] != '\\')) {
-      const std::string digits(item.substr(mark + kImageMark.size(), item.size() - mark - kImageMark.size() - 1));
-      int value = -1;
-      if (digits.size() == 1 && digits[0] >= '0' && digits[0] <= '7') value = digits[0] - '0';
-      if (value < 0) {
-        problem("image " + digits + " is not one of 0 to 7");
+    Item item;
+    int level = 0;
+    if (line[0] == '#') {
+      // "# Part" is a group at the top level, "## Chapter" one below the
+      // heading before it; the list items that follow go below the heading.
+      std::size_t marks = 0;
+      while (marks < line.size() && line[marks] == '#') ++marks;
+      if (marks < line.size() && line[marks] != ' ') {
+        problem("a heading is written \"# Caption\", with a space after the \"#\"");
         continue;
       }
-      image = value;
-      item = item.substr(0, mark);
-    }
-
-    std::string caption, link;
-    bool page = false;
-    if (!item.empty() && item[0] == '[') {
-      std::size_t at = 1;
-      caption = Unescaped(item, at, "]");
-      if (at + 1 >= item.size() || item[at + 1] != '(' || item.back() != ')') {
-        problem("a page is written [Caption](path)");
+      level = static_cast<int>(marks) - 1;
+      if (level > previous_level + 1) {
+        problem("a heading of " + std::to_string(marks) + " \"#\" needs one of " + std::to_string(marks - 1) +
+                " before it");
         continue;
       }
-      at += 2;
-      if (at < item.size() && item[at] == '<') {
-        ++at;
-        link = Unescaped(item, at, ">");
-        if (at + 2 != item.size()) {
-          problem("a page is written [Caption](path)");
-          continue;
-        }
-      } else {
-        link = Unescaped(item, at, "");
-        link.pop_back();  // the closing ")"
+      const std::string_view text = line.substr(std::min(line.size(), marks + 1));
+      if (!text.empty() && text[0] == '[') {
+        problem("a heading is a group: write its pages as list items below it");
+        continue;
       }
-      page = true;
+      if (std::string message = ReadItem(text, item); !message.empty()) {
+        problem(std::move(message));
+        continue;
+      }
+      base = level + 1;
     } else {
-      std::size_t at = 0;
-      caption = Unescaped(item, at, "");
+      std::size_t indent = 0;
+      while (indent < line.size() && line[indent] == ' ') ++indent;
+      if (indent < line.size() && line[indent] == '\t') {
+        problem("indent with spaces, two a level");
+        continue;
+      }
+      std::string_view text = line.substr(indent);
+      if (!(text == "-" || text == "*" || text.rfind("- ", 0) == 0 || text.rfind("* ", 0) == 0)) {
+        problem("not a list item: start it with \"- \", or a heading with \"# \"");
+        continue;
+      }
+      text.remove_prefix(std::min<std::size_t>(2, text.size()));
+      if (indent % 2 != 0) {
+        problem("indented by " + std::to_string(indent) + " spaces: two a level");
+        continue;
+      }
+      level = base + static_cast<int>(indent / 2);
+      if (level > previous_level + 1) {
+        problem(previous && previous->Level() + 1 >= base ? "indented more than one level below the item before"
+                                                          : "the first item must not be indented");
+        continue;
+      }
+      if (std::string message = ReadItem(text, item); !message.empty()) {
+        problem(std::move(message));
+        continue;
+      }
     }
-    if (!IsAbsoluteLink(link))
-      for (char& c : link)
-        if (c == '/') c = '\\';
+    ChangePathSeparators(item.link, '/', '\\');
 
     std::string record_caption, record_link;
     try {
-      record_caption = Utf8ToRecord(caption);
-      record_link = Utf8ToRecord(link);
+      record_caption = Utf8ToRecord(item.caption);
+      record_link = Utf8ToRecord(item.link);
     } catch (const Error& e) {
       problem(e.what());
       continue;
@@ -178,16 +262,23 @@ std::vector<OutlineProblem> OutlineToContents(std::string_view outline, Contents
       problem("the link is longer than 255 characters");
       continue;
     }
-    if (page && !link.empty() && known_link && !known_link(record_link)) {
-      problem(RecordToUtf8(record_link) + " is not in the source list");
+    // A link into a page ("page.htm#section") needs its page in the book.
+    const std::string linked_page = record_link.substr(0, record_link.find('#'));
+    if (item.page && !record_link.empty() && known_link && !known_link(linked_page)) {
+      problem((linked_page.empty() ? RecordToUtf8(record_link) + " names no page, and its page"
+                                   : RecordToUtf8(linked_page)) +
+              " is not in the source list");
       continue;
     }
     ContentsNode* node = previous ? AddNodeAtLevel(tree, previous, level) : tree.Add(nullptr, AttachMode::kAdd);
     node->SetCaption(std::move(record_caption));
     node->SetLink(record_link);
-    node->SetImage(image.value_or(page ? kPageImage : kFolderImage));
+    node->SetImage(item.image.value_or(item.page ? kPageImage : kFolderImage));
     previous = node;
   }
+  if (tree.Empty() && problems.empty())
+    problems.push_back({0, "the outline has no items: write a page as \"- [Caption](page.htm)\", a group as "
+                           "\"- Caption\" or \"# Caption\""});
   return problems;
 }
 
