@@ -245,7 +245,7 @@ std::optional<HttpReply> ReaderApp::Screen(const HttpRequest& request) const {
   const bool read = request.method == "GET" || request.method == "HEAD";
   const auto cookie = CookieValue(request.cookie, CookieName());
   bool allowed = cookie && ConstantTimeEqual(*cookie, options_.session);
-  if (!allowed && read && path == "/" && !entry_used_) {
+  if (!allowed && read && path == "/" && !*entry_used_) {
     const auto token = QueryValue(query, "t");
     allowed = token && ConstantTimeEqual(*token, options_.token);
   }
@@ -324,7 +324,7 @@ HttpReply ReaderApp::Entry(const HttpRequest& request, std::string_view query) {
   const auto token = QueryValue(query, "t");
   if (!token) return ServeEmbedded(request, "index.html");  // Screen let only the session through
   bool expected = false;
-  if (ConstantTimeEqual(*token, options_.token) && entry_used_.compare_exchange_strong(expected, true)) {
+  if (ConstantTimeEqual(*token, options_.token) && entry_used_->compare_exchange_strong(expected, true)) {
     if (on_entry_used) on_entry_used();
     // The token is traded for the session's cookie. The page goes on to "/"
     // by itself rather than by a redirect: the browser may have come from a

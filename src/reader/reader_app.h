@@ -100,6 +100,9 @@ class ReaderApp {
   // The cookie that carries the session: its name holds the port, since
   // browsers keep cookies per host and not per port.
   std::string CookieName() const;
+  // Apps that serve one reader in turn (a book replaced while it is read)
+  // share whether the token was used; set before the app serves.
+  void ShareEntry(std::shared_ptr<std::atomic<bool>> used) { entry_used_ = std::move(used); }
   // The first address, with the token: "http://127.0.0.1:PORT/?t=TOKEN".
   // It opens the book once; afterwards only the cookie does.
   std::string EntryUrl() const;
@@ -149,7 +152,7 @@ class ReaderApp {
   ReaderState& state_;
   SearchIndex& index_;
   ReaderAppOptions options_;
-  std::atomic<bool> entry_used_{false};
+  std::shared_ptr<std::atomic<bool>> entry_used_ = std::make_shared<std::atomic<bool>>(false);
   std::optional<ThemeMetrics> skin_;
   std::mutex open_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_open_;  // guarded by open_mutex_

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/stream.h"
 #include "reader/book.h"
 #include "reader/browser.h"
 #include "reader/launch_page.h"
@@ -153,12 +155,95 @@ int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostre
   return refused == 0 ? 0 : 1;
 }
 
+// One book as the reader serves it, with its search index. With --follow a
+// new one replaces it whenever its file is replaced; replies under way keep
+// the one they began with.
+struct Generation {
+  explicit Generation(const std::string& path) : book(path) {}
+  ~Generation() {
+    cancel = true;
+    index_wanted.Open();
+    if (indexer.joinable()) indexer.join();
+    if (contents.joinable()) contents.join();
+  }
+  Generation(const Generation&) = delete;
+  Generation& operator=(const Generation&) = delete;
+
+  // Starts the work beside the serving, once app is made.
+  void Start() {
+    app->on_index_wanted = [this] { index_wanted.Open(); };
+    // The contents are built beside the start, for the first request that
+    // needs them.
+    contents = std::thread([this] { book.PrepareContents(); });
+    indexer = std::thread([this] {
+      // The first page is not kept waiting for the index, and searching may
+      // wait while pages are read.
+      index_wanted.WaitFor(kIndexDelay);
+      if (cancel) return;
+      LowerThreadPriority();
+      index.BuildFrom(book.Pages(), book.Codepage(), [this](std::string_view page) { return book.CaptionOf(page); },
+                      &cancel);
+    });
+  }
+  std::shared_ptr<ReaderApp> App(const std::shared_ptr<Generation>& self) { return {self, &*app}; }
+
+  Book book;
+  SearchIndex index;
+  Door index_wanted;
+  std::atomic<bool> cancel{false};
+  std::thread contents;
+  std::thread indexer;
+  std::optional<ReaderApp> app;
+};
+
+// The text of a small file; empty when there is none.
+std::string SmallFileText(const std::string& path) {
+  if (!IdentifyFile(path)) return {};
+  try {
+    const Bytes bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 64 * 1024)));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// --follow: watches the book's file and "FILE.error" beside it until
+// serving ends. A replaced book is opened and served from then on, and the
+// open pages are told to reload; the text of the error file (a rebuild that
+// failed) is shown on them until it goes.
+void Follow(const std::string& path, const std::atomic<bool>& serving, ReaderServer& server,
+            const std::function<std::shared_ptr<Generation>()>& open, std::ostream& err) {
+  constexpr auto kPollInterval = std::chrono::milliseconds(150);
+  std::optional<FileIdentity> served = IdentifyFile(path);
+  std::string error_text = SmallFileText(path + ".error");
+  while (serving) {
+    std::this_thread::sleep_for(kPollInterval);
+    const std::optional<FileIdentity> now = IdentifyFile(path);
+    if (now && now != served) {
+      served = now;
+      try {
+        const std::shared_ptr<Generation> next = open();
+        server.Replace(next->App(next));
+        server.Notify("book", R"({"rebuilt":true})");
+      } catch (const std::exception& failure) {
+        err << ProgramName() << ": the new book cannot be opened: " << failure.what() << "\n";
+        server.Notify("book", nlohmann::json{{"error", failure.what()}}.dump(), true);
+      }
+    }
+    const std::string text = SmallFileText(path + ".error");
+    if (text == error_text) continue;
+    error_text = text;
+    server.Notify("book", nlohmann::json{{"error", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  !text.empty());
+  }
+}
+
 int Serve(const ReaderArguments& args, const std::string& path, std::ostream& out, std::ostream& err) {
-  Book book(path);
+  std::shared_ptr<Generation> first = std::make_shared<Generation>(path);
+  Book& book = first->book;
   const std::string data = ReaderDataFolder();
   const std::string book_folder = data.empty() ? std::string() : data + kNativeSeparator + book.IdentityText();
   ReaderState state(book_folder.empty() ? std::string() : book_folder + kNativeSeparator + "state.json");
-  SearchIndex index;
   ReaderServer server;
 
   const bool use_browser = !args.no_browser && HaveDisplay();
@@ -172,34 +257,27 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
   if (use_browser) options.startup_grace = kStartupGrace;
   const unsigned port = server.Listen(options);
 
+  // Every book served in turn is one reader to the browser: one token, one
+  // session, one state.
   ReaderAppOptions app_options{port, MakeToken(), MakeToken()};
   if (args.contents_budget) app_options.contents_budget = *args.contents_budget;
-  ReaderApp app(book, state, index, app_options);
-  app.on_exit = [&server] { server.StopSoon(); };
-  app.open_address = [](const std::string& address) { return OpenWithDesktop(address); };
+  const auto entry_used = std::make_shared<std::atomic<bool>>(false);
   // The browser is started on a page of the disk that leads to the first
   // address, never on the address itself: a command line is there for
   // every user of the machine to read.
   std::unique_ptr<LaunchPage> launch;
-  app.on_entry_used = [&launch] {
-    if (launch) launch->Remove();
+  const auto set_up = [&](Generation& generation) {
+    ReaderApp& app = generation.app.emplace(generation.book, state, generation.index, app_options);
+    app.ShareEntry(entry_used);
+    app.on_exit = [&server] { server.StopSoon(); };
+    app.open_address = [](const std::string& address) { return OpenWithDesktop(address); };
+    app.on_entry_used = [&launch] {
+      if (launch) launch->Remove();
+    };
+    generation.Start();
   };
-  Door index_wanted;
-  app.on_index_wanted = [&index_wanted] { index_wanted.Open(); };
-
-  // The contents are built beside the start, for the first request that
-  // needs them.
-  std::thread contents([&book] { book.PrepareContents(); });
-  std::atomic<bool> cancel{false};
-  std::thread indexer([&] {
-    // The first page is not kept waiting for the index, and searching may
-    // wait while pages are read.
-    index_wanted.WaitFor(kIndexDelay);
-    if (cancel) return;
-    LowerThreadPriority();
-    index.BuildFrom(book.Pages(), book.Codepage(), [&](std::string_view page) { return book.CaptionOf(page); },
-                    &cancel);
-  });
+  set_up(*first);
+  ReaderApp& app = *first->app;
 
   BrowserProcess window;
   const std::string url = app.EntryUrl();
@@ -243,11 +321,22 @@ int Serve(const ReaderArguments& args, const std::string& path, std::ostream& ou
     out << url << std::endl;
   }
 
-  server.Run(app);
-  cancel = true;
-  index_wanted.Open();
-  indexer.join();
-  contents.join();
+  std::atomic<bool> serving{true};
+  std::thread follower;
+  if (args.follow) {
+    follower = std::thread([&] {
+      Follow(path, serving, server, [&] {
+        auto next = std::make_shared<Generation>(path);
+        set_up(*next);
+        return next;
+      }, err);
+    });
+  }
+  server.Run(first->App(first));
+  serving = false;
+  if (follower.joinable()) follower.join();
+  server.Replace(nullptr);
+  first.reset();
   window.Terminate();
   launch.reset();
   return 0;
@@ -299,6 +388,8 @@ std::optional<ReaderArguments> ParseReaderArguments(const std::vector<std::strin
       parsed.port = static_cast<unsigned>(*port);
     } else if (a == "--book") {
       if (!value(parsed.book)) return std::nullopt;
+    } else if (a == "--follow") {
+      parsed.follow = true;
     } else if (a == "--idle-exit") {
       if (!value(text)) return std::nullopt;
       const auto seconds = ParseWhole(text, 1, 86400);
@@ -350,9 +441,8 @@ std::string ReaderHelpText() {
          "For testing and development:\n"
          "  --book FILE      use the archive at the end of FILE instead of this program's\n"
          "  --idle-exit S    end S seconds after the last page was closed (default 10)\n"
-         "  --contents-budget N\n"
-         "                   the contents shown first hold whole levels up to N nodes\n"
-         "                   (default 2000); deeper groups load as they open\n"
+         "  --follow         with --book: serve FILE anew whenever it is replaced, reloading\n"
+         "                   the open pages, and show the text of FILE.error on them\n"
          "\n"
          "Environment: BOOKLOOM_BROWSER names the Chromium-family browser to use;\n"
          "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader\n"

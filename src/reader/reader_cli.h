@@ -17,6 +17,7 @@ struct ReaderArguments {
   std::string book;  // --book FILE: the archive to serve instead of our own file
   bool no_browser = false;
   bool json = false;  // --check --json: the result as one JSON object
+  bool follow = false;  // --follow: serve --book FILE anew whenever it is replaced
   std::optional<unsigned> port;
   std::optional<int> idle_exit_seconds;
   std::optional<std::size_t> contents_budget;

@@ -34,6 +34,7 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Fullscreen is not available",
     "Open in a new window",
     "Continue reading: %s",
+    "The book could not be rebuilt; the last good one is shown.",
     "Page",
     "Back",
     "Forward",

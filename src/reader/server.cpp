@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -56,7 +57,19 @@ struct ReaderServer::Core : std::enable_shared_from_this<ReaderServer::Core> {
   // process outright.
   net::signal_set signals{ioc, SIGINT, SIGTERM};
   ServerOptions options;
-  ReaderApp* app = nullptr;
+  // What answers the requests; Replace swaps it while requests are under
+  // way, each of which keeps the one it started with.
+  std::mutex app_mutex;
+  std::shared_ptr<ReaderApp> app;
+  std::shared_ptr<ReaderApp> App() {
+    std::lock_guard lock(app_mutex);
+    return app;
+  }
+  // The open pages' event streams, and the event a page that opens one is
+  // told at once (the last sticky one; empty when none).
+  std::mutex live_mutex;
+  std::list<std::weak_ptr<Session>> live_sessions;
+  std::string sticky_event;
   int live = 0;          // open event streams; guarded by strand
   bool ever_live = false;
   bool idle_exit = true;  // guarded by strand
@@ -204,7 +217,10 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = header_parser_->get().version();
     keep_alive_ = header_parser_->get().keep_alive();
     head_ = request_.method == "HEAD";
-    if (auto refusal = core_->app->Screen(request_)) return Send(std::move(*refusal));
+    // The app of this request stays alive until its reply is out, even when
+    // the book is replaced meanwhile.
+    app_ = core_->App();
+    if (auto refusal = app_->Screen(request_)) return Send(std::move(*refusal));
     trusted_ = true;
     Stand(Core::Standing::kBusy);
     if (header_parser_->is_done()) return Dispatch();
@@ -224,7 +240,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Dispatch() {
-    HttpReply reply = core_->app->Handle(request_);
+    HttpReply reply = app_->Handle(request_);
     if (reply.live) return StartLive();
     if (reply.later) return RunLater(std::move(reply.later));
     Send(std::move(reply));
@@ -350,27 +366,52 @@ class Session : public std::enable_shared_from_this<Session> {
   void StartLive() {
     live_ = true;
     Stand(Core::Standing::kLive);
+    app_.reset();  // a stream outlives any book it was opened on
     core_->LiveOpened();
     stream_.expires_never();
-    auto header = std::make_shared<std::string>(
+    std::string header =
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-        "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\nretry: 1000\n\n");
-    net::async_write(stream_, net::buffer(*header), [self = shared_from_this(), header](error_code ec, std::size_t) {
+        "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\nretry: 1000\n\n";
+    {
+      std::lock_guard lock(core_->live_mutex);
+      core_->live_sessions.push_back(weak_from_this());
+      header += core_->sticky_event;
+    }
+    Write(std::move(header));
+    Ping();
+    WatchClose();
+  }
+
+  // Sends text on the event stream after what is already on its way; runs
+  // on the session's strand.
+  void Write(std::string text) {
+    outbox_.push_back(std::move(text));
+    if (outbox_.size() == 1) WriteNext();
+  }
+
+  void WriteNext() {
+    net::async_write(stream_, net::buffer(outbox_.front()), [self = shared_from_this()](error_code ec, std::size_t) {
       if (ec) return self->Close();
-      self->Ping();
-      self->WatchClose();
+      self->outbox_.pop_front();
+      if (!self->outbox_.empty()) self->WriteNext();
     });
   }
 
+ public:
+  // An event for the page, from any thread.
+  void Tell(std::string event) {
+    net::post(stream_.get_executor(), [self = shared_from_this(), event = std::move(event)]() mutable {
+      if (!self->closed_) self->Write(std::move(event));
+    });
+  }
+
+ private:
   void Ping() {
     timer_.expires_after(kPingInterval);
     timer_.async_wait([self = shared_from_this()](error_code ec) {
       if (ec) return;
-      static const std::string kPing = ": ping\n\n";
-      net::async_write(self->stream_, net::buffer(kPing), [self](error_code write_ec, std::size_t) {
-        if (write_ec) return self->Close();
-        self->Ping();
-      });
+      self->Write(": ping\n\n");
+      self->Ping();
     });
   }
 
@@ -408,6 +449,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // guarded by the core's standing_mutex).
   Core::Standing standing_ = Core::Standing::kBusy;
   std::list<std::weak_ptr<Session>>::iterator place_;
+  std::shared_ptr<ReaderApp> app_;   // the app of the request under way
+  std::deque<std::string> outbox_;   // event stream text not yet written
   bool listed_ = false;
   net::steady_timer timer_{stream_.get_executor()};
   std::array<char, 256> sink_{};
@@ -503,7 +546,44 @@ unsigned ReaderServer::Listen(const ServerOptions& options) {
 }
 
 void ReaderServer::Run(ReaderApp& app) {
-  core_->app = &app;
+  // Not owned: app outlives Run.
+  Run(std::shared_ptr<ReaderApp>(std::shared_ptr<ReaderApp>(), &app));
+}
+
+void ReaderServer::Replace(std::shared_ptr<ReaderApp> app) {
+  std::lock_guard lock(core_->app_mutex);
+  core_->app = std::move(app);
+}
+
+void ReaderServer::Notify(std::string_view event, std::string_view data, bool sticky) {
+  std::string text = "event: " + std::string(event) + "\n";
+  // Each line of data is a data line of its own.
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = data.find('\n', start);
+    text += "data: " + std::string(data.substr(start, end == std::string_view::npos ? end : end - start)) + "\n";
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  text += "\n";
+  std::vector<std::shared_ptr<Session>> sessions;
+  {
+    std::lock_guard lock(core_->live_mutex);
+    core_->sticky_event = sticky ? text : std::string();
+    for (auto it = core_->live_sessions.begin(); it != core_->live_sessions.end();) {
+      if (auto session = it->lock()) {
+        sessions.push_back(std::move(session));
+        ++it;
+      } else {
+        it = core_->live_sessions.erase(it);
+      }
+    }
+  }
+  for (const auto& session : sessions) session->Tell(text);
+}
+
+void ReaderServer::Run(std::shared_ptr<ReaderApp> app) {
+  Replace(std::move(app));
   if (core_->stopped) return;
   core_->Accept();
   core_->signals.async_wait([core = core_](error_code ec, int) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace bookloom::reader {
 
@@ -48,6 +49,15 @@ class ReaderServer {
   // Serves app until Stop, SIGINT or SIGTERM, or the idle rules of the
   // options end it. Blocks; the calling thread is one of the pool.
   void Run(ReaderApp& app);
+  // The same for an app that may be replaced while it serves.
+  void Run(std::shared_ptr<ReaderApp> app);
+  // Answers the requests that come from now on with app; those under way
+  // end with the one they started with, which lives until they are done.
+  void Replace(std::shared_ptr<ReaderApp> app);
+  // Sends "event: EVENT" with data to every open page's event stream; a
+  // sticky event is also sent to every page that opens one later, until the
+  // next Notify.
+  void Notify(std::string_view event, std::string_view data, bool sticky = false);
   // Ends Run; safe from any thread, also before Run.
   void Stop();
   // Ends Run after a moment, so that the reply under way still goes out.

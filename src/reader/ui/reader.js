@@ -14,11 +14,13 @@ import { applyPalette, darkQuery } from './colours.js';
 import { setupSkin } from './skin.js';
 import { onKey } from './keys.js';
 import { openOutside, setupLinks } from './links.js';
+import { takeRebuiltPlace, watchRebuilds } from './live.js';
 
 // The open page tells the reader that it is still wanted; when every page
 // is gone the reader ends a little later.
 function keepAlive() {
   reader.live = new EventSource('/api/live');
+  watchRebuilds(reader.live);
 }
 
 async function showResume() {
@@ -141,7 +143,10 @@ async function start() {
   });
   updateHistoryButtons();
   await setupSkin();
-  showSplash();
+  // Back from a rebuild of the book: no splash, no offer to go on reading,
+  // the page where it was.
+  const rebuilt = takeRebuiltPlace();
+  if (!rebuilt) showSplash();
   // A page of the book opened as a window of its own comes here as
   // "/?page=ADDRESS": the reader opens with it.
   const asked = new URLSearchParams(location.search).get('page');
@@ -155,6 +160,7 @@ async function start() {
   let loading = false;
   if (asked && asked.startsWith('/book/')) {
     loading = true;
+    if (rebuilt && rebuilt.scroll > 0) reader.pendingScroll = rebuilt.scroll;
     openUrl(asked);
   } else if (reader.book.start) {
     reader.startLoad = !reader.book.start.external && !reader.book.start.missing;
@@ -164,7 +170,7 @@ async function start() {
   if (loading) $('#page').addEventListener('load', shown, { once: true });
   else shown();
   const contents = buildContents();
-  showResume();
+  if (!rebuilt) showResume();
   await contents;
   document.body.dataset.ready = 'true';
 }
