@@ -140,6 +140,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "build") return BuildCommand(rest, io);
     if (command == "export") return ExportCommand(rest, io);
     if (command == "import") return ImportCommand(rest, io);
+    if (command == "serve") return ServeCommand(rest, io);
     if (command == "completion") return CompletionCommand(rest, io);
     err << "bookloom: " << UnknownCommandText(command, false) << "\n";
     return kExitUsage;

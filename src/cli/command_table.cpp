@@ -179,6 +179,16 @@ std::vector<CommandEntry> MakeTable() {
        {"bookloom export book.ebj -o weaver.epub  # the project as an EPUB book",
         "bookloom export examples/sample-book -o weaver.epub --language en --cover "
         "examples/sample-book/images/cover.jpg  # a folder, with a cover"}},
+      {"serve", "SOURCE_DIR|PROJECT.ebj [options]", "show a book in the reader and rebuild it on every change",
+       "Compiles the folder (as build does) or the project (as compile does) into a temporary eBook and "
+       "serves it on 127.0.0.1 as the eBook itself would, in a browser window. Every change in the source "
+       "folder rebuilds the book within a second and reloads the open page at its place; a rebuild that "
+       "fails is shown in the browser and here, and the last good book stays served. Ends with Ctrl+C, the "
+       "reader's Exit command, or a short while after the last page was closed.",
+       {{"--no-browser", "", "open no window; print the book's address and serve it"},
+        {"--port", "N", "serve on port N (default: any free port)"}},
+       {"bookloom serve examples/sample-book  # live preview of a folder",
+        "bookloom serve book.ebj --no-browser --port 8123  # a project, at http://127.0.0.1:8123/"}},
       {"completion", "SHELL", "print a shell completion script",
        "SHELL is bash, zsh or fish. The script completes commands, options, skins, languages, picture slots and "
        "files by kind. 'cmake --install' puts it where bash, zsh and fish look for completions.",
@@ -351,7 +361,7 @@ std::string OverviewHelp() {
   out += Wrapped(kExitStatusText, 2, 79);
   out += "\nExamples:\n"
          "  bookloom build examples/sample-book -o weaver && ./weaver\n"
-         "  bookloom inspect weaver --quiet || echo damaged\n";
+         "  bookloom serve examples/sample-book\n";
   return out;
 }
 

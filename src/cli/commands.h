@@ -50,6 +50,7 @@ int CompileCommand(const std::vector<std::string>& args, Io& io);
 int BuildCommand(const std::vector<std::string>& args, Io& io);
 int ExportCommand(const std::vector<std::string>& args, Io& io);
 int ImportCommand(const std::vector<std::string>& args, Io& io);
+int ServeCommand(const std::vector<std::string>& args, Io& io);
 int CompletionCommand(const std::vector<std::string>& args, Io& io);
 
 // Makes project a new project of source_dir as "project new" does: reset
