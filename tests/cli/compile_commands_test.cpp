@@ -562,6 +562,30 @@ TEST_F(CompileCommandTest, a_project_saved_by_build_compiles_into_the_same_book)
   EXPECT_TRUE(Ebook(second).file == a.file);
 }
 
+// Moved together with its folders, the project still compiles the same
+// book, and says where it found them.
+TEST_F(CompileCommandTest, a_project_moved_with_its_folders_compiles_the_same_book) {
+  TempDir root;
+  const std::string work = root.MakeDir("work");
+  fs::copy(book_, work + "book", fs::copy_options::recursive);
+  fs::copy(about_, work + "about", fs::copy_options::recursive);
+  fs::create_directory(work + "out");
+  const CliRun built = Cli({"build", work + "book", "-o", work + "out/first", "--about-dir", work + "about",
+                            "--save-project", work + "book.ebj", "--home", "chapter/one.htm"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  const Bytes first = ReadFileBytes(work + "out/first");
+
+  fs::rename(work, root.Path() + "moved");
+  const std::string moved = root.Path() + "moved/";
+  fs::remove(moved + "out/first");
+  const CliRun run = Cli({"compile", moved + "book.ebj"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "warning: " + moved + "book.ebj: the project was saved in " + work +
+                         "; its folders are missing there and are taken from " + moved +
+                         ", where they stand beside the project file\n");
+  EXPECT_TRUE(ReadFileBytes(moved + "out/first") == first);
+}
+
 // What a project file holds that this version does not read survives a
 // project set: keys, sections and members of a newer version.
 TEST_F(CompileCommandTest, project_set_keeps_what_it_does_not_read) {

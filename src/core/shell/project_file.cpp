@@ -14,6 +14,7 @@
 #include "core/platform/text.h"
 #include "core/platform/tool_folder.h"
 #include "core/shell/book_files.h"
+#include "core/shell/moved_project.h"
 #include "core/shell/project_reset.h"
 #include "core/shell/settings_keys.h"
 #include "core/shell/settings_text.h"
@@ -99,7 +100,11 @@ void SaveProject(Project& project, const std::string& path) {
 
     SaveTree(project.contents, member);
     AddMember(zip, member, kTreeMember);
-    WriteProjectSettings(project.settings, member, project.unread.settings);
+    // The folder the project file lies in, so that a project moved with
+    // its folders finds them again.
+    std::vector<SettingsSection> lines = project.unread.settings;
+    lines.insert(lines.begin(), {std::string(kFilesSection), {ProjectFolderLine(path)}});
+    WriteProjectSettings(project.settings, member, lines);
     AddMember(zip, member, kProjectSettingsMember);
     SaveFileList(project.source_files, member);
     AddMember(zip, member, kFileListMember);
@@ -177,6 +182,7 @@ void OpenProject(Project& project, const std::string& path, std::string_view too
   }
   zip.CloseArchive();
 
+  if (const auto note = FollowMovedProject(opened, AbsolutePath(path))) warn(*note);
   const TProjectSettings& s = opened.settings;
   if (s.EnableSkin && s.SkinIndex >= 0) {
     const std::size_t skins = ListThemes(std::string(tool_folder)).size();

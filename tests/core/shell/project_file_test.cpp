@@ -150,7 +150,10 @@ TEST_F(ProjectFileTest, SaveWritesFourMembersInOrderThenThePictures) {
   EXPECT_EQ(member.Text(), JoinLinesCrlf({"0", "Part one", "0", "", "1", "Welcome", "4", "index.htm", "0", "Pictures",
                                           "7", "images\\a.jpg"}));
   zip.ExtractStreamByName(member, "ebookcfg.dat");
-  EXPECT_EQ(member.Text(), SettingsText(p.settings));
+  // The settings, and the folder the project lies in.
+  MemoryStream expected;
+  WriteProjectSettings(p.settings, expected, {{"[Files]", {"ProjectFolder=" + dir_.Path()}}});
+  EXPECT_EQ(member.Text(), expected.Text());
   zip.ExtractStreamByName(member, "Filelist.dat");
   EXPECT_EQ(member.Text(), "index.htm\r\nimages\\a.jpg\r\n");
   zip.ExtractStreamByName(member, "Aboutlist.dat");
@@ -258,6 +261,74 @@ TEST_F(ProjectFileTest, WhatItDoesNotReadSurvivesASave) {
   const std::vector<SettingsSection> lines = {{"[ebook]", {"Shiny=yes"}}, {"[Later]", {"Key=value"}}};
   EXPECT_EQ(again.unread.settings, lines);
   EXPECT_EQ(again.settings.Title, "Demo");
+}
+
+// A project moved or copied with its folders follows them when they are
+// gone from their saved place; one whose folders are still there, or whose
+// folders are gone everywhere, keeps its paths.
+TEST_F(ProjectFileTest, AProjectMovedWithItsFoldersFollowsThem) {
+  TempDir root;
+  const std::string old_place = root.MakeDir("old");
+  root.Write("old/book/index.htm", "<title>Home</title>");
+  root.Write("old/book/splash.bmp", "bmp");
+  root.Write("old/about/about.htm", "about");
+  root.MakeDir("old/out");
+  root.MakeDir("old/projects");
+  Project p;
+  TProjectSettings& s = p.settings;
+  s.FilePath = old_place + "book/";
+  s.Homepage = s.Default = old_place + "book/index.htm";
+  s.SplashName = old_place + "book/splash.bmp";
+  s.AboutPath = old_place + "about/";
+  s.AboutURL = old_place + "about/about.htm";
+  s.OutFile = old_place + "out/handbook";
+  s.AboutImage = "/usr/share/pictures/elsewhere.jpg";
+  // The project lies in a folder of its own beside the book: "../book/".
+  SaveProject(p, old_place + "projects/handbook.ebj");
+
+  // Still in place: the copy uses the same folders.
+  std::filesystem::copy(old_place, root.Path() + "copy", std::filesystem::copy_options::recursive);
+  Project copy;
+  std::vector<std::string> warnings;
+  OpenProject(copy, root.Path() + "copy/projects/handbook.ebj", tool_.Path(), &warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(copy.settings.FilePath, s.FilePath);
+
+  std::filesystem::rename(old_place, root.Path() + "new");
+  const std::string new_place = root.Path() + "new/";
+  Project moved;
+  OpenProject(moved, new_place + "projects/handbook.ebj", tool_.Path(), &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], new_place + "projects/handbook.ebj: the project was saved in " + old_place +
+                             "projects/; its folders are missing there and are taken from " + new_place +
+                             "projects/, where they stand beside the project file");
+  const TProjectSettings& m = moved.settings;
+  EXPECT_EQ(m.FilePath, new_place + "book/");
+  EXPECT_EQ(m.Homepage, new_place + "book/index.htm");
+  EXPECT_EQ(m.Default, new_place + "book/index.htm");
+  EXPECT_EQ(m.SplashName, new_place + "book/splash.bmp");
+  EXPECT_EQ(m.AboutPath, new_place + "about/");
+  EXPECT_EQ(m.AboutURL, new_place + "about/about.htm");
+  EXPECT_EQ(m.OutFile, new_place + "out/handbook");
+  EXPECT_EQ(m.AboutImage, "/usr/share/pictures/elsewhere.jpg");
+  // The note is not kept as a line of its own, and saving writes the new place.
+  EXPECT_TRUE(moved.unread.settings.empty());
+  SaveProject(moved, moved.ProjectFileName);
+  Project again;
+  warnings.clear();
+  OpenProject(again, new_place + "projects/handbook.ebj", tool_.Path(), &warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(again.settings.FilePath, new_place + "book/");
+
+  // Moved without its folders: nothing to follow, the paths stay.
+  std::filesystem::create_directory(root.Path() + "alone");
+  std::filesystem::rename(new_place + "projects/handbook.ebj", root.Path() + "alone/handbook.ebj");
+  std::filesystem::remove_all(new_place);
+  Project alone;
+  warnings.clear();
+  OpenProject(alone, root.Path() + "alone/handbook.ebj", tool_.Path(), &warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(alone.settings.FilePath, new_place + "book/");
 }
 
 // Values out of range are reported with the file's name; a skin the tool
