@@ -146,13 +146,20 @@ class ContentsPageTest : public QObject {
     QUndoStack& undo = *f.page->UndoStack();
     const QStringList start = Outline(f.tree());
 
-    // Indent "a" under the page "b": "b" becomes a closed group.
+    // Indent "a" under the page "b": "b" becomes a group, shown expanded
+    // with the open picture as an expanding click gives it.
     f.Click("a");
     QCOMPARE(f.tree().Focused(), f.Node("a"));
     f.page->btnRight->click();
-    const QStringList indented = {"0 b 0", "1 a 4", "0 C 4"};
+    const QStringList indented = {"0 b 1", "1 a 4", "0 C 4"};
     QCOMPARE(Outline(f.tree()), indented);
     QCOMPARE(f.page->TreeView1->model()->rowCount(), 2);
+    QVERIFY(f.page->TreeView1->isExpanded(f.page->TreeView1->IndexOf(f.Node("b"))));
+    // Collapsing and expanding keep the picture in step.
+    f.page->TreeView1->collapse(f.page->TreeView1->IndexOf(f.Node("b")));
+    QCOMPARE(f.Node("b")->ImageIndex(), 0);
+    f.page->TreeView1->expand(f.page->TreeView1->IndexOf(f.Node("b")));
+    QCOMPARE(f.Node("b")->ImageIndex(), 1);
     // Outdent it again: the group left empty becomes a page.
     f.page->btnLeft->click();
     QCOMPARE(Outline(f.tree()), QStringList({"0 a 4", "0 b 4", "0 C 4"}));
@@ -254,13 +261,26 @@ class ContentsPageTest : public QObject {
     QVERIFY(f.page->ShellTreeAtSourceFolder());
     QVERIFY(view.DragOverAccepts(f.page->ShellTree1, &files, centre("S")));
 
-    // Near the bottom edge every drag-over scrolls one line.
+    // Near the bottom edge a drag scrolls a line at once and goes on while
+    // the pointer stays there, faster the closer it is to the edge.
     QScrollBar* bar = view.verticalScrollBar();
     const int top = bar->value();
-    view.DragOverAccepts(&view, &node_drag, QPoint(5, view.viewport()->height() - 5));
+    const int height = view.viewport()->height();
+    view.DragOverAccepts(&view, &node_drag, QPoint(5, height - 2));
     QCOMPARE(bar->value(), top + 1);
-    view.DragOverAccepts(&view, &node_drag, QPoint(5, 5));
-    QCOMPARE(bar->value(), top);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= top + 6, 5000);
+    const int margin = TLumXPTreeView::kAutoScrollMargin;
+    QVERIFY(TLumXPTreeView::AutoScrollLinesPerSecond(0) > 4 * TLumXPTreeView::AutoScrollLinesPerSecond(margin - 1));
+    QVERIFY(TLumXPTreeView::AutoScrollLinesPerSecond(margin / 2) > TLumXPTreeView::AutoScrollLinesPerSecond(margin - 1));
+    QVERIFY(TLumXPTreeView::AutoScrollLinesPerSecond(margin - 1) >= 5);
+    // Away from the edges it stops; at the top it goes back up.
+    view.DragOverAccepts(&view, &node_drag, QPoint(5, height / 2));
+    QVERIFY(!view.AutoScrolling());
+    const int lower = bar->value();
+    view.DragOverAccepts(&view, &node_drag, QPoint(5, 3));
+    QCOMPARE(bar->value(), lower - 1);
+    view.StopAutoScroll();
+    bar->setValue(top);
 
     // A drop on S offers the move/copy menu; its choice moves R there.
     f.page->TreeView1NodeDrop(f.Node("S"), view.viewport()->mapToGlobal(centre("S")));
@@ -406,6 +426,13 @@ class ContentsPageTest : public QObject {
     f.page->SetSourceFolderText(folder + "/");
     QSignalSpy busy(f.page.get(), &ContentsPage::busyChanged);
 
+    // Over a tree that is not empty the builder asks; appending is the
+    // default, and Cancel builds nothing.
+    MessageBox::SetNextAnswer(QMessageBox::Cancel);
+    f.page->btnConvTree->click();
+    QVERIFY(!f.page->Busy());
+    QCOMPARE(MessageBox::TakeLog().size(), 1);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
     f.page->btnConvTree->click();
     bookloom::studio::TFrmWait& wait = *f.page->FrmWait;
     QVERIFY(f.page->Busy());
@@ -421,6 +448,14 @@ class ContentsPageTest : public QObject {
     QCOMPARE(Outline(f.tree()), QStringList({"0 Old 4", "0 chapter 0", "1 One 4", "0 Home 4"}));
     QCOMPARE(QString::fromStdString(f.Node("One")->Link()), QString("chapter\\one.htm"));
     QCOMPARE(f.page->TreeView1->model()->rowCount(), 3);
+    f.page->UndoStack()->undo();
+    QCOMPARE(Outline(f.tree()), QStringList({"0 Old 4"}));
+
+    // Replacing is one edit too.
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    f.page->btnConvTree->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.page->Busy(), 10000);
+    QCOMPARE(Outline(f.tree()), QStringList({"0 chapter 0", "1 One 4", "0 Home 4"}));
     f.page->UndoStack()->undo();
     QCOMPARE(Outline(f.tree()), QStringList({"0 Old 4"}));
   }

@@ -201,7 +201,9 @@ bool ContentsTree::Move(ContentsNode* node, ContentsNode* target, AttachMode mod
   const auto [parent, index] = PlaceFor(target, mode);
   moving->parent_ = parent;
   parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
-  if (parent != root_.get()) parent->expanded_ = true;
+  // The new parent shows its children, with the open picture of a group
+  // as an expanding click gives it.
+  if (parent != root_.get()) parent->Expand();
   return true;
 }
 

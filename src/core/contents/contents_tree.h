@@ -133,8 +133,8 @@ class ContentsTree {
   void Delete(ContentsNode* node);
   // Moves node with its subtree, placed by mode relative to target (nullptr:
   // the top level). Does nothing and returns false when target is node or
-  // lies in its subtree. Images stay as they are; the new parent is
-  // expanded.
+  // lies in its subtree. The new parent is expanded as Expand does it (a
+  // closed group picture becomes the open one); other images stay.
   bool Move(ContentsNode* node, ContentsNode* target, AttachMode mode);
   // Removes every node.
   void Clear();

@@ -448,6 +448,18 @@ void ContentsPage::btnConvTreeClick() {
   if (busy_ || source_folder_text_.isEmpty()) return;
   const std::string folder = ToRecord(source_folder_text_);
   const BuildOptions options = CurrentBuildOptions();
+  // Over contents already made the built nodes are appended, unless the
+  // author chooses to replace them.
+  bool replace = false;
+  if (!project_.contents.Empty()) {
+    const auto answer = MessageBox::Ask(
+        this, FromUtf8(kApplicationCaption),
+        UiMessage("The table of contents is not empty. Append the entries made from the folders, or replace it?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+        {{QMessageBox::Yes, UiText("&Append")}, {QMessageBox::No, UiText("&Replace")}});
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
+    replace = answer == QMessageBox::No;
+  }
   FrmWait->ShowNow();
   SetBusy(true);
   // The nodes are built into a tree of their own on the worker and appended
@@ -459,7 +471,7 @@ void ContentsPage::btnConvTreeClick() {
         CreateWithFolders(built, folder, options);
         return TakeSnapshot(built);
       },
-      [this](TreeSnapshot built, std::exception_ptr error) {
+      [this, replace](TreeSnapshot built, std::exception_ptr error) {
         FrmWait->close();
         SetBusy(false);
         if (error) {
@@ -467,8 +479,9 @@ void ContentsPage::btnConvTreeClick() {
           return;
         }
         if (built.nodes.empty()) return;
+        // Appending or replacing is one edit, undone at once.
         EditTree(UiText("Create with folders"), [&] {
-          TreeSnapshot combined = TakeSnapshot(project_.contents);
+          TreeSnapshot combined = replace ? TreeSnapshot{} : TakeSnapshot(project_.contents);
           combined.nodes.insert(combined.nodes.end(), built.nodes.begin(), built.nodes.end());
           RestoreSnapshot(project_.contents, combined);
         });

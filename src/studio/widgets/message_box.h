@@ -15,6 +15,11 @@ class MessageBox {
   static QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button);
+  // The same with captions of their own for some of the buttons.
+  static QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button,
+                                         const QList<QPair<QMessageBox::StandardButton, QString>>& button_texts);
   // A message with an OK button and the icon (Information, Warning, Critical).
   static void Show(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text);
 

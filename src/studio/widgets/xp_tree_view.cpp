@@ -123,8 +123,11 @@ TLumXPTreeView::TLumXPTreeView(QWidget* parent) : QTreeView(parent), model_(new 
   setAcceptDrops(true);
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
-  // Scrolling while dragging is done by DragOverAccepts, one line at a time.
+  // Scrolling while dragging is done by DragOverAccepts and its timer.
   setAutoScroll(false);
+  scroll_timer_ = new QTimer(this);
+  scroll_timer_->setInterval(25);
+  connect(scroll_timer_, &QTimer::timeout, this, &TLumXPTreeView::AutoScrollTick);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   connect(model_, &TXPTreeModel::captionEdited, this, &TLumXPTreeView::captionEdited);
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { OnExpanded(index, true); });
@@ -263,13 +266,64 @@ void TLumXPTreeView::startDrag(Qt::DropActions) {
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
-bool TLumXPTreeView::DragOverAccepts(const QObject* source, const QMimeData* mime, const QPoint& viewport_pos) {
-  QScrollBar* bar = verticalScrollBar();
+double TLumXPTreeView::AutoScrollLinesPerSecond(int distance) {
+  // From 6 lines a second at the inner end of the margin to 40 at the edge.
+  constexpr double kSlowest = 6;
+  constexpr double kFastest = 40;
+  const double nearness = 1.0 - std::clamp(distance, 0, kAutoScrollMargin) / static_cast<double>(kAutoScrollMargin);
+  return kSlowest + (kFastest - kSlowest) * nearness * nearness;
+}
+
+void TLumXPTreeView::UpdateAutoScroll(const QPoint& viewport_pos) {
+  const int height = viewport()->height();
+  int direction = 0;
+  int distance = 0;
   if (viewport_pos.y() < kAutoScrollMargin) {
-    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  } else if (viewport_pos.y() > viewport()->height() - kAutoScrollMargin) {
-    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    direction = -1;
+    distance = std::max(0, viewport_pos.y());
+  } else if (viewport_pos.y() > height - kAutoScrollMargin) {
+    direction = 1;
+    distance = std::max(0, height - 1 - viewport_pos.y());
   }
+  if (direction == 0) {
+    StopAutoScroll();
+    return;
+  }
+  if (direction != scroll_direction_) scroll_carry_ = 0;
+  scroll_direction_ = direction;
+  scroll_distance_ = distance;
+  if (!scroll_timer_->isActive()) {
+    // The first line at once, as the pointer arrives; then at the pace.
+    verticalScrollBar()->triggerAction(direction < 0 ? QAbstractSlider::SliderSingleStepSub
+                                                     : QAbstractSlider::SliderSingleStepAdd);
+    scroll_clock_.start();
+    scroll_timer_->start();
+  }
+}
+
+void TLumXPTreeView::AutoScrollTick() {
+  if (scroll_direction_ == 0) return StopAutoScroll();
+  const double elapsed = static_cast<double>(scroll_clock_.restart()) / 1000.0;
+  scroll_carry_ += AutoScrollLinesPerSecond(scroll_distance_) * elapsed;
+  const int lines = static_cast<int>(scroll_carry_);
+  if (lines == 0) return;
+  scroll_carry_ -= lines;
+  QScrollBar* bar = verticalScrollBar();
+  // A tree scrolled per item moves its bar by items; otherwise by pixels.
+  const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : bar->singleStep();
+  bar->setValue(bar->value() + scroll_direction_ * lines * step);
+}
+
+void TLumXPTreeView::StopAutoScroll() {
+  scroll_timer_->stop();
+  scroll_direction_ = 0;
+  scroll_carry_ = 0;
+}
+
+bool TLumXPTreeView::AutoScrolling() const { return scroll_timer_->isActive(); }
+
+bool TLumXPTreeView::DragOverAccepts(const QObject* source, const QMimeData* mime, const QPoint& viewport_pos) {
+  UpdateAutoScroll(viewport_pos);
   ContentsTree* tree = Tree();
   if (tree == nullptr || mime == nullptr) return false;
   if (source == this) {
@@ -316,6 +370,7 @@ void TLumXPTreeView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TLumXPTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+  StopAutoScroll();
   event->accept();
   drop_hover_ = QModelIndex();
   viewport()->update();
@@ -330,6 +385,7 @@ void TLumXPTreeView::paintEvent(QPaintEvent* event) {
 }
 
 void TLumXPTreeView::dropEvent(QDropEvent* event) {
+  StopAutoScroll();
   drop_hover_ = QModelIndex();
   viewport()->update();
   const QPoint pos = event->position().toPoint();

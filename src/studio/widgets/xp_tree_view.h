@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QList>
 #include <QStringList>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeView>
 #include <functional>
 
@@ -58,8 +60,12 @@ class TLumXPTreeView : public QTreeView {
  public:
   // The MIME type of a node dragged inside the tree.
   static constexpr char kNodeMimeType[] = "application/x-bookloom-contents-node";
-  // A drag this close to the top or bottom edge scrolls by one line.
+  // A drag this close to the top or bottom edge scrolls the tree, for as
+  // long as the pointer stays there.
   static constexpr int kAutoScrollMargin = 22;
+  // The pace of that scrolling, in lines per second, for a pointer distance
+  // pixels inside the edge: faster the closer it is.
+  static double AutoScrollLinesPerSecond(int distance);
 
   explicit TLumXPTreeView(QWidget* parent = nullptr);
 
@@ -81,11 +87,15 @@ class TLumXPTreeView : public QTreeView {
   void EditNode(const ContentsNode* node);
 
   // The drag-over test for a drag from source carrying mime, with the
-  // pointer at viewport_pos. Scrolls one line first when the pointer is
-  // near the top or bottom edge. A drag of the focused node inside the tree
+  // pointer at viewport_pos. Near the top or bottom edge it starts (or
+  // keeps) scrolling the tree at the pace of AutoScrollLinesPerSecond;
+  // elsewhere it stops that. A drag of the focused node inside the tree
   // is accepted over a node outside its subtree; files and folders from
   // elsewhere only while ExternalDropsAllowed says so.
   bool DragOverAccepts(const QObject* source, const QMimeData* mime, const QPoint& viewport_pos);
+  // Ends the scrolling of a drag (the drag left the tree or was dropped).
+  void StopAutoScroll();
+  bool AutoScrolling() const;
   void SetExternalDropsAllowed(std::function<bool()> allowed) { external_drops_allowed_ = std::move(allowed); }
 
   // The native paths a drop from source carries: the selected items of a
@@ -117,6 +127,8 @@ class TLumXPTreeView : public QTreeView {
 
  private:
   void OnExpanded(const QModelIndex& index, bool expanded);
+  void UpdateAutoScroll(const QPoint& viewport_pos);
+  void AutoScrollTick();
   // Emits selectedNodeChanged when the focused node is no longer before.
   void NotifyFocus(const ContentsNode* before);
 
@@ -126,6 +138,14 @@ class TLumXPTreeView : public QTreeView {
   QPersistentModelIndex drop_hover_;
   bool syncing_ = false;
   bool pressing_ = false;
+  // Scrolling while a drag is held near an edge: its direction (-1 up, 1
+  // down), the pointer's distance from that edge, the time of the last step
+  // and the part of a line not yet scrolled.
+  QTimer* scroll_timer_;
+  QElapsedTimer scroll_clock_;
+  int scroll_direction_ = 0;
+  int scroll_distance_ = 0;
+  double scroll_carry_ = 0;
 };
 
 }  // namespace bookloom::studio

@@ -104,9 +104,9 @@ TEST_F(EditingTest, RightIndentsAsFirstChild) {
   Build(tree_, "S(K) N");
   EXPECT_TRUE(NodeRight(tree_, N("N")));
   EXPECT_EQ(Shape(tree_), "S(N K)");
-  // A page turned into a closed group; the move shows it expanded without
-  // changing its picture.
-  EXPECT_EQ(N("S")->ImageIndex(), 0);
+  // A page turned into a group; the move shows it expanded, with the open
+  // picture an expanding click gives.
+  EXPECT_EQ(N("S")->ImageIndex(), 1);
   EXPECT_TRUE(N("S")->Expanded());
 
   tree_.Clear();
