@@ -1,7 +1,9 @@
 #include "reader/http_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 
 #include "core/platform/text.h"
 
@@ -16,11 +18,16 @@ int HexValue(char c) {
   return -1;
 }
 
-std::optional<std::uint64_t> ParseNumber(std::string_view text) {
+// A byte position of a Range header: decimal digits, as many as the
+// client likes; one beyond what 64 bits hold counts as the largest, which is
+// past the end of any member.
+std::optional<std::uint64_t> ParsePosition(std::string_view text) {
   text = Trim(text);
-  if (text.empty() || text.size() > 19) return std::nullopt;
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
@@ -197,7 +204,7 @@ RangeRequest ParseRange(std::string_view header, std::uint64_t size) {
   const std::string_view first_text = Trim(ranges.substr(0, dash));
   const std::string_view last_text = Trim(ranges.substr(dash + 1));
   if (first_text.empty()) {
-    const auto suffix = ParseNumber(last_text);
+    const auto suffix = ParsePosition(last_text);
     if (!suffix) return out;
     if (*suffix == 0 || size == 0) {
       out.kind = RangeKind::kUnsatisfiable;
@@ -208,11 +215,11 @@ RangeRequest ParseRange(std::string_view header, std::uint64_t size) {
     out.range.last = size - 1;
     return out;
   }
-  const auto first = ParseNumber(first_text);
+  const auto first = ParsePosition(first_text);
   if (!first) return out;
   std::uint64_t last = size == 0 ? 0 : size - 1;
   if (!last_text.empty()) {
-    const auto parsed = ParseNumber(last_text);
+    const auto parsed = ParsePosition(last_text);
     if (!parsed || *parsed < *first) return out;
     if (*parsed < last) last = *parsed;
   }

@@ -396,6 +396,28 @@ HttpReply ReaderApp::NotFoundPage(std::string_view rest) {
   return reply;
 }
 
+HttpReply ReaderApp::DamagedPage(std::string_view name, std::string_view reason) {
+  const ReaderLanguage& texts = book_.Language();
+  const std::string title = EscapeHtml(texts.Text("The book is damaged"));
+  std::string sentence = EscapeHtml(texts.Text("This part of the book cannot be read: %s"));
+  const std::string code = "<code id=\"bookloom-address\">" + EscapeHtml(RepairUtf8(std::string(name))) + "</code>";
+  if (const auto at = sentence.find("%s"); at != std::string::npos) sentence.replace(at, 2, code);
+  else sentence += " " + code;
+  HttpReply reply = FixedReply("text/html; charset=utf-8", "no-store");
+  reply.status = 500;
+  reply.OwnBody("<!doctype html>\n<html><head><meta charset=\"utf-8\">"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                // The reader paints its own pages in its colours and wires
+                // their Back button, as for a page that is missing.
+                "<meta name=\"bookloom-missing\" content=\"" + EscapeHtml(RepairUtf8(std::string(name))) + "\">"
+                "<title>" + title + "</title><link rel=\"stylesheet\" href=\"/ui/missing.css\"></head>\n"
+                "<body><main><h1>" + title + "</h1><p>" + sentence + "</p><p><small>" +
+                EscapeHtml(RepairUtf8(std::string(reason))) + "</small></p>"
+                "<p><button type=\"button\" id=\"bookloom-back\">" + EscapeHtml(texts.Text("Back")) +
+                "</button></p></main></body></html>\n");
+  return reply;
+}
+
 HttpReply ReaderApp::OpenOutside(const std::string& address) {
   const auto outside = OutsideAddress(address);
   if (!outside) return TextReply(400, "Bad request: not an address to open\n");
@@ -472,6 +494,17 @@ HttpReply ReaderApp::ServeMember(const HttpRequest& request, MemberStore& store,
   // that a reply costs a few buffers however large the member is and however
   // many clients ask for it.
   const bool large = member.size > MemberStore::kDirectReadSize;
+  // Checked whole before the first of it goes out: once the header is sent,
+  // a damage found on the way could only cut the reply short, which a
+  // browser takes for a slow network rather than a damaged book.
+  if (large && request.method != "HEAD" && !store.IsVerified(member)) {
+    try {
+      store.Verify(member);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.what());
+      return DamagedPage(member.name, error.what());
+    }
+  }
   if (member.deflated && request.range.empty() && AcceptsDeflate(request.accept_encoding)) {
     // HTTP's "deflate" coding is the zlib format, which is exactly the
     // stored block.

@@ -133,6 +133,8 @@ class ReaderApp {
   // The page shown in the frame for an address of the book that is not in
   // it: the address, in the reader's texts, with a way back.
   HttpReply NotFoundPage(std::string_view rest);
+  // The page shown for a member that fails its check, in the reader's look.
+  HttpReply DamagedPage(std::string_view name, std::string_view reason);
   HttpReply OpenOutside(const std::string& address);
   HttpReply ServeMember(const HttpRequest& request, MemberStore& store, const Member& member);
   HttpReply ServeEmbedded(const HttpRequest& request, std::string_view key);

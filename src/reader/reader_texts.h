@@ -68,6 +68,8 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Bookmarks imported: %d",
     "Bookmarks cannot be saved (%s); they are kept while the reader runs",
     "Bookmarks saved",
+    "The book is damaged",
+    "This part of the book cannot be read: %s",
     "(the search stopped early; a narrower search finds more)",
     "Index",
     "Matches: %d",

@@ -141,7 +141,16 @@ TEST(parse_range, accepts_one_range_and_ignores_what_it_cannot_serve_as_one) {
       {"items=0-1", 1000, RangeKind::kWhole, 0, 0},
       {"bytes=a-b", 1000, RangeKind::kWhole, 0, 0},
       {"bytes=-", 1000, RangeKind::kWhole, 0, 0},
-      {"bytes=99999999999999999999-", 1000, RangeKind::kWhole, 0, 0},
+      // Positions beyond 64 bits are past any end, not a reason to ignore
+      // the header.
+      {"bytes=99999999999999999999-", 1000, RangeKind::kUnsatisfiable, 0, 0},
+      {"bytes=18446744073709551615-", 1000, RangeKind::kUnsatisfiable, 0, 0},
+      {"bytes=0-99999999999999999999", 1000, RangeKind::kPartial, 0, 999},
+      {"bytes=10-18446744073709551616", 1000, RangeKind::kPartial, 10, 999},
+      {"bytes=9223372036854775808-9223372036854775809", 1000, RangeKind::kUnsatisfiable, 0, 0},
+      {"bytes=-99999999999999999999", 1000, RangeKind::kPartial, 0, 999},
+      {"bytes=+5-9", 1000, RangeKind::kWhole, 0, 0},
+      {"bytes=5-9x", 1000, RangeKind::kWhole, 0, 0},
       {"", 1000, RangeKind::kWhole, 0, 0},
   };
   for (const Case& c : cases) {

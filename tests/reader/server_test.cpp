@@ -192,11 +192,16 @@ TEST(reader_server, a_damaged_large_raw_member_never_arrives_whole) {
   for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
   ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
 
-  const RawReply reply = served.Fetch("GET", "/book/film.mp4");
-  EXPECT_EQ(reply.content_length, big.size());
-  EXPECT_LT(reply.body.size(), big.size());
-  // The next request is not taken for a sound one either.
-  EXPECT_LT(served.Fetch("GET", "/book/film.mp4").body.size(), big.size());
+  // Found out before the header: the reply says so in full, rather than
+  // promising the member and stopping short.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const RawReply reply = served.Fetch("GET", "/book/film.mp4");
+    EXPECT_EQ(reply.header.substr(0, 12), "HTTP/1.1 500");
+    EXPECT_EQ(reply.content_length, reply.body.size());
+    EXPECT_NE(reply.body.find("The book is damaged"), std::string::npos);
+    EXPECT_NE(reply.body.find("film.mp4"), std::string::npos);
+  }
 }
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
