@@ -91,8 +91,10 @@ void NewProjectFromFolder(Project& project, const FolderProjectOptions& options,
   s.OutFile = BookOutputPath(project);
 }
 
-std::string BookOutputPath(const Project& project) {
-  std::string folder = project.settings.FilePath;
+std::string BookOutputPath(const Project& project, std::string_view extension) {
+  const TProjectSettings& s = project.settings;
+  if (s.FilePath.empty()) return {};
+  std::string folder = s.FilePath;
   while (folder.size() > 1 && folder.back() == kNativeSeparator) folder.pop_back();
   const std::string folder_name = LocalFileNamePart(folder);
   const std::string parent = folder.substr(0, folder.size() - folder_name.size());
@@ -105,14 +107,16 @@ std::string BookOutputPath(const Project& project) {
     }
     // No name of blanks and dots alone, none that hides itself.
     const std::size_t first = name.find_first_not_of(" .");
-    const std::size_t last = name.find_last_not_of(" .");
+    const std::size_t last = name.find_last_not_of(' ');
     return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
   };
-  std::string name = file_name(project.settings.Title);
+  // The title names the book once it is the author's, not the initial one.
+  std::string name = s.Title == kDefaultTitle ? std::string() : file_name(s.Title);
   if (name.empty()) name = file_name(folder_name);
-  if (name.empty()) name = "book";
-  std::string path = WithTrailingSeparator(parent.empty() ? std::string(1, kNativeSeparator) : parent) + name;
-  if (DirectoryExists(path)) path += ".ebook";
+  if (name.empty()) return {};
+  std::string path = WithTrailingSeparator(parent.empty() ? std::string(1, kNativeSeparator) : parent) + name +
+                     std::string(extension);
+  if (DirectoryExists(path)) path += "-ebook";
   return path;
 }
 

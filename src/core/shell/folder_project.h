@@ -86,10 +86,12 @@ std::string TitleFromFolder(const Project& project);
 bool PutHomePageFirst(Project& project);
 
 // The eBook file a book made from a folder is written to: the book's title
-// as a file name in the folder that holds the source folder (characters no
-// file name should hold become "_"; the folder's name when nothing is left),
-// with ".ebook" added when that name is taken by a folder (the source folder
-// itself, when the title is its name).
-std::string BookOutputPath(const Project& project);
+// (the source folder's name while the title is the initial one or gives no
+// name) as a file name, followed by extension, in the folder that holds the
+// source folder. Characters no file name should hold become "_", leading
+// dots and blanks and trailing blanks go; "-ebook" follows a name that a
+// folder there has (the source folder itself, when the title is its name).
+// Empty without a source folder.
+std::string BookOutputPath(const Project& project, std::string_view extension = {});
 
 }  // namespace bookloom

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/appearance/theme.h"
+#include "core/shell/folder_project.h"
 #include "core/shell/tool_choices.h"
 #include "core/compiler/compile_book.h"
 #include "core/compiler/runtime_resource.h"
@@ -169,25 +170,10 @@ void CompilePage::HideRunLink() {
 }
 
 QString CompilePage::SuggestedOutFile() {
-  const TProjectSettings& s = project().settings;
-  if (s.FilePath.empty()) return {};
-  // The book's title names the file when the author gave one, else the
-  // source folder does; it goes beside the source folder.
-  const QString folder = QDir::cleanPath(FromRecord(s.FilePath));
-  const QFileInfo source(folder);
-  QString name = FromRecord(s.Title);
-  if (name.trimmed().isEmpty() || s.Title == FindSettingKey("Title")->Initial()) name = source.fileName();
-  static const QRegularExpression unsafe(R"([/\\:*?"<>|\x00-\x1f])");
-  name = name.replace(unsafe, "_").trimmed();
-  while (name.startsWith('.')) name.remove(0, 1);
-  if (name.isEmpty()) return {};
-  if (ForWindows()) name += ".exe";
-  if (ForEpub()) name += ".epub";
-  QString path = QDir(source.absolutePath()).filePath(name);
-  // An eBook for this machine has no extension: it must not take the name
-  // of a folder there (the source folder's own, say).
-  if (QFileInfo(path).isDir()) path += "-ebook";
-  return QDir::toNativeSeparators(path);
+  // The one rule of every front end: the book's title beside the source
+  // folder.
+  const std::string_view extension = ForWindows() ? ".exe" : ForEpub() ? ".epub" : "";
+  return QDir::toNativeSeparators(FromRecord(BookOutputPath(project(), extension)));
 }
 
 void CompilePage::SuggestOutFile() {

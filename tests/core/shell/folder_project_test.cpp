@@ -78,5 +78,37 @@ TEST(FolderProject, NamesTheListsCannotKeepAreReported) {
   EXPECT_EQ(folder.project.contents.Count(), 1u);
 }
 
+// The eBook of a book made from a folder is named after the book, beside
+// the folder; every front end takes this one rule.
+TEST(FolderProject, TheEbookIsNamedAfterTheBookBesideItsFolder) {
+  TempDir root;
+  const std::string folder = root.MakeDir("manual");
+  root.Write("manual/index.htm", "<title>Weaving: A Guide</title>");
+  FolderProject made(folder);
+  EXPECT_EQ(made.project.settings.Title, "Weaving: A Guide");
+  EXPECT_EQ(made.project.settings.OutFile, root.Path() + "Weaving_ A Guide");
+
+  const struct {
+    std::string title;
+    std::string extension;
+    std::string file;  // below root
+  } cases[] = {
+      {"Weaving: A Guide", ".exe", "Weaving_ A Guide.exe"},
+      {"  ..hidden?  ", "", "hidden_"},
+      {"a/b\\c", ".epub", "a_b_c.epub"},
+      {std::string(kDefaultTitle), "", "manual-ebook"},  // the initial title: the folder's name, taken by it
+      {"manual", ".exe", "manual.exe"},
+      {" . ", "", "manual-ebook"},
+  };
+  Project& p = made.project;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    p.settings.Title = c.title;
+    EXPECT_EQ(BookOutputPath(p, c.extension), root.Path() + c.file);
+  }
+  p.settings.FilePath.clear();
+  EXPECT_EQ(BookOutputPath(p), "");
+}
+
 }  // namespace
 }  // namespace bookloom
