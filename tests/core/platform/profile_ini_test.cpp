@@ -56,12 +56,20 @@ TEST(profile_ini_test, writing_creates_the_file) {
 }
 
 TEST(profile_ini_test, a_file_that_cannot_be_written_is_reported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root can write into read-only folders";
   TempDir dir;
-  const std::string folder = dir.MakeDir("locked");
-  ::chmod(folder.c_str(), 0500);
-  ProfileIni ini(folder + "Default.ini");
-  EXPECT_ERROR_MSG(ini.WriteString("Default", "text1", "x"), "Unable to write to " + folder + "Default.ini");
+  {
+    // A full disk, for every user (root included): no byte can be written.
+    ProfileIni ini(dir.Path() + "Default.ini");
+    testing::FileSizeLimit full_disk(0);
+    EXPECT_ERROR_MSG(ini.WriteString("Default", "text1", "x"), "Unable to write to " + dir.Path() + "Default.ini");
+  }
+  // A folder the user may not write into (root may write anywhere).
+  if (::geteuid() != 0) {
+    const std::string folder = dir.MakeDir("locked");
+    ::chmod(folder.c_str(), 0500);
+    ProfileIni ini(folder + "Default.ini");
+    EXPECT_ERROR_MSG(ini.WriteString("Default", "text1", "x"), "Unable to write to " + folder + "Default.ini");
+  }
 }
 
 TEST(profile_ini_test, a_path_that_is_a_folder_cannot_be_written) {
