@@ -95,6 +95,18 @@ TEST(book, refuses_a_file_whose_bytes_changed_anywhere) {
     damaged[at] ^= 0x01;
     EXPECT_ERROR_MSG(Book(WriteBook(dir, damaged)), "Unable To Read Stream");
   }
+  // A book large enough to be summed on other threads while its registry
+  // is read: a changed byte anywhere still refuses it.
+  std::string media(20u << 20, '\0');
+  for (std::size_t i = 0; i < media.size(); ++i) media[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const Bytes large = BuildBook({{"tree.dat", kTree}}, {{"a.htm", "a"}, {"media.bin", media}, {"z.htm", "z"}}, "RUNTIME",
+                                TFileCompressionLevel::fcNone);
+  EXPECT_NO_THROW(Book(WriteBook(dir, large)));
+  for (const std::size_t at : {std::size_t{5}, large.size() / 3, large.size() - 300}) {
+    Bytes damaged = large;
+    damaged[at] ^= 0x20;
+    EXPECT_ERROR_MSG(Book(WriteBook(dir, damaged)), "Unable To Read Stream");
+  }
   EXPECT_ERROR_MSG(Book(dir.Write("plain", "no archive here at all, just text that is long enough")),
                    "Unable To Read Stream");
   EXPECT_ERROR_MSG(Book(WriteBook(dir, testing::BuildArchive("", {{"x.htm", "x"}}))),

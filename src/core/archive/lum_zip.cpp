@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <new>
 #include <optional>
@@ -451,7 +452,19 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
   RequireStream();
   ResetArchive();
   Stream& stream = *stream_;
-  const std::uint32_t computed = known_crc ? *known_crc : StreamCRC(stream, kArchiveTrailerSize);
+  // A large stream that reads at offsets is summed on other threads while
+  // this one reads its trailer and registry; the archive opens only once the
+  // sum agrees.
+  std::optional<std::uint32_t> computed = known_crc;
+  std::future<std::uint32_t> summing;
+  if (!computed) {
+    if (stream.CanReadAt() && stream.Size() >= kParallelCrcSize + kArchiveTrailerSize && UsableCores() > 1) {
+      summing = std::async(std::launch::async, [&stream] { return StreamCRC(stream, kArchiveTrailerSize); });
+    } else {
+      computed = StreamCRC(stream, kArchiveTrailerSize);
+    }
+  }
+  bool sound = true;
   try {
     const std::uint64_t size = stream.Size();
     if (size != 0) {
@@ -464,7 +477,7 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
       trailer_ = DecodeTrailer(raw);
       const bool reserved_zero =
           std::all_of(raw + kTrailerReservedAt, raw + kArchiveTrailerSize, [](std::uint8_t b) { return b == 0; });
-      const bool sane = trailer_.crc == computed && trailer_.format == kArchiveFormat &&
+      const bool sane = (!computed || trailer_.crc == *computed) && trailer_.format == kArchiveFormat &&
                         std::string_view(trailer_.signature.data(), trailer_.signature.size()) == kArchiveSignature &&
                         trailer_.registry_compressed <= 1 && reserved_zero &&
                         std::uint64_t{trailer_.registry_offset} + trailer_.registry_size ==
@@ -473,6 +486,21 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
       if (!sane) Raise(msg::kUnableToReadStream);
       ReadRegistry();
     }
+  } catch (const std::exception&) {
+    sound = false;
+  }
+  if (summing.valid()) {
+    // A failure to read the stream is raised as it is, as when summed first.
+    try {
+      computed = summing.get();
+    } catch (...) {
+      CloseArchive();
+      throw;
+    }
+    sound = sound && (stream.Size() == 0 || trailer_.crc == *computed);
+  }
+  try {
+    if (!sound) Raise(msg::kUnableToReadStream);
     if (OnArchiveOpened) OnArchiveOpened(*this);
   } catch (const std::exception&) {
     CloseArchive();
