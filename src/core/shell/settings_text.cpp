@@ -113,7 +113,13 @@ void ReadProjectSettings(Stream& stream, TProjectSettings& s, SettingsReadReport
     const auto text = [&] { return ReadIniString(lines, key.section, key.key, key.read_default); };
     switch (key.kind) {
       // A single flag is set exactly when its value is "1".
-      case SettingKind::kFlag: key.put(s, text() == "1" ? "1" : "0"); break;
+      case SettingKind::kFlag: {
+        const std::string value = ReadIniString(lines, key.section, key.key, "");
+        if (!value.empty() && value != "0" && value != "1")
+          warn(std::string(key.key) + "=" + value + " is not 0 or 1; 0 is used");
+        key.put(s, value == "1" ? "1" : "0");
+        break;
+      }
       case SettingKind::kNumber:
       case SettingKind::kChoice:
       case SettingKind::kSkin: {

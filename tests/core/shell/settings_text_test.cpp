@@ -322,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadProjectSettings, NumbersAreClampedOrFallBackAndSaySo) {
   MemoryStream in(JoinLinesCrlf({"[ebook]", "ContentsWidth=50", "logoheight=500", "logowidth=abc",
                                  "SplashTime=0x0A", "FormWidth=-20", "AboutWidth=0x", "SkinIndex=-4",
-                                 "AboutKind=7", "Compression=-1", "AboutHeight=600"}));
+                                 "AboutKind=7", "Compression=-1", "AboutHeight=600", "MaxShow=yes",
+                                 "EnableSkin= 1 "}));
   TProjectSettings s;
   SettingsReadReport report;
   ReadProjectSettings(in, s, &report);
@@ -336,11 +337,14 @@ TEST(ReadProjectSettings, NumbersAreClampedOrFallBackAndSaySo) {
   EXPECT_EQ(s.AboutKind, AboutDialogKind::kImageDialog);
   EXPECT_EQ(s.Compression, PageCompression::kNone);
   EXPECT_EQ(s.AboutHeight.Position(), 600);
+  EXPECT_FALSE(s.MaxShow);
+  EXPECT_TRUE(s.EnableSkin);
   const std::vector<std::string> expected = {
       "SkinIndex=-4 is below -1 (no skin); -1 is used",
       "ContentsWidth=50 is out of range 100 to 400; 100 is used",
       "logoheight=500 is out of range 20 to 70; 70 is used",
       "logowidth=abc is not a number; 100 is used",
+      "MaxShow=yes is not 0 or 1; 0 is used",
       "FormWidth=-20 is out of range 0 to 1500; 0 is used",
       "AboutWidth=0x is not a number; 400 is used",
       "AboutKind=7 is out of range 0 to 2; 2 is used",
