@@ -14,12 +14,14 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "core/appearance/theme.h"
+#include "core/archive/lum_zip.h"
 #include "core/contents/folder_builder.h"
 #include "core/contents/outline.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/stream.h"
 #include "core/platform/tool_folder.h"
 #include "core/shell/book_files.h"
 #include "core/shell/folder_project.h"
@@ -125,6 +127,32 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
   }
 }
 
+// Whether the file (or device) at path reads as no bytes at all.
+bool IsEmptyFile(const std::string& path) {
+  try {
+    return FileStream(path, FileStream::Mode::kOpenRead).Size() == 0;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+// Whether the file ends with the trailer of an archive of ours, as a project
+// file does whatever happened to the bytes before it.
+bool EndsWithArchiveTrailer(const std::string& path) {
+  try {
+    FileStream file(path, FileStream::Mode::kOpenRead);
+    if (file.Size() < kArchiveTrailerSize) return false;
+    constexpr std::size_t kSignatureAt = 21;  // its place in the trailer
+    std::uint8_t trailer[kArchiveTrailerSize];
+    file.Seek(file.Size() - kArchiveTrailerSize);
+    file.ReadBuffer(trailer, sizeof trailer);
+    return std::string_view(reinterpret_cast<const char*>(trailer) + kSignatureAt, kArchiveSignature.size()) ==
+           kArchiveSignature;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 void OpenProjectFile(Project& project, const std::string& path, Io& io) {
   std::vector<std::string> warnings;
   try {
@@ -132,10 +160,14 @@ void OpenProjectFile(Project& project, const std::string& path, Io& io) {
     for (const std::string& warning : warnings)
       io.Warn({"project-value", path, RecordToUtf8(warning)}, RecordToUtf8(warning));
   } catch (const Error& e) {
-    // A file that is there but cannot be read as a project says so.
-    if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError ||
-        e.pattern() == kNotAProject)
-      throw;
+    // A file that is there but cannot be read as a project says so: empty,
+    // damaged (it ends as a project file does, or a member of it fails its
+    // check), or something else altogether.
+    if (e.pattern() == msg::kCannotOpenFile || e.pattern() == msg::kStreamReadError) throw;
+    if (IsEmptyFile(path)) throw Error(path + " is not a Bookloom project: the file is empty");
+    if (e.pattern() == kNotAProject) throw;
+    if (e.pattern() != msg::kUnableToReadStream || EndsWithArchiveTrailer(path))
+      throw Error(path + " is damaged and cannot be read as a Bookloom project (" + e.what() + ")");
     throw Error(path + " is not a Bookloom project (" + e.what() + ")");
   }
 }

@@ -1,5 +1,7 @@
 #include "reader/book.h"
 
+#include "reader/platform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -375,8 +377,15 @@ void MemberStore::VerifyAll() {
       errors[i] = std::current_exception();
     }
   });
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (!errors[i]) continue;
+    // The archive's message counts members; the reader's user knows names.
+    try {
+      std::rethrow_exception(errors[i]);
+    } catch (const Error& error) {
+      throw Error(std::string(error.what()) + ": " + members_[i].name + " is damaged");
+    }
+  }
 }
 
 Bytes MemberStore::StoredBlock(const Member& member) {
@@ -396,6 +405,8 @@ Bytes MemberStore::StoredBlock(const Member& member) {
 
 Book::Book(const std::string& path) : path_(path) {
   auto file = std::make_unique<ReadOnlyFile>(path);
+  // An empty archive is a sound one, but as a book it holds nothing at all.
+  if (file->Size() == 0) throw Error(DisplayPath(path) + " is empty: there is no book in it");
   if (const auto signed_layout = FindSignedLayout(*file))
     file->Restrict(signed_layout->archive_end, signed_layout->zeroed);
   // The page names are decoded once, with the book's code page, which the

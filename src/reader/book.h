@@ -178,7 +178,7 @@ class MemberStore {
   // Checks the member against its CRC without keeping its content.
   void Verify(const Member& member);
   // Verifies every member, on all cores; the error raised is that of the
-  // first damaged member in the archive's order.
+  // first damaged member in the archive's order, with its name.
   void VerifyAll();
   // The stored zlib stream of a deflated member, handed out only after its
   // content was checked once (a large one is checked in pieces).

@@ -12,6 +12,7 @@
 
 #include "core/contents/outline.h"
 #include "core/platform/paths.h"
+#include "core/platform/stream.h"
 #include "core/shell/project_file.h"
 #include "support/cli_run.h"
 #include "support/test_support.h"
@@ -98,6 +99,34 @@ TEST_F(CraftedInputsTest, json_of_a_shallow_tree_is_laid_out_as_the_rest_of_the_
   // The same text the library writes for the same value.
   const nlohmann::json document = nlohmann::json::parse(json.out);
   EXPECT_EQ(json.out, document.dump(2) + "\n");
+}
+
+TEST_F(CraftedInputsTest, a_file_that_is_no_sound_project_says_what_it_is) {
+  const std::string project = ChainProject(3);
+  const Bytes sound = ReadFileBytes(project);
+  Bytes damaged = sound;
+  damaged[damaged.size() / 2] ^= 0x20;
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"empty.ebj", "", " is not a Bookloom project: the file is empty"},
+      {"damaged.ebj", std::string(damaged.begin(), damaged.end()), " is damaged and cannot be read as a Bookloom project"},
+      {"text.ebj", "just some text\n", " is not a Bookloom project"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.Write(c.name, c.content);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"project", "show", path}, std::vector<std::string>{"compile", path, "-o", path + ".bin"}}) {
+      const CliRun run = Cli(args);
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_NE(run.err.find(path + c.says), std::string::npos) << c.name << ": " << run.err;
+    }
+  }
+  const CliRun null_device = Cli({"project", "show", "/dev/null"});
+  EXPECT_NE(null_device.err.find("/dev/null is not a Bookloom project: the file is empty"), std::string::npos) << null_device.err;
 }
 
 }  // namespace

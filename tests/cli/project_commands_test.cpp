@@ -203,8 +203,8 @@ TEST_F(ProjectCommandTest, FailuresPrintMessageAndExitOne) {
       {{"project", "new", book_, "-o", out_.Path()}, "Cannot create file " + out_.Path() + ": Is a directory"},
       {{"project", "show", missing + ".ebj"}, "Cannot open file " + missing + ".ebj: No such file or directory"},
       {{"project", "show", not_archive}, not_archive + " is not a Bookloom project (Unable To Read Stream)"},
-      {{"project", "show", empty}, empty + " is not a Bookloom project"},
-      {{"compile", empty, "-o", out_.Path() + "a"}, empty + " is not a Bookloom project"},
+      {{"project", "show", empty}, empty + " is not a Bookloom project: the file is empty"},
+      {{"compile", empty, "-o", out_.Path() + "a"}, empty + " is not a Bookloom project: the file is empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -145,7 +145,7 @@ TEST(member_store, a_member_that_fails_its_crc_is_reported) {
   EXPECT_ERROR_MSG(book.Pages().ContentOnce(*page), "File (1) failed CRC check");
   std::ostringstream out, err;
   EXPECT_EQ(RunReader({"--check", "--book", book.Path()}, out, err), 1);
-  EXPECT_EQ(err.str(), "bookloom-reader: File (1) failed CRC check\n");
+  EXPECT_EQ(err.str(), "bookloom-reader: File (1) failed CRC check: page.htm is damaged\n");
 }
 
 // --check reads the members on all cores, yet names the first damaged one in
@@ -163,12 +163,19 @@ TEST(member_store, check_names_the_first_damaged_member) {
   const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size() - 36)));
   for (int i = 0; i < 4; ++i) bytes[bytes.size() - 36 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
   const std::string path = WriteBook(dir, bytes);
-  const Member* first = Book(path).Pages().Find("p30.htm");
-  ASSERT_NE(first, nullptr);
+  // The member's number, read while its book is open.
+  int first_index = -1;
+  {
+    Book book(path);
+    const Member* first = book.Pages().Find("p30.htm");
+    ASSERT_NE(first, nullptr);
+    first_index = first->index;
+  }
   for (int run = 0; run < 5; ++run) {
     std::ostringstream out, err;
     EXPECT_EQ(RunReader({"--check", "--book", path}, out, err), 1);
-    EXPECT_EQ(err.str(), "bookloom-reader: File (" + std::to_string(first->index) + ") failed CRC check\n");
+    EXPECT_EQ(err.str(),
+              "bookloom-reader: File (" + std::to_string(first_index) + ") failed CRC check: p30.htm is damaged\n");
   }
 }
 
@@ -421,6 +428,15 @@ TEST(reader_cli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
   EXPECT_NE(err.str().find("Unable to write to " + target + "/big.bin: " + std::strerror(EFBIG)), std::string::npos)
       << err.str();
   EXPECT_FALSE(FileExists(target + "/big.bin"));
+}
+
+TEST(reader_cli, an_empty_file_is_named_empty_rather_than_a_book_without_settings) {
+  TempDir dir;
+  for (const std::string& path : {dir.Write("empty", ""), std::string("/dev/null")}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunReader({"--check", "--book", path}, out, err), 1);
+    EXPECT_EQ(err.str(), "bookloom-reader: " + path + " is empty: there is no book in it\n");
+  }
 }
 
 TEST(reader_cli, extraction_never_replaces_the_book_it_reads) {
