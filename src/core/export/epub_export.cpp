@@ -339,6 +339,9 @@ class Exporter {
       while (e > b && std::isspace(static_cast<unsigned char>(value[e - 1]))) --e;
       return std::string(value.substr(b, e - b));
     }();
+    // Pictures and fonts given inline belong to the page.
+    if (link.size() > 5 && (link.compare(0, 5, "data:") == 0 || link.compare(0, 5, "DATA:") == 0))
+      return {Kind::kKeep, {}};
     if (HasScheme(link)) {
       // Readers show nothing embedded from the web; links out stay, as URIs,
       // unless they name no host a reader could reach (a placeholder such
@@ -407,6 +410,13 @@ class Exporter {
       default:
         content = Read(f);
         if (epub::MediaTypeOf(f.name) == "image/svg+xml") content = xhtml::RepairedSvg(content);
+        // Pictures and fonts of a style sheet are links too.
+        if (epub::MediaTypeOf(f.name) == "text/css")
+          content = xhtml::RewrittenCss(content, [&](std::string_view value) {
+            // "#id" names an element of the page that uses the sheet.
+            if (!value.empty() && value[0] == '#') return xhtml::LinkTarget{};
+            return Rewrite(f, value, true);
+          });
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(content.data());
     const bool packed = f.role == FileRole::kPicture || f.role == FileRole::kConverted;

@@ -316,6 +316,47 @@ std::string CollapsedWhiteSpace(std::string_view text) {
   return out;
 }
 
+// Elements whose content is text and inline elements only.
+constexpr const char* kPhrasingOnly[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "span", "b", "i", "em",
+                                         "strong", "code", "small", "sub", "sup", "label", "abbr", "cite", "q", "s",
+                                         "u", "var", "kbd", "samp", "mark", "dfn", "time", "data", "bdi", "bdo",
+                                         "legend", "dt", "output", "meter", "progress", "button", "summary"};
+// Elements that stand only where blocks may.
+constexpr const char* kBlocks[] = {"address", "article", "aside", "blockquote", "details", "dialog", "div", "dl",
+                                   "fieldset", "figure", "figcaption", "footer", "form", "h1", "h2", "h3", "h4",
+                                   "h5", "h6", "header", "hr", "main", "nav", "ol", "p", "pre", "section", "table",
+                                   "ul"};
+
+bool IsTablePart(std::string_view name) {
+  return name == "table" || name == "tbody" || name == "thead" || name == "tfoot" || name == "tr";
+}
+
+bool FitsTablePart(std::string_view child, std::string_view part) {
+  if (child == "script" || child == "template") return true;
+  if (part == "tr") return child == "td" || child == "th";
+  if (part == "table")
+    return child == "tr" || child == "tbody" || child == "thead" || child == "tfoot" || child == "caption" ||
+           child == "colgroup" || child == "col";  // columns get their group as they are written
+  return child == "tr";
+}
+
+// Whether an element that belongs inside a certain parent has it.
+bool FitsParent(std::string_view child, std::string_view parent) {
+  if (child == "li") return parent == "ul" || parent == "ol" || parent == "menu";
+  if (child == "dt" || child == "dd") return parent == "dl" || parent == "div";
+  if (child == "tr") return parent == "table" || parent == "tbody" || parent == "thead" || parent == "tfoot";
+  if (child == "td" || child == "th") return parent == "tr";
+  if (child == "tbody" || child == "thead" || child == "tfoot" || child == "caption" || child == "colgroup")
+    return parent == "table";
+  if (child == "option") return parent == "select" || parent == "optgroup" || parent == "datalist";
+  if (child == "optgroup") return parent == "select";
+  if (child == "legend") return parent == "fieldset";
+  if (child == "figcaption") return parent == "figure";
+  if (child == "summary") return parent == "details";
+  if (child == "source" || child == "track") return parent == "audio" || parent == "video" || parent == "picture";
+  return true;
+}
+
 // Writes one page. Every element is written with the attributes it may
 // have, links go through the rewriter, ids are made XML names and kept
 // once each.
@@ -400,6 +441,7 @@ class Writer {
       if (!frame.node) {
         out_ += frame.close;
         if (frame.anchor) --open_links_;
+        if (!open_.empty()) open_.pop_back();
         continue;
       }
       xmlNode* n = frame.node;
@@ -440,6 +482,7 @@ class Writer {
     }
     if (name == "html" || name == "body") {  // nested ones: keep what they hold
       close.clear();
+      open_.push_back(open_.empty() ? OpenElement{"body", false} : open_.back());
       return true;
     }
     std::string style;
@@ -454,6 +497,29 @@ class Writer {
     // A link inside a link is not allowed: the inner one keeps its text (and
     // id) as a span.
     if (name == "a" && open_links_ > 0) name = "span";
+
+    // Where an element may stand, as far as the HTML parser leaves it wrong:
+    // a table holds rows and cells, list items and terms need their lists,
+    // and blocks cannot stand in a paragraph or a span.
+    const OpenElement* parent = open_.empty() ? nullptr : &open_.back();
+    const std::string parent_name = parent ? parent->name : std::string(in_head ? "head" : "body");
+    std::string wrap_open, wrap_close;
+    if (IsTablePart(parent_name) && !FitsTablePart(name, parent_name)) {
+      if (parent_name == "tr") {
+        wrap_open = "<td>", wrap_close = "</td>";
+      } else if (name == "td" || name == "th") {
+        wrap_open = "<tr>", wrap_close = "</tr>";
+      } else {
+        wrap_open = "<tr><td>", wrap_close = "</td></tr>";
+      }
+    } else if (!FitsParent(name, parent_name)) {
+      name = "span";
+    } else if (parent && parent->phrasing && InList(name, kBlocks)) {
+      if (name == "hr") return false;
+      name = "span";
+    }
+    if (name == "dd" && parent_name == "dl" && !SiblingIs(n->prev, "dt", true) && !SiblingIs(n->prev, "dd", true))
+      wrap_open += "<dt></dt>";
 
     std::vector<Attribute> attributes = Attributes(n, name, style);
     const auto has = [&](const char* a) {
@@ -471,19 +537,20 @@ class Writer {
     // Columns of a table belong in a column group.
     const bool table_column = name == "col" && n->parent && Lower(NameOf(n->parent)) == "table";
     if (table_column && !SiblingIs(n->prev, "col", true)) out_ += "<colgroup>";
-    out_ += "<" + name;
+    out_ += wrap_open + "<" + name;
     for (const Attribute& a : attributes) {
       const std::size_t at = out_.size();
       out_ += " " + a.name + "=\"" + Escaped(a.value, true) + "\"";
       if (IsIdReference(a.name)) references_.push_back({at, out_.size() - at, a.value});
     }
     if (InList(name, kVoid)) {
-      out_ += "/>";
+      out_ += "/>" + wrap_close;
       if (table_column && !SiblingIs(n->next, "col", false)) out_ += "</colgroup>";
       return false;
     }
     out_ += ">";
-    close = "</" + name + ">";
+    close = "</" + name + ">" + wrap_close;
+    open_.push_back({name, (parent && parent->phrasing) || InList(name, kPhrasingOnly)});
     if (name == "a") ++open_links_;
     // Terms of a definition list need a description after them.
     if (name == "dt" && !FollowedByTermOrDescription(n)) close += "<dd></dd>";
@@ -758,6 +825,11 @@ class Writer {
   };
   std::vector<Reference> references_;
   int open_links_ = 0;  // <a> elements open around the node being written
+  struct OpenElement {
+    std::string name;  // as written
+    bool phrasing;     // only phrasing content may follow inside it
+  };
+  std::vector<OpenElement> open_;  // the elements open around the node being written
 };
 
 }  // namespace
@@ -816,18 +888,104 @@ std::string RepairedSvg(std::string_view bytes) {
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) return std::string(bytes);
   bool changed = false;
+  // A document type naming the SVG DTD brings in external entities, which
+  // e-readers do not load.
+  if (xmlDtdPtr dtd = xmlGetIntSubset(doc.get())) {
+    xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
+    xmlFreeDtd(dtd);
+    changed = true;
+  }
+  std::vector<xmlNode*> untitled_links;
   ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
     if (std::strcmp(NameOf(n), "stop") == 0 && !xmlHasProp(n, reinterpret_cast<const xmlChar*>("offset"))) {
       xmlSetProp(n, reinterpret_cast<const xmlChar*>("offset"), reinterpret_cast<const xmlChar*>("0"));
       changed = true;
     }
+    if (std::strcmp(NameOf(n), "a") == 0 && !xmlHasProp(n, reinterpret_cast<const xmlChar*>("title"))) {
+      bool titled = false;
+      for (xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && std::strcmp(NameOf(c), "title") == 0) titled = true;
+      if (!titled) untitled_links.push_back(n);
+    }
   });
+  // Links of a picture are named for readers that speak them: by their text,
+  // else by where they go.
+  for (xmlNode* a : untitled_links) {
+    std::string name = CollapsedWhiteSpace(TextOf(a));
+    if (name.empty())
+      for (xmlAttrPtr attr = a->properties; attr; attr = attr->next)
+        if (std::strcmp(reinterpret_cast<const char*>(attr->name), "href") == 0) name = AttributeValue(attr);
+    if (name.empty()) continue;
+    xmlNode* title = xmlNewDocNode(doc.get(), a->ns, reinterpret_cast<const xmlChar*>("title"), nullptr);
+    xmlNodeAddContent(title, reinterpret_cast<const xmlChar*>(name.c_str()));
+    if (a->children) xmlAddPrevSibling(a->children, title);
+    else xmlAddChild(a, title);
+    changed = true;
+  }
   if (!changed) return std::string(bytes);
   xmlChar* text = nullptr;
   int size = 0;
   xmlDocDumpMemoryEnc(doc.get(), &text, &size, "UTF-8");
   std::string out(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
   xmlFree(text);
+  return out;
+}
+
+std::string RewrittenCss(std::string_view css, const std::function<LinkTarget(std::string_view)>& rewrite) {
+  std::string out;
+  out.reserve(css.size());
+  std::size_t at = 0;
+  while (at < css.size()) {
+    // The next url( outside comments.
+    std::size_t next = std::string::npos;
+    for (std::size_t i = at; i + 4 <= css.size(); ++i) {
+      if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+        const std::size_t end = css.find("*/", i + 2);
+        i = end == std::string_view::npos ? css.size() : end + 1;
+        continue;
+      }
+      if ((css[i] == 'u' || css[i] == 'U') && Lower(css.substr(i, 4)) == "url(") {
+        next = i;
+        break;
+      }
+    }
+    if (next == std::string::npos) {
+      out += css.substr(at);
+      break;
+    }
+    out += css.substr(at, next - at);
+    std::size_t pos = next + 4;
+    while (pos < css.size() && std::isspace(static_cast<unsigned char>(css[pos]))) ++pos;
+    const char quote = pos < css.size() && (css[pos] == '"' || css[pos] == '\'') ? css[pos] : '\0';
+    std::size_t value_start = pos + (quote ? 1 : 0);
+    std::size_t value_end = quote ? css.find(quote, value_start) : css.find(')', value_start);
+    if (value_end == std::string_view::npos) {  // not closed: leave the rest as it is
+      out += css.substr(next);
+      break;
+    }
+    std::size_t close = css.find(')', quote ? value_end + 1 : value_end);
+    if (close == std::string_view::npos) close = css.size() - 1;
+    std::string_view value = css.substr(value_start, value_end - value_start);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    const LinkTarget target = rewrite(value);
+    if (target.kind == LinkTarget::Kind::kKeep) {
+      out += css.substr(next, close + 1 - next);
+    } else if (target.kind == LinkTarget::Kind::kRewrite) {
+      out += "url(\"" + target.href + "\")";
+    } else {
+      // An @import of it goes whole; elsewhere the value becomes "none".
+      const std::size_t rule = out.rfind('@');
+      if (rule != std::string::npos && Lower(std::string_view(out).substr(rule, 7)) == "@import" &&
+          out.find_first_of(";{}", rule) == std::string::npos) {
+        out.resize(rule);
+        const std::size_t semicolon = css.find(';', close);
+        close = semicolon == std::string_view::npos ? close : semicolon;
+      } else {
+        out += "none";
+      }
+    }
+    at = close + 1;
+  }
   return out;
 }
 

@@ -65,6 +65,12 @@ std::string WrapText(std::string_view text, std::string_view title, std::string_
 // well-formed XML.
 std::string RepairedSvg(std::string_view bytes);
 
+// A style sheet with the address of every url(...) replaced by what
+// rewrite makes of it: kRewrite gives the new address, kDrop takes the
+// reference out ("none" in a property, the whole rule for an @import),
+// kKeep leaves it.
+std::string RewrittenCss(std::string_view css, const std::function<LinkTarget(std::string_view)>& rewrite);
+
 // A link as a URI: characters a URI cannot hold percent-encoded, and a "%"
 // that starts no escape written as "%25".
 std::string ValidUri(std::string_view link);

@@ -72,6 +72,7 @@ struct FixtureBook {
                  "<a href=\"missing.htm\">gone</a> <a href=\"https://example.org/a b\">web</a> "
                  "<a href=\"http://&lt;server&gt;/x\">placeholder</a> <a href=\"#top\">top</a></p>"
                  "<img src=\"images/plain weave.bmp\" alt=\"weave\"><img src=\"https://example.org/x.png\" alt=\"remote\">"
+                 "<img src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\" alt=\"inline\">"
                  "</body></html>");
     folder.Write("basics/Grundlagen eins.htm",
                  "<title>Grundlagen</title><h1 id=\"teil-2\">Teil</h1><p>Text</p>");
@@ -79,10 +80,14 @@ struct FixtureBook {
                  "<TITLE>Fachwörter</TITLE><center><font color=red>alt</font></center>"
                  "<table border=1 width=50%><col width=10><col><tr><td align=center nowrap>x<td>y</table>"
                  "<dl><dt>Term<dt>Term 2</dl><a href=\"#a\" name=\"a\"><a href=\"#b\">inner</a></a>"
-                 "<p id=\"1.2\">dup<p id=\"1.2\">dup<tt>code</tt><p>unclosed <b>bold <i>both</p>");
+                 "<p id=\"1.2\">dup<p id=\"1.2\">dup<tt>code</tt><p>unclosed <b>bold <i>both</p>"
+                 "<dl><dd>alone</dd></dl><span><div>block</div></span><table><p>stray</p><tr><td>x</td></tr></table>"
+                 "<div><li>item</li></div>");
     folder.Write("outside.htm", "<title>Not in the contents</title><p>reached from nothing</p>");
     folder.Write("notes.txt", "Plain <text> & notes\n");
-    folder.Write("style/book.css", "p { margin: 0 }\n");
+    folder.Write("style/book.css",
+                 "@import url(\"gone.css\");\np { margin: 0; background: url('../images/plain weave.bmp') }\n"
+                 "/* url(comment.png) */ h1 { background: url(missing.png) no-repeat; filter: url(#blur) }\n");
     const Bytes bmp = EncodeBmp(RgbaImage(4, 3, Rgba{200, 10, 10, 255}));
     folder.Write("images/plain weave.bmp", std::string(bmp.begin(), bmp.end()));
 
@@ -110,7 +115,7 @@ TEST(EpubExport, TheSampleAndAHardFixtureAreValidForEpubcheck) {
   FixtureBook book;
   const EpubExportReport report = book.Export("fixture.epub");
   EXPECT_EQ(report.pages, 5u);  // four pages and the text file
-  EXPECT_EQ(report.removed_links.size(), 1u);
+  EXPECT_EQ(report.removed_links.size(), 3u);  // a page's and the style sheet's two
   const std::string check = EpubCheck(report.output_path);
   EXPECT_NE(check.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << check;
 
@@ -150,6 +155,11 @@ TEST(EpubExport, TheContainerStartsWithItsTypeAndHoldsEveryFile) {
   const std::string id = opf.substr(id_start, opf.find('"', id_start) - id_start);
   EXPECT_NE(opf.find("<itemref idref=\"" + id + "\" linear=\"no\"/>"), std::string::npos);
 
+  // Style sheets' references follow the files, or go when their file is missing.
+  EXPECT_EQ(Member(report.output_path, "OEBPS/style/book.css"),
+            "\np { margin: 0; background: url(\"../images/plain_weave.bmp.png\") }\n"
+            "/* url(comment.png) */ h1 { background: none no-repeat; filter: url(#blur) }\n");
+
   const std::string index = Member(report.output_path, "OEBPS/index.xhtml");
   EXPECT_NE(index.find("href=\"basics/Grundlagen_eins.xhtml#teil-2\""), std::string::npos);
   EXPECT_NE(index.find("href=\"notes.txt.xhtml\""), std::string::npos);
@@ -158,6 +168,7 @@ TEST(EpubExport, TheContainerStartsWithItsTypeAndHoldsEveryFile) {
   EXPECT_EQ(index.find("missing.htm"), std::string::npos);
   EXPECT_EQ(index.find("example.org/x.png"), std::string::npos) << "a remote picture is not embedded";
   EXPECT_NE(index.find("/>remote"), std::string::npos) << "its text stays";
+  EXPECT_NE(index.find("src=\"data:image/gif;base64,"), std::string::npos) << "an inline picture stays";
 }
 
 // The navigation document is the contents tree: the same captions, nesting
@@ -240,6 +251,10 @@ TEST(EpubExport, OldAndBrokenHtmlBecomesCurrentXhtml) {
       {"ids as XML names, once", "<p id=\"id1.2\">dup</p><p>dup"},
       {"tt as code", "<code>code</code>"},
       {"unclosed elements closed", "<b>bold <i>both</i></b></p>"},
+      {"a description gets its term", "<dl><dt></dt><dd>alone</dd></dl>"},
+      {"no block in a span", "<span><span>block</span></span>"},
+      {"what stands in a table goes into a cell", "<table><tr><td><p>stray</p></td></tr><tr><td>x</td></tr></table>"},
+      {"a list item outside a list", "<div><span>item</span></div>"},
   };
   for (const Case& c : cases) EXPECT_NE(page.find(c.expected), std::string::npos) << c.what << "\n" << page;
   xmlDoc* doc = xmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, nullptr, XML_PARSE_NONET);
