@@ -137,9 +137,9 @@ export function markWords(doc, marks) {
   if (first) first.scrollIntoView({ block: 'center' });
 }
 
-async function bookmarkOp(body) {
+async function bookmarkOp(body, focusPage, focusClass) {
   reader.state = await post('/api/bookmarks', body);
-  renderBookmarks();
+  renderBookmarks(focusPage, focusClass);
 }
 
 function iconButton(cls, label, glyph, action) {
@@ -163,21 +163,24 @@ export function renderBookmarks(focusPage, focusClass) {
       const input = element('input', { type: 'text', class: 'rename-input', 'aria-label': t('Rename') });
       input.value = bookmark.title || bookmark.page;
       let done = false;
-      const finish = async (keep) => {
+      // Finished by a key, the focus stays on the bookmark; by a click
+      // elsewhere, it stays where the click put it.
+      const finish = async (keep, byKey) => {
         if (done) return;
         done = true;
         const title = input.value.trim();
-        if (keep && title && title !== bookmark.title) await bookmarkOp({ op: 'rename', page: bookmark.page, title });
-        else renderBookmarks(bookmark.page, 'rename');
+        const focusPage = byKey ? bookmark.page : undefined;
+        if (keep && title && title !== bookmark.title) await bookmarkOp({ op: 'rename', page: bookmark.page, title }, focusPage, 'rename');
+        else renderBookmarks(focusPage, 'rename');
       };
       input.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter') finish(true);
-        else if (event.key === 'Escape') finish(false);
+        if (event.key === 'Enter') finish(true, true);
+        else if (event.key === 'Escape') finish(false, true);
         else return;
         event.preventDefault();
         event.stopPropagation();
       });
-      input.addEventListener('blur', () => finish(true));
+      input.addEventListener('blur', () => finish(true, false));
       jump.replaceWith(input);
       input.focus();
       input.select();
@@ -188,7 +191,15 @@ export function renderBookmarks(focusPage, focusClass) {
       bookmarkOp({ op: 'move', page: bookmark.page, index: index + 1 }).then(() => focusBookmark(bookmark.page, 'move-down')));
     up.disabled = index === 0;
     down.disabled = index === reader.state.bookmarks.length - 1;
-    const remove = iconButton('remove', t('Remove'), 'cross', () => bookmarkOp({ op: 'remove', page: bookmark.page }));
+    // The focus goes to the bookmark that takes the removed one's place,
+    // else the one before, else the button that adds one.
+    const remove = iconButton('remove', t('Remove'), 'cross', async () => {
+      const list = reader.state.bookmarks;
+      const neighbour = list[index + 1] || list[index - 1];
+      await bookmarkOp({ op: 'remove', page: bookmark.page });
+      if (neighbour) focusBookmark(neighbour.page, 'remove');
+      else $('#bookmark-add').focus();
+    });
     item.append(rename, up, down, remove);
     list.append(item);
   });

@@ -47,7 +47,8 @@ export const darkQuery = window.matchMedia('(prefers-color-scheme: dark)');
 // The reader's own colours: the skin's, else the light or dark set the
 // system prefers; every text colour made readable on what it lies on.
 export function applyPalette() {
-  const base = reader.book.skin ? {
+  // Night reading darkens the whole window, skin or not.
+  const base = reader.night ? PALETTES.dark : reader.book.skin ? {
     back: reader.book.skin.colors.back, text: reader.book.skin.colors.text, tools: reader.book.skin.colors.tools, high: reader.book.skin.colors.high,
     highBorder: reader.book.skin.colors.highBorder, highText: reader.book.skin.colors.highText,
     // The contents pane is a panel of the window: the skin's text colour
@@ -55,16 +56,20 @@ export function applyPalette() {
     paneBack: reader.book.skin.colors.back,
   } : PALETTES[darkQuery.matches ? 'dark' : 'light'];
   const c = Object.fromEntries(Object.entries(base).map(([k, v]) => [k, parseColour(v) || parseColour(PALETTES.light[k])]));
-  const text = readable(c.text, [c.back, c.paneBack, c.tools]);
-  const highText = readable(c.highText, [c.high]);
-  const link = readable(c.highBorder, [c.paneBack, c.back]);
-  const muted = readable(mix(text, c.paneBack, 0.3), [c.paneBack, c.back]);
+  // Every text colour is readable on every background it is drawn on,
+  // hovered and pressed ones included.
+  const hover = mix(c.tools, c.highBorder, 0.16);
+  const pressed = mix(c.tools, c.highBorder, 0.3);
+  const text = readable(c.text, [c.back, c.paneBack, c.tools, hover, pressed]);
+  const highText = readable(c.highText, [c.high, hover]);
+  const link = readable(c.highBorder, [c.paneBack, c.back, hover, pressed]);
+  const muted = readable(mix(text, c.paneBack, 0.3), [c.paneBack, c.back, hover]);
   const dark = luminance(c.paneBack) < 0.18;
   const vars = {
     '--back': hex(c.back), '--text': hex(text), '--tools': hex(c.tools), '--high': hex(c.high),
     '--high-border': hex(c.highBorder), '--high-text': hex(highText), '--pane-back': hex(c.paneBack),
     '--link': hex(link), '--muted': hex(muted), '--line': hex(mix(c.paneBack, text, 0.22)),
-    '--hover': hex(mix(c.tools, c.highBorder, 0.16)), '--pressed': hex(mix(c.tools, c.highBorder, 0.3)),
+    '--hover': hex(hover), '--pressed': hex(pressed),
     '--focus': hex(readable(c.highBorder, [c.back, c.paneBack, c.tools], 3.2)),
     '--field': hex(dark ? mix(c.paneBack, [255, 255, 255], 0.06) : [255, 255, 255]),
     '--banner': hex(mix(c.paneBack, c.highBorder, 0.14)),

@@ -2,6 +2,8 @@
 import { $, reader } from './shared.js';
 import { element, post, t } from './helpers.js';
 import { watchLinks } from './links.js';
+import { applyNight } from './pages.js';
+import { closeModal, isModalOpen, openModal, watchModalFrame } from './modal.js';
 
 export function showSplash() {
   if (!reader.book.show.splash || !reader.book.splash.src) return;
@@ -13,10 +15,14 @@ export function showSplash() {
   splash.addEventListener('click', hide, { once: true });
 }
 
-export function closeAbout() {
-  const about = $('#about');
-  about.hidden = true;
+function hideAbout() {
+  $('#about').hidden = true;
   $('#about-body').replaceChildren();
+}
+
+export function closeAbout() {
+  if (isModalOpen($('#about'))) closeModal($('#about'));
+  else hideAbout();
 }
 
 function isCloseAddress(url) {
@@ -55,6 +61,8 @@ export function openAbout() {
       try { frame.contentWindow.close = closeAbout; } catch { /* another site */ }
       if (!reader.book.options.contextMenu) doc.addEventListener('contextmenu', (event) => event.preventDefault());
       watchLinks(doc);
+      watchModalFrame(doc);
+      applyNight(doc);
     });
     frame.src = about.start.url;
     body.append(frame);
@@ -71,6 +79,7 @@ export function openAbout() {
     body.append(plain);
   }
   $('#about').hidden = false;
+  if (!isModalOpen($('#about'))) openModal($('#about'), { initial: $('#about-close'), onClose: hideAbout });
 }
 
 export async function exitReader() {

@@ -192,7 +192,7 @@ function prepareDocument(doc) {
 }
 
 // Night reading darkens a light page by inverting it, pictures turned back.
-function applyNight(doc) {
+export function applyNight(doc) {
   const root = doc.documentElement;
   if (!root) return;
   let style = doc.getElementById('bookloom-night-style');
@@ -204,8 +204,9 @@ function applyNight(doc) {
   if (!isLightPage(doc)) return;
   style = doc.createElement('style');
   style.id = 'bookloom-night-style';
-  style.textContent = 'html{filter:invert(0.92) hue-rotate(180deg);background:#fff}' +
-    'img,video,picture,canvas,svg image,iframe,object,embed,[style*="background-image"]{filter:invert(1) hue-rotate(180deg)}';
+  // On screen only: paper is printed as the page is.
+  style.textContent = '@media screen{html{filter:invert(0.92) hue-rotate(180deg);background:#fff}' +
+    'img,video,picture,canvas,svg image,iframe,object,embed,[style*="background-image"]{filter:invert(1) hue-rotate(180deg)}}';
   (doc.head || root).append(style);
 }
 
@@ -226,6 +227,10 @@ export function setNight(on) {
   button.classList.toggle('on', on);
   const doc = pageDocument();
   if (doc) applyNight(doc);
+  try {
+    const about = document.querySelector('#about-frame');
+    if (about && about.contentDocument) applyNight(about.contentDocument);
+  } catch { /* another site */ }
   document.body.classList.toggle('night', on);
   applyPalette();
 }

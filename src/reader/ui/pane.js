@@ -4,6 +4,44 @@ import { post, t } from './helpers.js';
 import { setCommandState } from './toolbar.js';
 import { focused } from './tree_keys.js';
 import { renderBookmarks } from './book_index.js';
+import { tipOn } from './tip.js';
+
+// The pictures of the pane's tabs, drawn in the text colour: shown in place
+// of the names when the names do not fit.
+const TAB_ICONS = {
+  contents: '<path d="M3 4h2M7 4h8M3 8h2M7 8h8M3 12h2M7 12h8" />',
+  search: '<circle cx="7" cy="7" r="4.2" /><path d="M10.2 10.2l4.3 4.3" />',
+  index: '<path d="M3 14l3.5-11L10 14M4.3 10h4.4M11.5 5h3.5l-3.5 6h3.5" />',
+  bookmarks: '<path d="M4.5 2h8v12.5L8.5 11l-4 3.5z" />',
+};
+
+export function buildTabs(names) {
+  for (const tab of document.querySelectorAll('.tab')) {
+    const view = tab.dataset.view;
+    const icon = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    icon.setAttribute('viewBox', '0 0 18 18');
+    icon.setAttribute('aria-hidden', 'true');
+    icon.classList.add('tab-icon');
+    icon.innerHTML = TAB_ICONS[view];
+    const label = document.createElement('span');
+    label.className = 'tab-label';
+    label.textContent = names[view];
+    tab.replaceChildren(icon, label);
+    tab.setAttribute('aria-controls', document.querySelector(`.view[data-view="${view}"]`).id);
+    tab.addEventListener('click', () => showView(view, true));
+  }
+  const tabs = $('#pane-tabs');
+  // Names when every one fits, else pictures; the name in full shows on
+  // hover and on keyboard focus.
+  const fit = () => {
+    tabs.classList.remove('compact');
+    const cut = [...tabs.querySelectorAll('.tab:not([hidden]) .tab-label')].some((l) => l.scrollWidth > l.clientWidth + 1);
+    tabs.classList.toggle('compact', cut);
+  };
+  new ResizeObserver(fit).observe(tabs);
+  new MutationObserver(fit).observe(tabs, { subtree: true, attributes: true, attributeFilter: ['hidden'] });
+  tipOn(tabs, '.tab', (tab) => tab.querySelector('.tab-label').textContent, () => true, { hover: true });
+}
 
 export function showPane(shown) {
   $('#pane').hidden = !shown;

@@ -7,7 +7,7 @@ import { memberUrl, post, t } from './helpers.js';
 import { buildToolbar, closeMoreMenu, onMenuKey } from './toolbar.js';
 import { buildContents, locatePage } from './contents.js';
 import { onPageLoad, openLink, openUrl, setNight, updateHistoryButtons } from './pages.js';
-import { setupSplitter, showPane, showView, watchWidth } from './pane.js';
+import { buildTabs, setupSplitter, showPane, showView, watchWidth } from './pane.js';
 import { addBookmark, exportBookmarks, importBookmarks, loadIndex, search } from './book_index.js';
 import { closeAbout, showSplash } from './dialogs.js';
 import { applyPalette, darkQuery } from './colours.js';
@@ -15,6 +15,7 @@ import { setupSkin } from './skin.js';
 import { onKey } from './keys.js';
 import { openOutside, setupLinks } from './links.js';
 import { takeRebuiltPlace, watchRebuilds } from './live.js';
+import { tipOn } from './tip.js';
 
 // The open page tells the reader that it is still wanted; when every page
 // is gone the reader ends a little later.
@@ -57,11 +58,7 @@ async function start() {
   document.body.classList.toggle('no-buttons', !reader.book.options.showButtons);
   document.body.classList.toggle('show-selection', reader.book.options.showSelection);
 
-  for (const tab of document.querySelectorAll('.tab')) {
-    tab.textContent = t({ contents: 'Contents', search: 'Search', index: 'Index', bookmarks: 'Bookmarks' }[tab.dataset.view]);
-    tab.setAttribute('aria-controls', document.querySelector(`.view[data-view="${tab.dataset.view}"]`).id);
-    tab.addEventListener('click', () => showView(tab.dataset.view, true));
-  }
+  buildTabs({ contents: t('Contents'), search: t('Search'), index: t('Index'), bookmarks: t('Bookmarks') });
   $('#search-go').textContent = t('Find');
   $('#search').placeholder = t('Search');
   $('#bookmark-add').textContent = t('Add bookmark');
@@ -170,6 +167,11 @@ async function start() {
   if (loading) $('#page').addEventListener('load', shown, { once: true });
   else shown();
   const contents = buildContents();
+  // A caption cut off by the pane shows in full on keyboard focus, over
+  // itself (the mouse has the row's tooltip).
+  const captionOf = (item) => item.querySelector(':scope > .row > .caption');
+  tipOn($('#contents'), '[role="treeitem"]', (item) => captionOf(item).textContent,
+    (item) => captionOf(item).scrollWidth > captionOf(item).clientWidth, { anchor: captionOf, over: true });
   if (!rebuilt) showResume();
   await contents;
   document.body.dataset.ready = 'true';

@@ -154,7 +154,11 @@ function openMoreMenu() {
     item.append(element('img', { alt: '', src: img.src || '' }), element('span', { text: button.querySelector('.label').textContent }));
     item.title = button.title;
     if (button.disabled) item.disabled = true;
-    item.addEventListener('click', () => { closeMoreMenu(); run(id); });
+    item.addEventListener('click', () => {
+      closeMoreMenu();
+      $('#more').focus(); // the menu's button stands for the item it had
+      run(id);
+    });
     menu.append(item);
   }
   const box = more.getBoundingClientRect();
@@ -180,7 +184,8 @@ export function onMenuKey(event) {
   else if (event.key === 'ArrowUp') go(at - 1);
   else if (event.key === 'Home') go(0);
   else if (event.key === 'End') go(items.length - 1);
-  else if (event.key === 'Escape' || event.key === 'Tab') {
+  else if (event.key === 'Tab') go(event.shiftKey ? at - 1 : at + 1); // Tab stays in the menu
+  else if (event.key === 'Escape') {
     closeMoreMenu();
     $('#more').focus();
   } else return;

@@ -19,8 +19,18 @@ describe('night reading and printing a part', () => {
     const filters = () => frame(page).locator('#picture').evaluate((img) => [
       getComputedStyle(img.ownerDocument.documentElement).filter, getComputedStyle(img).filter]);
     assert.deepEqual(await filters(), ['none', 'none']);
+    // The reader's own window: light under this skin, dark at night; its
+    // pictures keep their colours.
+    const shades = () => page.evaluate(() => ['#toolbar', '#pane', '#pane-tabs', '#statusbar', '#about-box'].map((s) => {
+      const [r, g, b] = getComputedStyle(document.querySelector(s)).backgroundColor.match(/\d+/g).map(Number);
+      return Math.round((r + g + b) / 3);
+    }));
+    assert.ok((await shades()).every((v) => v > 128), `by day: ${await shades()}`);
     await page.click('#night');
     assert.equal(await page.locator('#night').getAttribute('aria-pressed'), 'true');
+    assert.ok((await shades()).every((v) => v < 80), `at night: ${await shades()}`);
+    assert.equal(await page.locator('#toolbar').evaluate((t) => getComputedStyle(t).backgroundImage), 'none');
+    assert.equal(await page.locator('[data-command="back"] img').evaluate((img) => getComputedStyle(img).filter), 'none');
     const [pageFilter, pictureFilter] = await filters();
     assert.match(pageFilter, /invert/);
     assert.match(pictureFilter, /invert\(1\)/);  // turned back
