@@ -151,6 +151,11 @@ describe('the contents tree by keyboard', () => {
     assert.equal(await page.evaluate(() => document.activeElement.dataset.menuCommand), inMenu[0]);
     await page.keyboard.press('End');
     assert.equal(await page.evaluate(() => document.activeElement.dataset.menuCommand), inMenu[inMenu.length - 1]);
+    // Tab goes round the menu's items and stays in it.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.menuCommand), inMenu[0]);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.menuCommand), inMenu[inMenu.length - 1]);
     await page.keyboard.press('Escape');
     assert.ok(await page.locator('#more-menu').isHidden());
     assert.equal(await page.evaluate(() => document.activeElement.id), 'more');

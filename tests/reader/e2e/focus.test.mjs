@@ -44,20 +44,10 @@ describe('dialogs, menus and lists by keyboard', () => {
     await resizeWindow(page, 1000, 700);
   });
 
-  test('the menu of commands keeps Tab inside; Escape and a dialog opened from it give the focus to its button', async () => {
+  test('a dialog opened from the menu of commands gives the focus back to the menu\'s button', async () => {
     const { page } = session;
     await resizeWindow(page, 640, 480);
-    await page.waitForSelector('#more', { state: 'visible' });
-    await page.focus('#more');
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('#more-menu .menu-item');
-    for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab']) {
-      await page.keyboard.press(key);
-      assert.equal((await focusInside(page, '#more-menu')).inside, true, `after ${key}`);
-    }
-    await page.keyboard.press('Escape');
-    assert.deepEqual(await focusInside(page, '#toolbar'), { inside: true, id: 'more' });
-    await page.keyboard.press('Enter');
+    await page.locator('#more').press('Enter');
     await page.locator('#more-menu [data-menu-command="about"]').click();
     await page.waitForSelector('#about', { state: 'visible' });
     await page.keyboard.press('Escape');
