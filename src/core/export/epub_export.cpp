@@ -18,6 +18,7 @@
 #include "core/export/png_writer.h"
 #include "core/export/xhtml.h"
 #include "core/export/zip_writer.h"
+#include "core/html/book_links.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/parallel.h"
@@ -79,47 +80,6 @@ bool HasReachableHost(std::string_view link) {
   for (const char c : authority)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
   return true;
-}
-
-std::string PercentDecoded(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-// folder (ending with "/" or empty) joined with a relative reference, with
-// "." and ".." resolved; nullopt when it climbs out of the book.
-std::optional<std::string> Resolved(std::string_view folder, std::string_view reference) {
-  std::vector<std::string> parts;
-  auto add = [&](std::string_view text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      std::size_t end = text.find_first_of("/\\", start);
-      if (end == std::string_view::npos) end = text.size();
-      const std::string_view part = text.substr(start, end - start);
-      if (part == "..") {
-        if (parts.empty()) return false;
-        parts.pop_back();
-      } else if (!part.empty() && part != ".") {
-        parts.emplace_back(part);
-      }
-      start = end + 1;
-    }
-    return true;
-  };
-  if (!reference.empty() && (reference[0] == '/' || reference[0] == '\\')) folder = {};
-  if (!add(folder) || !add(reference)) return std::nullopt;
-  std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
-  return out;
 }
 
 std::string FolderOf(std::string_view relative) {
@@ -272,10 +232,10 @@ class Exporter {
   std::optional<std::size_t> FileOf(std::string_view folder, std::string_view link, std::string* fragment) const {
     std::string_view path = link;
     const std::size_t hash = path.find('#');
-    if (fragment) *fragment = hash == std::string_view::npos ? "" : PercentDecoded(path.substr(hash + 1));
+    if (fragment) *fragment = hash == std::string_view::npos ? "" : html::PercentDecoded(path.substr(hash + 1));
     path = path.substr(0, hash);
     path = path.substr(0, path.find('?'));
-    const auto resolved = Resolved(folder, PercentDecoded(path));
+    const auto resolved = html::ResolvedPath(folder, html::PercentDecoded(path));
     if (!resolved) return std::nullopt;
     const auto it = by_key_.find(LowerKey(*resolved));
     if (it == by_key_.end()) return std::nullopt;
@@ -351,9 +311,9 @@ class Exporter {
     }
     if (link.empty()) return {Kind::kKeep, {}};
     if (link[0] == '#') {
-      const std::string id = xhtml::SafeId(PercentDecoded(link.substr(1)));
+      const std::string id = xhtml::SafeId(html::PercentDecoded(link.substr(1)));
       if (from.ids.count(id)) return {Kind::kRewrite, "#" + id};
-      return {Kind::kRewrite, epub::RelativeHref(from.name, from.name)};
+      return {Kind::kRewrite, html::RelativeHref(from.name, from.name)};
     }
     std::string fragment;
     const auto target = FileOf(FolderOf(from.relative), link, &fragment);
@@ -369,7 +329,7 @@ class Exporter {
       report_.removed_links.push_back(from.relative + " -> " + link);
       return {Kind::kDrop, {}};
     }
-    std::string href = epub::RelativeHref(from.name, t.name);
+    std::string href = html::RelativeHref(from.name, t.name);
     if (!fragment.empty() && t.role == FileRole::kPage) {
       const std::string id = xhtml::SafeId(fragment);
       if (t.ids.count(id)) href += "#" + id;

@@ -109,16 +109,4 @@ std::string ContainerName(std::string_view relative_path, FileRole role) {
   return out;
 }
 
-std::string RelativeHref(std::string_view from, std::string_view target) {
-  // The folders both share, then one ".." for each folder of from beyond them.
-  std::size_t common = 0;
-  for (std::size_t i = 0; i < from.size() && i < target.size() && from[i] == target[i]; ++i)
-    if (from[i] == '/') common = i + 1;
-  std::string out;
-  for (std::size_t i = common; i < from.size(); ++i)
-    if (from[i] == '/') out += "../";
-  out += target.substr(common);
-  return out;
-}
-
 }  // namespace bookloom::epub

@@ -28,7 +28,4 @@ std::string MediaTypeOf(std::string_view container_name);
 // and converted pictures ".png".
 std::string ContainerName(std::string_view relative_path, FileRole role);
 
-// The path of target relative to the folder of from (both container names).
-std::string RelativeHref(std::string_view from, std::string_view target);
-
 }  // namespace bookloom::epub

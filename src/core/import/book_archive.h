@@ -54,6 +54,8 @@ std::unique_ptr<BookArchive> OpenChm(const std::string& path);
 std::string ResolveReference(std::string_view folder, std::string_view reference);
 // The folder part of a "/"-separated path, with its "/", or "".
 std::string FolderOf(std::string_view path);
+// text with ASCII letters made small, as names in books are compared.
+std::string Lower(std::string_view text);
 // text as UTF-8: as it is when it is valid UTF-8, else from code_page.
 std::string TextAsUtf8(std::string_view text, int code_page);
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/archive/lum_zip.h"
+#include "core/html/book_links.h"
 #include "core/import/book_archive.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
@@ -22,13 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using import::BookArchive;
+using import::Lower;
 using import::TocEntry;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 ImportReport::Kind KindOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,16 +81,6 @@ std::vector<std::string> ArchiveNames(const std::vector<std::string>& names) {
     out.push_back(candidate);
   }
   return out;
-}
-
-std::string RelativeHref(std::string_view from_folder, std::string_view target) {
-  std::size_t common = 0;
-  for (std::size_t i = 0; i < from_folder.size() && i < target.size() && from_folder[i] == target[i]; ++i)
-    if (from_folder[i] == '/') common = i + 1;
-  std::string out;
-  for (std::size_t i = common; i < from_folder.size(); ++i)
-    if (from_folder[i] == '/') out += "../";
-  return out + std::string(target.substr(common));
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -207,7 +193,7 @@ ImportReport ImportBook(const std::string& book_path, const std::string& folder_
         std::string text(bytes.begin(), bytes.end());
         const std::string old_folder = import::FolderOf(names[i]), new_folder = import::FolderOf(fixed[i]);
         for (const auto& [from, to] : renamed) {
-          const std::string old_ref = RelativeHref(old_folder, from), new_ref = RelativeHref(new_folder, to);
+          const std::string old_ref = html::RelativeHref(old_folder, from), new_ref = html::RelativeHref(new_folder, to);
           for (const std::string& ref : {old_ref, PercentSpaces(old_ref)})
             for (const char* quote : {"\"", "'"})
               for (const char* end : {"\"", "'", "#"}) ReplaceAll(text, quote + ref + end, quote + new_ref + end);

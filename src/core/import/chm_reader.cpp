@@ -19,12 +19,6 @@ namespace bookloom::import {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The ANSI code page of a Windows language id, for the help file's texts.
 int CodePageOfLcid(std::uint32_t lcid) {
   switch (lcid & 0x3FF) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/html/book_links.h"
 #include "core/import/book_archive.h"
 #include "core/platform/codepage.h"
 #include "core/platform/text.h"
@@ -20,35 +21,17 @@ std::string ResolveReference(std::string_view folder, std::string_view reference
   const std::size_t colon = path.find(':');
   if (colon != std::string_view::npos && path.find('/') > colon) return {};
   if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return {};
-  std::string decoded;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-      decoded += static_cast<char>(std::stoi(std::string(path.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      decoded += path[i] == '\\' ? '/' : path[i];
-    }
-  }
-  std::vector<std::string> parts;
-  const std::string joined = std::string(path.empty() ? std::string_view{} : folder) + decoded;
-  std::size_t start = 0;
-  while (start <= joined.size()) {
-    std::size_t end = joined.find('/', start);
-    if (end == std::string::npos) end = joined.size();
-    const std::string part = joined.substr(start, end - start);
-    if (part == "..") {
-      if (parts.empty()) return {};
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  const auto resolved = html::ResolvedPath(path.empty() ? std::string_view{} : folder, html::PercentDecoded(path));
+  if (!resolved) return {};
+  const std::string& out = *resolved;
   if (out.empty() && fragment.empty()) return {};
   return out + fragment;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 std::string FolderOf(std::string_view path) {

@@ -16,12 +16,6 @@ namespace bookloom::import {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Prop(xmlNode* n, const char* name) {
   for (xmlAttrPtr a = n->properties; a; a = a->next)
     if (Lower(reinterpret_cast<const char*>(a->name)) == name) {

@@ -15,6 +15,7 @@
 #include "core/appearance/bitmap.h"
 #include "core/export/epub_names.h"
 #include "core/export/xhtml.h"
+#include "core/html/book_links.h"
 #include "core/shell/folder_project.h"
 #include "support/test_support.h"
 
@@ -274,8 +275,8 @@ TEST(EpubNames, ContainerNamesAndReferences) {
       {"data.bin", "data.bin"},
   };
   for (const Case& c : names) EXPECT_EQ(epub::ContainerName(c.relative, epub::RoleOf(c.relative)), c.name);
-  EXPECT_EQ(epub::RelativeHref("a/b/page.xhtml", "a/c/pic.png"), "../c/pic.png");
-  EXPECT_EQ(epub::RelativeHref("page.xhtml", "a/x.xhtml"), "a/x.xhtml");
+  EXPECT_EQ(html::RelativeHref("a/b/page.xhtml", "a/c/pic.png"), "../c/pic.png");
+  EXPECT_EQ(html::RelativeHref("page.xhtml", "a/x.xhtml"), "a/x.xhtml");
   EXPECT_EQ(xhtml::SafeId("1.2"), "id1.2");
   EXPECT_EQ(xhtml::SafeId("a:b c"), "a_3Ab_20c");
   EXPECT_EQ(xhtml::ValidUri("http://x.org/a b>%_s%41"), "http://x.org/a%20b%3E%25_s%41");
