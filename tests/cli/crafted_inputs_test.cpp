@@ -2,6 +2,7 @@
 // the commands in bounded time and memory, with clear errors where a format
 // cannot hold them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -127,6 +128,16 @@ TEST_F(CraftedInputsTest, a_file_that_is_no_sound_project_says_what_it_is) {
   }
   const CliRun null_device = Cli({"project", "show", "/dev/null"});
   EXPECT_NE(null_device.err.find("/dev/null is not a Bookloom project: the file is empty"), std::string::npos) << null_device.err;
+}
+
+TEST_F(CraftedInputsTest, project_set_on_a_read_only_project_refuses_as_other_writes_do) {
+  const std::string project = ChainProject(2);
+  const Bytes before = ReadFileBytes(project);
+  ::chmod(project.c_str(), 0444);
+  const CliRun run = Cli({"project", "set", project, "Title=changed"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Cannot create file " + project + ": Permission denied"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(project), before);
 }
 
 }  // namespace

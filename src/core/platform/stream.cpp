@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -117,28 +118,34 @@ std::string TempNameBeside(const std::string& target) {
   return dir + "." + name + suffix;
 }
 
-// True for the names TempNameBeside gives for a target called name.
-bool IsTempNameFor(std::string_view entry, std::string_view name) {
-  if (entry.size() != 1 + name.size() + 1 + kTempDigits + kTempSuffix.size()) return false;
-  if (entry[0] != '.' || entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
-  if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix) return false;
-  const std::string_view digits = entry.substr(2 + name.size(), kTempDigits);
+// True for the names TempNameBeside gives, whatever the target's name:
+// ".NAME." followed by the digits and ".tmp".
+bool IsTempName(std::string_view entry) {
+  constexpr std::size_t kTail = 1 + kTempDigits + kTempSuffix.size();  // ".<digits>.tmp"
+  if (entry.size() < 2 + kTail || entry[0] != '.') return false;
+  if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix || entry[entry.size() - kTail] != '.') return false;
+  const std::string_view digits = entry.substr(entry.size() - kTail + 1, kTempDigits);
   return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// Removes the temporary files of target that a writer killed before its
-// commit left behind.
+// Removes the temporary files that writers killed before their commit left
+// in target's folder, whichever file they were writing: an interrupted
+// compile of another name leaves nothing behind for long either. A file a
+// live writer holds is left alone.
 void RemoveDeadTemporaries(const std::string& target) {
   const std::string name = LocalFileNamePart(target);
   const std::string dir = target.substr(0, target.size() - name.size());
   for (const std::string& entry : ListFolder(dir.empty() ? std::string(".") : dir)) {
-    if (IsTempNameFor(entry, name)) stream_files::RemoveIfAbandoned(dir + entry);
+    if (IsTempName(entry)) stream_files::RemoveIfAbandoned(dir + entry);
   }
 }
 
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_path)) {
+  // Replacing goes by a rename, which a file's own mode does not stop: a
+  // file the user made read-only is refused as writing it would be.
+  if (stream_files::IsReadOnly(target_)) RaiseWithErrno(msg::kCannotCreateFile, target_, EACCES);
   RemoveDeadTemporaries(target_);
   for (int attempt = 0; !stream_; ++attempt) {
     temp_ = TempNameBeside(target_);

@@ -12,6 +12,10 @@ namespace bookloom::stream_files {
 // clean-up removed it before it could be held.
 bool HoldWhileWriting(FileStream& file);
 
+// Whether path names an existing file that nobody may write (no write
+// permission bit on Linux, the read-only attribute on Windows).
+bool IsReadOnly(const std::string& path);
+
 // Removes path, a temporary file of AtomicFile's naming, when no writer
 // holds it any more.
 void RemoveIfAbandoned(const std::string& path);

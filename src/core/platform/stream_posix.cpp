@@ -111,6 +111,11 @@ bool stream_files::HoldWhileWriting(FileStream& file) {
   return ::fstat(file.Descriptor(), &held) == 0 && held.st_nlink > 0;
 }
 
+bool stream_files::IsReadOnly(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 void stream_files::RemoveIfAbandoned(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return;

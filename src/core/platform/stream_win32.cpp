@@ -125,6 +125,12 @@ void FileStream::Flush() {
 // deleted has no writer any more.
 bool stream_files::HoldWhileWriting(FileStream&) { return true; }
 
+bool stream_files::IsReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 void stream_files::RemoveIfAbandoned(const std::string& path) { ::DeleteFileW(Widen(path).c_str()); }
 
 AtomicFile::~AtomicFile() {

@@ -134,13 +134,28 @@ void KillWriterMidway(const std::string& target) {
   ASSERT_TRUE(WIFSIGNALED(status));
 }
 
+TEST(stream_test, a_read_only_file_is_not_replaced) {
+  TempDir dir;
+  const std::string target = dir.Write("kept.ebj", "old");
+  ::chmod(target.c_str(), 0444);
+  EXPECT_ERROR_MSG(WriteFileBytes(target, "new"), "Cannot create file " + target);
+  EXPECT_EQ(ReadText(target), "old");
+  EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"kept.ebj"});
+  ::chmod(target.c_str(), 0644);
+  WriteFileBytes(target, "new");
+  EXPECT_EQ(ReadText(target), "new");
+}
+
 TEST(stream_test, the_next_write_removes_what_a_killed_writer_left_and_nothing_else) {
   TempDir dir;
   const std::string target = dir.Write("book", "old");
-  // Not of our naming, or for another target: left alone.
-  const std::set<std::string> others{".book.notes.tmp", ".book.0123456789abcdef.tmp.keep", ".books.0123456789abcdef.tmp",
+  // Not of our naming: left alone.
+  const std::set<std::string> others{".book.notes.tmp", ".book.0123456789abcdef.tmp.keep", ".books.0123456789abcdef.tmp~",
                                      "book.0123456789abcdef.tmp"};
   for (const std::string& name : others) dir.Write(name, "not ours");
+  // What a killed writer of another file in the folder left goes too.
+  KillWriterMidway(dir.Path() + "other-book");
+  ASSERT_EQ(EntriesOf(dir.Path()).size(), others.size() + 2);
   KillWriterMidway(target);
   std::set<std::string> left = EntriesOf(dir.Path());
   ASSERT_EQ(left.size(), others.size() + 2) << "the killed writer's temporary file is there";
