@@ -76,6 +76,10 @@ inline constexpr auto kReaderTextKeys = std::to_array<std::string_view>({
     "Opening in your browser: %s",
     "This address cannot be opened: %s",
     "A page tried to open %s",
+    "Print %d pages?",
+    "Gathering pages: %d of %d",
+    "Cancel",
+    "Printing cancelled",
 });
 
 // The key of "language.ini" that names the code page of its texts (and of the
