@@ -1,7 +1,16 @@
 // The interface language: the drop-down, switching there and back, the
 // fallbacks of a language file, two files on one code page, the first-start
 // choice by locale, and core errors in the language in use.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "core/platform/codepage.h"
 #include "studio/shell/main_form.h"
@@ -30,6 +39,39 @@ class LanguageTest : public QObject {
     for (QAction* a : form.PopLanguage->actions())
       if (a->isChecked()) checked << a->text();
     return checked;
+  }
+
+  // Every text the windows show or give to assistive technology, by widget
+  // and kind of text; the values of the project's edits are not among them.
+  static QMap<QString, QString> ShownTexts(TMainForm& form) {
+    QMap<QString, QString> texts;
+    QList<QWidget*> widgets = form.findChildren<QWidget*>();
+    widgets.prepend(&form);
+    int unnamed = 0;
+    for (QWidget* w : widgets) {
+      const QString id = (w->objectName().isEmpty() ? QString("#%1").arg(unnamed++) : w->objectName()) + "/" +
+                         w->metaObject()->className();
+      auto put = [&](const char* kind, const QString& text) {
+        if (!text.isEmpty()) texts[id + "." + kind] = text;
+      };
+      put("toolTip", w->toolTip());
+      put("accessibleName", w->accessibleName());
+      put("accessibleDescription", w->accessibleDescription());
+      if (w->isWindow()) put("windowTitle", w->windowTitle());
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) put("text", b->text());
+      if (auto* l = qobject_cast<QLabel*>(w)) put("text", l->text());
+      if (auto* g = qobject_cast<QGroupBox*>(w)) put("title", g->title());
+      if (auto* e = qobject_cast<QLineEdit*>(w)) put("placeholder", e->placeholderText());
+      if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+        for (int i = 0; i < c->count(); ++i) put(qPrintable(QString("item%1").arg(i)), c->itemText(i));
+      if (auto* t = qobject_cast<QTreeWidget*>(w))
+        for (int i = 0; i < t->columnCount(); ++i) put(qPrintable(QString("column%1").arg(i)), t->headerItem()->text(i));
+      if (auto* m = qobject_cast<QMenu*>(w); m && m != form.PopLanguage && m != form.M_Recent) {
+        put("title", m->title());
+        for (QAction* a : m->actions()) put(qPrintable("action:" + a->objectName()), a->text());
+      }
+    }
+    return texts;
   }
 
   static void SetLocale(const char* lang) {
@@ -83,6 +125,29 @@ class LanguageTest : public QObject {
     StudioFixture f(InstallShippedLanguages);
     f.form().LanguageClick(IndexOf(f.form(), QString::fromUtf8("中文(简体)")));
     QCOMPARE(f.form().M_File->title(), QString::fromUtf8("文件(&F)"));
+  }
+
+  void every_text_follows_the_language_file() {
+    SetLocale("en_US.UTF-8");
+    StudioFixture f(InstallShippedLanguages);
+    TMainForm& form = f.form();
+    const QMap<QString, QString> english = ShownTexts(form);
+    form.LanguageClick(IndexOf(form, QString::fromUtf8("中文(简体)")));
+    const QMap<QString, QString> chinese = ShownTexts(form);
+    // A text still English under Chinese is one the file does not carry or
+    // the window does not look up (names, addresses and signs aside).
+    static const QRegularExpression word("[A-Za-z]{2,}");
+    static const QRegularExpression kept("Bookloom Studio|://|^EPUB|^Windows|^HTML|^PNG|^GIF|^JPEG|^A-Z$");
+    QStringList english_left;
+    for (auto it = chinese.begin(); it != chinese.end(); ++it) {
+      const QString& text = it.value();
+      if (english.value(it.key()) != text || !text.contains(word) || text.contains(kept)) continue;
+      english_left << it.key() + " = " + text;
+    }
+    QVERIFY2(english_left.isEmpty(), qPrintable(english_left.join("\n")));
+    // Back in English, the texts are the built-in ones again.
+    form.LanguageClick(-1);
+    QCOMPARE(ShownTexts(form), english);
   }
 
   void missing_keys_and_empty_values_keep_the_english_text() {

@@ -35,7 +35,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
       LabelHome(new QLabel(GroupBoxOptions)), LabelDefault(new QLabel(GroupBoxOptions)),
       GroupBoxIcon(new QGroupBox(this)),
       Image_Icon(new TPictureView(QSize(32, 32), TPictureView::Fit::kStretchCentred, GroupBoxIcon)),
-      LabelIconNote(new QLabel("32X32 256 Color", GroupBoxIcon)),
+      LabelIconNote(new QLabel(GroupBoxIcon)),
       FlatButton8(new TLumFlatButton(QString(), GroupBoxIcon)),
       LumFlatButton1(new TLumFlatButton(QString(), GroupBoxIcon)), GroupBoxDisplay(new QGroupBox(this)),
       ChkBoxMax(new QCheckBox(GroupBoxDisplay)), LabelDisplayWidth(new QLabel(GroupBoxDisplay)),
@@ -67,6 +67,7 @@ OptionPage::OptionPage(TMainForm& form, QWidget* parent)
   LumFlatButton1->setObjectName("LumFlatButton1");
   auto* icon = new QGridLayout(GroupBoxIcon);
   icon->addWidget(Image_Icon, 0, 0, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+  BindUiText(LabelIconNote, "text", "32X32 256 Color");
   icon->addWidget(LabelIconNote, 0, 1);
   icon->addWidget(FlatButton8, 1, 1, Qt::AlignLeft);
   icon->addWidget(LumFlatButton1, 2, 1, Qt::AlignLeft);

@@ -392,7 +392,14 @@ void TMainForm::ApplyTexts() {
   const std::string* captions[] = {&s.bar_files,    &s.bar_contents, &s.bar_splash,
                                    &s.bar_about,    &s.bar_toolbar1, &s.bar_toolbar2,
                                    &s.bar_options,  &s.bar_skin,     &s.bar_compile};
-  for (std::size_t i = 0; i < side_actions.size(); ++i) side_actions[i]->setText(FromUtf8(*captions[i]));
+  for (std::size_t i = 0; i < side_actions.size(); ++i) {
+    side_actions[i]->setText(FromUtf8(*captions[i]));
+    // Each page is named as the side bar item that shows it.
+    const QString page = PageNameForTag(side_actions[i]->data().toInt());
+    for (int p = 0; p < Notebook1->count(); ++p)
+      if (Notebook1->widget(p)->objectName().compare(page, Qt::CaseInsensitive) == 0)
+        Notebook1->widget(p)->setAccessibleName(side_actions[i]->text().remove('&'));
+  }
 
   folder_page->ApplyTexts(texts_);
   contents_page->ApplyTexts(texts_);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "studio/widgets/qt_text.h"
+#include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
 
@@ -47,7 +48,8 @@ QString QtFilter(std::string_view pipe_filter) {
     // "Web page(*.htm;*.html)" already names its patterns: show them once.
     const qsizetype bracket = text.indexOf('(');
     if (bracket > 0 && text.endsWith(')')) text = text.left(bracket).trimmed();
-    filters.append(text + " (" + patterns + ")");
+    // The description in the interface language; the patterns as they are.
+    filters.append(UiText(text.toUtf8().constData()) + " (" + patterns + ")");
   }
   return filters.join(";;");
 }
