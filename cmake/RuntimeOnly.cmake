@@ -10,7 +10,7 @@ target_link_libraries(bookloom_zlib INTERFACE ${BOOKLOOM_ZLIB_STATIC})
 target_include_directories(bookloom_zlib INTERFACE ${BOOKLOOM_ZLIB_INCLUDE})
 
 # Named by libraries of those folders that the runtime never links.
-foreach(unused ICU::uc ICU::i18n JPEG::JPEG GIF::GIF)
+foreach(unused ICU::uc ICU::i18n JPEG::JPEG GIF::GIF PNG::PNG)
   add_library(${unused} INTERFACE IMPORTED)
 endforeach()
 

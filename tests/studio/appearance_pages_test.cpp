@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +239,40 @@ class AppearancePagesTest : public QObject {
     logo.FlatButton7->click();
     QCOMPARE(MessageBox::TakeLog().size(), 1);
     QCOMPARE(project.pictures.toolbar_background->Kind(), PictureKind::kBitmap);
+  }
+
+  void png_pictures_are_taken_where_jpeg_and_gif_are() {
+    StudioFixture f;
+    auto& logo = *Find<Toolbar2Page>(*f.form().Notebook1, "toolbar2");
+    auto& splash = *Find<SplashPage>(*f.form().Notebook1, "Splash");
+    Project& project = f.form().project();
+    QImage png(30, 12, QImage::Format_ARGB32);
+    png.fill(QColor(200, 40, 40));
+    png.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+    QVERIFY(png.save(f.temp() + "pic.png", "PNG"));
+    WriteFile(f.temp(), "fake.png", "not a picture");
+
+    // The logo is converted to a bitmap that keeps the transparency.
+    FileDialogs::SetNextFileName(f.temp() + "pic.png");
+    logo.FlatButton6->click();
+    QVERIFY(MessageBox::TakeLog().isEmpty());
+    QCOMPARE(project.pictures.logo->Kind(), PictureKind::kBitmap);
+    const RgbaImage decoded = project.pictures.logo->Decode();
+    QCOMPARE(decoded.Width(), 30);
+    QCOMPARE(static_cast<int>(decoded.At(0, 0).a), 0);
+    QCOMPARE(static_cast<int>(decoded.At(5, 5).r), 200);
+    // The splash shows it; a damaged one is refused with its reason.
+    splash.ChkSplash->click();
+    FileDialogs::SetNextFileName(f.temp() + "pic.png");
+    splash.FlatButton5->click();
+    QVERIFY(MessageBox::TakeLog().isEmpty());
+    QCOMPARE(splash.Image_Splash->Image().size(), QSize(30, 12));
+    FileDialogs::SetNextFileName(f.temp() + "fake.png");
+    logo.FlatButton6->click();
+    const auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].text.startsWith("PNG image is not valid"), qPrintable(log[0].text));
+    QCOMPARE(project.pictures.logo->Width(), 30);
   }
 
   void splash_and_about_picture_switches() {

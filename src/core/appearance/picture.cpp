@@ -10,6 +10,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <gif_lib.h>
+#include <png.h>
 
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
@@ -28,6 +29,9 @@ namespace {
 // no destructor.
 
 constexpr std::string_view kJpegTooLarge = "JPEG image is too large";
+constexpr std::string_view kPngNotValid = "PNG image is not valid";
+// The side above which a PNG is refused rather than decoded into memory.
+constexpr png_uint_32 kMaxPngSide = 16384;
 constexpr std::string_view kGifTooLarge = "GIF image is too large";
 
 struct JpegFailure {
@@ -257,6 +261,38 @@ Bytes EncodeJpeg(const RgbaImage& image, int quality) {
   return out;
 }
 
+RgbaImage DecodePng(std::span<const std::uint8_t> data) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&png, data.data(), data.size()) == 0) {
+    const std::string reason = png.message;
+    png_image_free(&png);
+    Raise(std::string(kPngNotValid) + (reason.empty() ? "" : ": " + reason));
+  }
+  png.format = PNG_FORMAT_RGBA;
+  if (png.width == 0 || png.height == 0 || png.width > kMaxPngSide || png.height > kMaxPngSide) {
+    png_image_free(&png);
+    Raise(kPngNotValid);
+  }
+  Bytes rgba(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
+    const std::string reason = png.message;
+    png_image_free(&png);
+    Raise(std::string(kPngNotValid) + (reason.empty() ? "" : ": " + reason));
+  }
+  const int width = static_cast<int>(png.width);
+  const int height = static_cast<int>(png.height);
+  RgbaImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                             static_cast<std::size_t>(x)) * 4;
+      image.Set(x, y, Rgba{p[0], p[1], p[2], p[3]});
+    }
+  return image;
+}
+
 RgbaImage DecodeGif(std::span<const std::uint8_t> data) {
   GifSource source{data.data(), data.size(), 0};
   int error = 0;
@@ -429,6 +465,7 @@ Picture Picture::FromBytes(PictureKind kind, Bytes data) {
 }
 
 Picture Picture::LoadFile(const std::string& path) {
+  if (AsciiLower(ExtensionOf(path)) == ".png") return FromImage(DecodePng(ReadFileBytes(path)), BmpFormat::kBgra32);
   const PictureKind kind = PictureKindForPath(path);
   return FromBytes(kind, ReadFileBytes(path));
 }

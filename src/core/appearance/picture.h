@@ -37,7 +37,9 @@ class Picture {
   // Checks data as a picture of kind and keeps it.
   static Picture FromBytes(PictureKind kind, Bytes data);
   // Loads a file of the kind its extension names ("Cannot open file %s",
-  // the extension error, or the format's message).
+  // the extension error, or the format's message). A PNG file (".png") is
+  // converted to a 32-bit bitmap with its transparency, since the pictures
+  // a project keeps are bitmaps, JPEGs, GIFs and icons.
   static Picture LoadFile(const std::string& path);
   // Loads a file as a Windows bitmap whatever its extension: anything but a
   // valid BMP raises "Bitmap image is not valid". Toolbar glyphs and the
@@ -78,6 +80,9 @@ class Picture {
 // Decoders of the single formats; each raises the format's message.
 RgbaImage DecodeJpeg(std::span<const std::uint8_t> data);
 RgbaImage DecodeGif(std::span<const std::uint8_t> data);
+// Raises "PNG image is not valid" (with libpng's reason) for data that is not
+// a PNG picture.
+RgbaImage DecodePng(std::span<const std::uint8_t> data);
 
 // Encodes image as a baseline JPEG of the given quality (1..100), for tests
 // and generated artwork; alpha is dropped.

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kIconFilter = "Icons (*.ico)|*.ico";
 constexpr std::string_view kPageFilter =
-    "Web page(*.htm;*.html)|*.htm;*.html|All Image (*.jpg;*.jpeg;*.bmp;*.gif)|*.jpg;*.jpeg;*.bmp;*.gif|"
+    "Web page(*.htm;*.html)|*.htm;*.html|All Image (*.jpg;*.jpeg;*.png;*.bmp;*.gif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif|"
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
     "GIF Image File(*.gif)|*.gif";
 // The icon refusal is captioned with the tool's versioned name.

@@ -15,14 +15,16 @@
 
 namespace bookloom::studio {
 
-// Bitmaps, JPEGs and GIFs (a glyph, the splash, the toolbar background).
+// Bitmaps, JPEGs, GIFs and PNGs (a glyph, the splash, the toolbar
+// background).
 inline constexpr std::string_view kOpenBitmapFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp)|*.gif;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
+    "All (*.gif;*.jpg;*.jpeg;*.png;*.bmp)|*.gif;*.jpg;*.jpeg;*.png;*.bmp|GIF Image (*.gif)|*.gif|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";
 // Every picture kind (the logo, the about picture).
 inline constexpr std::string_view kOpenLogoFilter =
-    "All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icon(*.ico)|*.ico";
+    "All (*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.ico|GIF Image (*.gif)|*.gif|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|"
+    "Icon(*.ico)|*.ico";
 
 class SettingsPage : public ProjectPage {
   Q_OBJECT
