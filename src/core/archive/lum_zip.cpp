@@ -37,6 +37,9 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 // are read and inflated whole; larger ones, which mostly a damaged trailer
 // claims, block by block, so that memory follows what the stream holds.
 constexpr std::uint64_t kWholeRegistryLimit = std::uint64_t{64} << 20;
+// Members without a byte of their own that an archive may list beyond one
+// per byte of member data.
+constexpr std::uint64_t kMaxEmptyMembers = 65536;
 // From this many members a registry read whole is decoded on all cores.
 constexpr std::size_t kParallelDecodeCount = 4096;
 
@@ -512,6 +515,10 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
 
 void TLumZip::ReadRegistry() {
   Stream& stream = *stream_;
+  // Every member but an empty one takes bytes before the registry, so a
+  // count beyond them (and a generous number of empty members) is declared,
+  // not present: refused before a record is inflated or held.
+  if (trailer_.count > std::uint64_t{trailer_.registry_offset} + kMaxEmptyMembers) Raise(msg::kUnableToReadStream);
   const std::uint64_t total = std::uint64_t{trailer_.count} * kArchiveEntrySize;
   const std::uint32_t registry_offset = trailer_.registry_offset;
   entries_.reserve(std::min<std::size_t>(trailer_.count, 1 << 16));

@@ -32,11 +32,23 @@ void AddMember(TLumZip& zip, MemoryStream& member, std::string_view name) {
 // The member called name, rewound for reading; empty when it is missing. A
 // member that is there but damaged raises its error: taking it as empty
 // would quietly lose part of the project.
+// Text records of real projects deflate to a tenth or so; allow far more.
+constexpr std::uint64_t kMaxRecordInflation = 100;
+constexpr std::uint64_t kRecordSlack = std::uint64_t{1} << 20;
+
 MemoryStream& Extract(TLumZip& zip, MemoryStream& member, std::string_view name) {
   const int index = zip.IndexOfName(name);
   if (index < 0) {
     member.Clear();
   } else {
+    // A record that would inflate far beyond what text deflates to is a
+    // bomb, not a project: it is refused before anything is inflated (a
+    // 100 KB file once became 4.5 million contents nodes and 1.3 GB).
+    TArchiveEntry entry;
+    zip.GetFileInfo(index, entry);
+    if (!entry.stored_raw && std::uint64_t{entry.size} > kMaxRecordInflation * entry.stored_size + kRecordSlack)
+      throw Error(std::string(name) + " would inflate to " + std::to_string(entry.size) + " bytes from " +
+                  std::to_string(entry.stored_size) + ", more than a project's record is");
     zip.ExtractStream(member, index);
   }
   member.Seek(0);

@@ -663,6 +663,28 @@ TEST(LumZipDamage, InconsistentTrailerOrRegistryWithValidCrcFailsToOpen) {
 }
 
 // The reading side also takes a registry stored as raw records.
+// Records of empty members cost no bytes before the registry, so a small
+// file could declare millions of them; beyond one per byte of member data
+// (and 65,536 more) the count is refused before records are held.
+TEST(LumZipDamage, ACountBeyondTheMembersPresentIsRefused) {
+  Parts p = Split(SmallArchive());
+  const Bytes empty_record = Slice(p.records, p.records.size() - kArchiveEntrySize, kArchiveEntrySize);
+  for (const std::size_t extra : {std::size_t{1000}, std::size_t{200000}}) {
+    Parts q = p;
+    for (std::size_t i = 0; i < extra; ++i) q.records.insert(q.records.end(), empty_record.begin(), empty_record.end());
+    SetLe32(q.trailer, kTrCount, static_cast<std::uint32_t>(q.records.size() / kArchiveEntrySize));
+    MemoryStream stream(Join(q));
+    TLumZip zip;
+    zip.SetArchiveStream(&stream);
+    if (extra == 1000) {
+      ASSERT_TRUE(zip.OpenArchive()) << "a thousand empty members are a real archive's";
+      EXPECT_EQ(zip.GetFileCount(), static_cast<int>(q.records.size() / kArchiveEntrySize));
+    } else {
+      EXPECT_ERROR_MSG(zip.OpenArchive(), "Unable To Read Stream");
+    }
+  }
+}
+
 TEST(LumZipDamage, RawRegistryOpens) {
   Parts p = Split(SmallArchive());
   Bytes a = Join(p, p.records);

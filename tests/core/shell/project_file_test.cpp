@@ -432,6 +432,35 @@ TEST_F(ProjectFileTest, DamagedMemberFailsAndKeepsProject) {
   }
 }
 
+// A small file whose contents would inflate to millions of nodes is refused
+// before they are made; an ordinary large contents record opens.
+TEST_F(ProjectFileTest, ARecordThatWouldInflateFarBeyondItsFileIsRefused) {
+  std::string bomb;
+  for (int i = 0; i < 1000000; ++i) bomb += "0\r\nPage\r\n4\r\nindex.htm\r\n";
+  std::string real;
+  for (int i = 0; i < 20000; ++i) real += "0\r\nChapter " + std::to_string(i) + "\r\n4\r\npart" + std::to_string(i % 97) +
+                                       "\\page" + std::to_string(i) + ".htm\r\n";
+  TProjectSettings settings;
+  const std::string bomb_path = dir_.Write("bomb.ebj", ArchiveOf({{"tree.dat", bomb}, {"ebookcfg.dat", SettingsText(settings)}}));
+  const std::string real_path = dir_.Write("real.ebj", ArchiveOf({{"tree.dat", real}, {"ebookcfg.dat", SettingsText(settings)}}));
+  ASSERT_LT(std::filesystem::file_size(bomb_path), bomb.size() / 200);
+  Project p;
+  Fill(p);
+  p.ProjectFileName = "/old/previous.ebj";
+  try {
+    OpenProject(p, bomb_path, tool_.Path());
+    ADD_FAILURE() << "the bomb was opened";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("tree.dat would inflate to " + std::to_string(bomb.size()) + " bytes from ", 0),
+              0u)
+        << e.what();
+  }
+  ExpectUntouched(p);
+  Project q;
+  OpenProject(q, real_path, tool_.Path());
+  EXPECT_EQ(q.contents.Count(), 20000u);
+}
+
 TEST_F(ProjectFileTest, MembersAreFoundInAnyLetterCaseAndMayBeMissing) {
   TProjectSettings settings;
   settings.Title = "Three members";
