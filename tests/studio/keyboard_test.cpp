@@ -27,6 +27,7 @@
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/message_box.h"
+#include "studio/widgets/tab_order.h"
 #include "studio/widgets/xp_tree_view.h"
 #include "studio_test_support.h"
 
@@ -128,6 +129,28 @@ class KeyboardTest : public QObject {
       }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+  }
+
+  void tab_follows_the_layout_on_every_page() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    Activate(form);
+    for (int i = 0; i < form.Notebook1->count(); ++i) {
+      QWidget* page = form.Notebook1->widget(i);
+      form.Notebook1->setCurrentIndex(i);
+      QList<QWidget*> expected;
+      for (QWidget* w : LayoutFocusOrder(page))
+        if (w->isVisibleTo(page)) expected << w;
+      if (expected.isEmpty()) continue;
+      // The focus chain, as Tab walks it, met at the page's controls.
+      QList<QWidget*> walked{expected.first()};
+      for (QWidget* w = expected.first()->nextInFocusChain(); w != expected.first(); w = w->nextInFocusChain())
+        if (expected.contains(w) && !walked.contains(w)) walked << w;
+      QStringList want, got;
+      for (QWidget* w : expected) want << w->objectName() + ":" + w->metaObject()->className();
+      for (QWidget* w : walked) got << w->objectName() + ":" + w->metaObject()->className();
+      QCOMPARE(got, want);
+    }
   }
 
   void delete_asks_and_deletes_the_selected_node() {

@@ -31,6 +31,7 @@
 #include "studio/appearance/toolbar2_page.h"
 #include "studio/appearance/toolbar_page.h"
 #include "studio/compiler/compile_page.h"
+#include "studio/contents/contents_dialogs.h"
 #include "studio/contents/contents_page.h"
 #include "studio/shell/tool_windows.h"
 #include "studio/sources/folder_page.h"
@@ -40,6 +41,7 @@
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/side_task_bar.h"
+#include "studio/widgets/tab_order.h"
 #include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {
@@ -105,6 +107,9 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
   setCentralWidget(Splitter1);
 
   FrmAbout = new TFrmAbout(this);
+  // Tab goes through every page and dialog in the order of its layout.
+  for (int i = 0; i < Notebook1->count(); ++i) TabOrderFollowsLayout(Notebook1->widget(i));
+  TabOrderFollowsLayout(contents_page->FrmProp);
 
   BuildLanguageMenu();
   ApplyTexts();
