@@ -688,15 +688,20 @@ bool TLumZip::FlushArchive() {
   }
   constexpr std::string_view kWriting = "Writing archive registry";
   Progress(kWriting, 0, 1);
-  Bytes records(entries_.size() * kArchiveEntrySize);
-  for (std::size_t i = 0; i < entries_.size(); ++i) EncodeEntry(entries_[i], records.data() + i * kArchiveEntrySize);
-  const Bytes registry = DeflateRegistry(records, ZlibLevel(level_), threads_);
-  stream.Seek(registry_offset);
-  stream.WriteBuffer(registry.data(), registry.size());
+  std::size_t registry_size = 0;
+  {
+    // Both buffers go before the archive is read back, which makes its own.
+    Bytes records(entries_.size() * kArchiveEntrySize);
+    for (std::size_t i = 0; i < entries_.size(); ++i) EncodeEntry(entries_[i], records.data() + i * kArchiveEntrySize);
+    const Bytes registry = DeflateRegistry(records, ZlibLevel(level_), threads_);
+    stream.Seek(registry_offset);
+    stream.WriteBuffer(registry.data(), registry.size());
+    registry_size = registry.size();
+  }
   Progress(kWriting, 1, 1);
 
   trailer_.registry_offset = static_cast<std::uint32_t>(registry_offset);
-  trailer_.registry_size = static_cast<std::uint32_t>(registry.size());
+  trailer_.registry_size = static_cast<std::uint32_t>(registry_size);
   trailer_.registry_compressed = 1;
   trailer_.count = static_cast<std::uint32_t>(entries_.size());
   trailer_.format = kArchiveFormat;
