@@ -270,6 +270,7 @@ TEST_F(OutputTest, EveryHelpExampleRunsAsWritten) {
   // the help: the eBook the first examples read is made first, the project
   // by the examples of project new.
   fs::copy(BOOKLOOM_SOURCE_DIR "/examples", dir_.Path() + "examples", fs::copy_options::recursive);
+  ::setenv("BOOKLOOM_TOOL_FOLDER", BOOKLOOM_BUILT_TOOL_DIR, 1);
   const std::string cwd = fs::current_path();
   fs::current_path(dir_.Path());
   ASSERT_EQ(Cli({"build", "examples/sample-book", "-o", "weaver"}).status, 0);
