@@ -2,7 +2,8 @@
 // the index from the archive (inflating, decoding and stripping every page,
 // on all cores), the process's memory afterwards (the archive itself, held
 // in memory here, included) and the latency of queries of one to three words
-// and of Chinese text, each with the snippets of its first 100 hits.
+// and of Chinese text, each with the snippets of its first 100 hits, and of
+// queries as they are typed (the last word cut short, matched as a start).
 //
 //   bookloom_reader_search_bench [PAGES]
 #include <algorithm>
@@ -102,17 +103,20 @@ int main(int argc, char** argv) {
     const char* name;
     int words;
     bool chinese;
+    bool typing = false;
   };
   for (const Kind kind : {Kind{"one common word", 1, false}, Kind{"two words", 2, false}, Kind{"three words", 3, false},
-                          Kind{"Chinese text", 1, true}}) {
+                          Kind{"Chinese text", 1, true}, Kind{"as typed, two words, the last cut", 2, false, true},
+                          Kind{"as typed, two letters", 1, false, true}}) {
     std::vector<double> times;
     std::size_t found = 0;
     for (int q = 0; q < 200; ++q) {
       std::string query;
       for (int w = 0; w < kind.words; ++w) query += words[pick(random) % 300] + " ";
       if (kind.chinese) query = chinese[q % 5];
+      if (kind.typing) query.resize(kind.words == 1 ? 2 : query.size() - 3);
       start = Clock::now();
-      const reader::SearchResult result = index.Search(query, 100);
+      const reader::SearchResult result = index.Search(query, 100, {0, kind.typing});
       times.push_back(Milliseconds(Clock::now() - start));
       found += result.total;
     }

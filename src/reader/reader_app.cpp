@@ -290,7 +290,11 @@ std::span<const ReaderApp::Route> ReaderApp::Routes() {
       {"/api/state", [](ReaderApp& app, Request, View, View) { return JsonReply(app.state_.ToJson()); }},
       {"/api/search",
        [](ReaderApp& app, Request, View, View query) {
-         return Later([&app, q = QueryValue(query, "q").value_or("")] { return app.SearchJson(q); });
+         return Later([&app, q = std::string(query)] { return app.SearchJson(q); });
+       }},
+      {"/api/marks",
+       [](ReaderApp& app, Request, View, View query) {
+         return Later([&app, q = std::string(query)] { return app.MarksJson(q); });
        }},
       {"/api/index", [](ReaderApp& app, Request, View, View) { return Later([&app] { return app.IndexJson(); }); }},
       {"/api/skin", [](ReaderApp& app, Request, View, View query) { return app.SkinLayout(query); }},
@@ -733,7 +737,16 @@ HttpReply ReaderApp::SearchJson(std::string_view query) {
   // asks again, so that no server thread is held while the index is built.
   if (on_index_wanted) on_index_wanted();
   index_.WaitReady(std::chrono::seconds(1));
-  const SearchResult result = index_.Search(query, kMaxSearchResults, std::chrono::steady_clock::now() + kSearchTime);
+  const auto number = [&](std::string_view key) {
+    const auto value = QueryValue(query, key);
+    const auto parsed = value ? ParseInteger(*value) : std::nullopt;
+    return parsed && *parsed > 0 ? static_cast<std::size_t>(*parsed) : std::size_t{0};
+  };
+  const std::size_t limit = number("limit") > 0 ? std::min(number("limit"), kMaxSearchResults) : kMaxSearchResults;
+  const SearchResult result =
+      index_.Search(QueryValue(query, "q").value_or(""), limit,
+                    {number("offset"), QueryValue(query, "prefix").value_or("") == "1",
+                     std::chrono::steady_clock::now() + kSearchTime});
   Json hits = Json::array();
   for (const SearchHit& hit : result.hits) {
     Json snippet = Json::array();
@@ -743,9 +756,17 @@ HttpReply ReaderApp::SearchJson(std::string_view query) {
   }
   return JsonReply({{"ready", result.ready},
                     {"total", result.total},
+                    {"offset", number("offset")},
                     {"hits", hits},
-                    {"marks", result.marks},
                     {"partial", result.cut_short}});
+}
+
+HttpReply ReaderApp::MarksJson(std::string_view query) {
+  index_.WaitReady(std::chrono::seconds(1));
+  const std::vector<std::string> marks =
+      index_.PageMarks(QueryValue(query, "q").value_or(""), QueryValue(query, "page").value_or(""),
+                       QueryValue(query, "prefix").value_or("") == "1");
+  return JsonReply({{"ready", index_.Ready()}, {"marks", marks}});
 }
 
 HttpReply ReaderApp::IndexJson() {

@@ -143,7 +143,10 @@ class ReaderApp {
   HttpReply ContentsJson(std::string_view query);
   // Indices of the contents nodes that open a page of the book, in order.
   const std::vector<std::size_t>& PageNodes();
+  // query: q (the search), offset, limit, prefix=1 while the last word is typed.
   HttpReply SearchJson(std::string_view query);
+  // query: q, prefix and page: what to highlight in that page.
+  HttpReply MarksJson(std::string_view query);
   HttpReply IndexJson();
   HttpReply SkinLayout(std::string_view query);
   HttpReply Command(const HttpRequest& request, std::string_view path);

@@ -17,6 +17,7 @@
 #include "reader/codepages.h"
 #include "reader/http_rules.h"
 #include "reader/platform.h"
+#include "reader/search_marks.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 #include "reader/utf8.h"
@@ -25,10 +26,9 @@ namespace bookloom::reader {
 
 namespace {
 
-constexpr double kK1 = 1.2;
-constexpr double kB = 0.75;
-constexpr double kTitleWeight = 1.5;
-constexpr double kCaptionWeight = 1.5;
+constexpr double kB = 0.75;         // body length normalisation
+constexpr double kTitleB = 0.5;     // title length normalisation
+constexpr double kHeadingB = 0.5;   // headings length normalisation
 constexpr std::size_t kSnippetBefore = 60;   // code points before the first word found
 constexpr std::size_t kSnippetLength = 220;  // code points in all
 // The window of a kept body read for a snippet, around the first word found:
@@ -42,13 +42,9 @@ constexpr std::size_t kTokenizePiece = 1u << 20;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The term a token is indexed and looked up by: English words by their stem.
-std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
+}  // namespace
 
-struct FoldedText {
-  std::vector<char32_t> folded;
-  std::vector<std::size_t> offsets;  // byte offset of each code point, plus the end
-};
+std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
 
 FoldedText Fold(std::string_view text) {
   FoldedText out;
@@ -75,53 +71,80 @@ FoldedText Fold(std::string_view text) {
   return out;
 }
 
-std::vector<char32_t> FoldedCodePoints(std::string_view text) { return Fold(text).folded; }
-
-struct Occurrence {
-  std::size_t begin;
-  std::size_t end;
-};
-
-// Occurrences of every mark in text, left to right, not overlapping. A mark
-// of a word is a stem: it matches a whole word that begins with it and has
-// it as its stem; runs of unspaced scripts match anywhere.
-std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<std::vector<char32_t>>& marks,
+std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<SearchMark>& marks,
                                   std::size_t from, std::size_t to, std::size_t max_count) {
+  using Mark = SearchMark;
   std::vector<Occurrence> out;
+  const auto is_letter = [](char32_t c) { return IsWordCodePoint(c) && !IsUnspacedScript(c); };
+  // The end of the word that begins at i.
+  const auto word_end = [&](std::size_t i) {
+    while (i < text.size() && is_letter(text[i])) ++i;
+    return i;
+  };
+  const auto stem_of = [&](std::size_t begin, std::size_t end) {
+    std::string word;
+    for (std::size_t k = begin; k < end; ++k) AppendUtf8(word, text[k]);
+    std::u32string stem;
+    const std::string stemmed = StemWord(word);
+    for (std::size_t k = 0; k < stemmed.size();) {
+      char32_t c = 0;
+      const std::size_t n = ReadUtf8(stemmed, k, c);
+      stem += n == 0 ? kReplacementCharacter : c;
+      k += n == 0 ? 1 : n;
+    }
+    return stem;
+  };
+  bool any_word_marks = false;
+  for (const Mark& mark : marks) any_word_marks = any_word_marks || mark.kind != Mark::kRun;
   for (std::size_t i = from; i < to && out.size() < max_count;) {
     std::size_t best = 0;
-    for (const auto& mark : marks) {
-      if (mark.empty() || i + mark.size() > text.size()) continue;
-      if (!std::equal(mark.begin(), mark.end(), text.begin() + static_cast<std::ptrdiff_t>(i))) continue;
-      std::size_t length = mark.size();
-      if (!IsUnspacedScript(mark.front())) {
-        const bool left_ok = i == 0 || !IsWordCodePoint(text[i - 1]) || IsUnspacedScript(text[i - 1]);
-        if (!left_ok) continue;
-        std::size_t after = i + mark.size();
-        while (after < text.size() && IsWordCodePoint(text[after]) && !IsUnspacedScript(text[after])) ++after;
-        if (after > i + mark.size()) {
-          std::string word;
-          for (std::size_t k = i; k < after; ++k) AppendUtf8(word, text[k]);
-          std::string stem;
-          for (const char32_t c : mark) AppendUtf8(stem, c);
-          if (StemWord(word) != stem) continue;
-        }
-        length = after - i;
+    const bool word_start = any_word_marks && is_letter(text[i]) && (i == 0 || !is_letter(text[i - 1]));
+    std::size_t end = word_start ? word_end(i) : i;
+    std::u32string stem;
+    bool stemmed = false;
+    for (const Mark& mark : marks) {
+      if (mark.texts.empty() || mark.texts[0].empty()) continue;
+      const std::u32string& first = mark.texts[0];
+      if (mark.kind == Mark::kRun) {
+        if (i + first.size() <= text.size() && std::equal(first.begin(), first.end(), text.begin() + static_cast<std::ptrdiff_t>(i)))
+          best = std::max(best, first.size());
+        continue;
       }
-      if (length <= best) continue;
-      best = length;
+      if (!word_start || text[i] != first[0]) continue;
+      if (mark.kind == Mark::kPrefix) {
+        if (end - i >= first.size() && std::equal(first.begin(), first.end(), text.begin() + static_cast<std::ptrdiff_t>(i)))
+          best = std::max(best, end - i);
+        continue;
+      }
+      if (!stemmed) {
+        stem = stem_of(i, end);
+        stemmed = true;
+      }
+      if (stem != first) continue;
+      if (mark.kind == Mark::kWord) {
+        best = std::max(best, end - i);
+        continue;
+      }
+      // A phrase: the following words, whatever parts them but a letter.
+      std::size_t at = end;
+      bool whole = true;
+      for (std::size_t w = 1; w < mark.texts.size() && whole; ++w) {
+        while (at < text.size() && !is_letter(text[at]) && !IsUnspacedScript(text[at])) ++at;
+        const std::size_t next_end = word_end(at);
+        whole = next_end > at && stem_of(at, next_end) == mark.texts[w];
+        at = next_end;
+      }
+      if (whole) best = std::max(best, at - i);
     }
     if (best > 0) {
       out.push_back({i, i + best});
       i += best;
     } else {
-      ++i;
+      i = word_start ? std::max(end, i + 1) : i + 1;
     }
   }
   return out;
 }
-
-}  // namespace
 
 SearchIndex::SearchIndex() = default;
 SearchIndex::~SearchIndex() = default;
@@ -141,14 +164,28 @@ void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
     std::size_t to = from + kTokenizePiece;
     to = to >= body.size() ? body.size() : std::min(body.size(), body.find_first_of(" \t\r\n", to));
     for (const Token& token : Tokenize(body.substr(from, to - from))) {
-      Term& term = terms[IndexTerm(token)];
+      std::string index_term = IndexTerm(token);
+      // Words are also kept as written, for the start of a word being typed.
+      if (!token.cjk && index_term != token.text) part.words.insert(token.text);
+      Term& term = terms[index_term];
       if (term.count++ == 0) term.first = static_cast<std::uint32_t>(std::min<std::size_t>(from + token.offset, kNowhere));
       ++length;
     }
     from = to;
   }
-  for (const Token& token : Tokenize(page.title)) terms[IndexTerm(token)].fields |= 1;
-  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 2;
+  std::uint32_t title_length = 0;
+  for (const Token& token : Tokenize(page.title)) {
+    std::uint8_t& fields = terms[IndexTerm(token)].fields;
+    if ((fields & 3) < 3) ++fields;
+    ++title_length;
+  }
+  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 4;
+  std::uint32_t heading_length = 0;
+  for (const Token& token : Tokenize(page.headings)) {
+    std::uint8_t& fields = terms[IndexTerm(token)].fields;
+    if (((fields >> 3) & 7) < 7) fields = static_cast<std::uint8_t>(fields + 8);
+    ++heading_length;
+  }
   for (auto& [text, term] : terms)
     part.postings[text].push_back(
         {document, static_cast<std::uint16_t>(std::min<std::uint32_t>(term.count, 0xFFFF)), term.fields, term.first});
@@ -162,31 +199,33 @@ void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
   doc.page = page.page;
   doc.caption = !page.caption.empty() ? page.caption : !page.title.empty() ? page.title : FileNamePart(page.page);
   doc.length = length;
+  doc.title_length = static_cast<std::uint16_t>(std::min<std::uint32_t>(title_length, 0xFFFF));
+  doc.heading_length = static_cast<std::uint16_t>(std::min<std::uint32_t>(heading_length, 0xFFFF));
   KeepText(doc, body);
-  part.documents.push_back(std::move(doc));
   part.total_length += length;
+  part.total_title_length += doc.title_length;
+  part.total_heading_length += doc.heading_length;
+  part.documents.push_back(std::move(doc));
 }
 
 void SearchIndex::Merge(Part&& part) {
-  // Everything is copied rather than moved: a part may have been built on
-  // another thread, and what the index keeps is better allocated apart from
-  // the part's scratch, which can then be given back whole.
+  // The postings wait in their part's lists, numbered as the index numbers
+  // documents, until Freeze lays them out once; the rest is copied, so that
+  // what the index keeps is allocated apart from the part's scratch.
   const auto first = static_cast<std::uint32_t>(documents_.size());
-  for (const auto& [term, list] : part.postings) {
-    std::vector<Posting>& into = postings_[term];
-    into.reserve(into.size() + list.size());
-    for (Posting posting : list) {
-      posting.document += first;
-      into.push_back(posting);
-    }
-  }
+  for (auto& [term, list] : part.postings)
+    for (Posting& posting : list) posting.document += first;
+  postings_.push_back(std::move(part.postings));
   for (const auto& [folded, entry] : part.keywords) {
     auto& into = keywords_[folded];
     if (into.first.empty()) into.first = entry.first;
     for (const std::uint32_t document : entry.second) into.second.push_back(first + document);
   }
   for (const Document& doc : part.documents) documents_.push_back(doc);
+  for (const std::string& word : part.words) words_.insert(word);
   total_length_ += part.total_length;
+  total_title_length_ += part.total_title_length;
+  total_heading_length_ += part.total_heading_length;
 }
 
 void SearchIndex::Add(const IndexedPage& page) {
@@ -213,21 +252,138 @@ void SearchIndex::KeepText(Document& doc, std::string_view body) {
 
 void SearchIndex::Finish(TextSource source) {
   text_source_ = std::move(source);
-  // Lists grew by doubling; what is left over is given back.
-  for (auto& [term, list] : postings_) list.shrink_to_fit();
   documents_.shrink_to_fit();
-  // The length part of each page's BM25 weight, which is the same for every
-  // query.
+  Freeze();
+  // The length part of each field's weight, the same for every query.
   const double documents = static_cast<double>(std::max<std::size_t>(1, documents_.size()));
   const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
-  length_norms_.resize(documents_.size());
-  for (std::size_t d = 0; d < documents_.size(); ++d)
-    length_norms_[d] = kK1 * (1 - kB + kB * documents_[d].length / average);
+  const double average_title = std::max(1.0, static_cast<double>(total_title_length_) / documents);
+  const double average_headings = std::max(1.0, static_cast<double>(total_heading_length_) / documents);
+  norms_.resize(documents_.size());
+  names_.clear();
+  for (std::size_t d = 0; d < documents_.size(); ++d) {
+    const Document& doc = documents_[d];
+    norms_[d].body = static_cast<float>(1 - kB + kB * doc.length / average);
+    norms_[d].title = static_cast<float>(1 - kTitleB + kTitleB * doc.title_length / average_title);
+    norms_[d].headings = static_cast<float>(1 - kHeadingB + kHeadingB * doc.heading_length / average_headings);
+    // The caption's name whole (3), without each namespace in turn (2).
+    const std::string name = CaptionName(doc.caption);
+    if (name.empty()) continue;
+    const auto id = static_cast<std::uint32_t>(d * 4);
+    names_.emplace_back(std::hash<std::string_view>()(name), id + 3);
+    for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 2))
+      if (at + 2 < name.size()) names_.emplace_back(std::hash<std::string_view>()(std::string_view(name).substr(at + 2)), id + 2);
+  }
+  std::sort(names_.begin(), names_.end());
+  names_.shrink_to_fit();
   {
     std::lock_guard lock(ready_mutex_);
     ready_.store(true);
   }
   ready_changed_.notify_all();
+}
+
+void SearchIndex::Freeze() {
+  // Each part's terms in order; then every term once, its lists taken from
+  // the parts in turn (so in the order of documents) and given back as they go.
+  using Entry = std::pair<std::string_view, std::vector<Posting>*>;
+  std::vector<std::vector<Entry>> parts(postings_.size());
+  std::vector<std::string_view> terms;
+  std::size_t postings = 0;
+  for (std::size_t p = 0; p < postings_.size(); ++p) {
+    for (auto& [term, list] : postings_[p]) {
+      parts[p].emplace_back(term, &list);
+      terms.push_back(term);
+      postings += list.size();
+    }
+    std::sort(parts[p].begin(), parts[p].end());
+  }
+  std::sort(terms.begin(), terms.end());
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  std::size_t chars = 0;
+  for (const std::string_view term : terms) chars += term.size();
+  term_chars_.clear();
+  term_chars_.reserve(chars);
+  term_at_.assign(1, 0);
+  term_at_.reserve(terms.size() + 1);
+  list_at_.assign(1, 0);
+  list_at_.reserve(terms.size() + 1);
+  lists_.clear();
+  lists_.reserve(postings);
+  std::vector<std::size_t> cursor(parts.size(), 0);
+  for (const std::string_view term : terms) {
+    term_chars_ += term;
+    term_at_.push_back(static_cast<std::uint32_t>(term_chars_.size()));
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      if (cursor[p] == parts[p].size() || parts[p][cursor[p]].first != term) continue;
+      std::vector<Posting>& list = *parts[p][cursor[p]++].second;
+      lists_.insert(lists_.end(), list.begin(), list.end());
+      std::vector<Posting>().swap(list);
+    }
+    list_at_.push_back(lists_.size());
+  }
+  terms.clear();
+  parts.clear();
+  postings_.clear();
+  postings_.shrink_to_fit();
+  // The words as written that are no term of their own, each with its term.
+  std::vector<std::string_view> words(words_.begin(), words_.end());
+  std::sort(words.begin(), words.end());
+  word_chars_.clear();
+  word_at_.assign(1, 0);
+  word_term_.clear();
+  for (const std::string_view word : words) {
+    const std::uint32_t term = FindTerm(StemWord(word));
+    if (term == kNowhere) continue;
+    word_chars_ += word;
+    word_at_.push_back(static_cast<std::uint32_t>(word_chars_.size()));
+    word_term_.push_back(term);
+  }
+  words.clear();
+  words_ = {};
+  word_chars_.shrink_to_fit();
+  word_at_.shrink_to_fit();
+  word_term_.shrink_to_fit();
+}
+
+std::uint32_t SearchIndex::FindTerm(std::string_view term) const {
+  const std::size_t count = term_at_.empty() ? 0 : term_at_.size() - 1;
+  std::size_t low = 0, high = count;
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    const std::string_view at(term_chars_.data() + term_at_[mid], term_at_[mid + 1] - term_at_[mid]);
+    if (at < term) low = mid + 1;
+    else high = mid;
+  }
+  if (low < count && std::string_view(term_chars_.data() + term_at_[low], term_at_[low + 1] - term_at_[low]) == term)
+    return static_cast<std::uint32_t>(low);
+  return kNowhere;
+}
+
+std::vector<std::uint32_t> SearchIndex::TermsWithPrefix(std::string_view prefix, std::size_t max_terms) const {
+  std::vector<std::uint32_t> found;
+  // The first entry of a sorted table at or after prefix, then all that begin with it.
+  const auto scan = [&](const std::string& chars, const std::vector<std::uint32_t>& at,
+                        const std::vector<std::uint32_t>* term_of) {
+    const std::size_t count = at.empty() ? 0 : at.size() - 1;
+    std::size_t low = 0, high = count;
+    const auto entry = [&](std::size_t i) { return std::string_view(chars.data() + at[i], at[i + 1] - at[i]); };
+    while (low < high) {
+      const std::size_t mid = (low + high) / 2;
+      if (entry(mid) < prefix) low = mid + 1;
+      else high = mid;
+    }
+    for (std::size_t i = low; i < count && entry(i).starts_with(prefix); ++i)
+      found.push_back(term_of ? (*term_of)[i] : static_cast<std::uint32_t>(i));
+  };
+  scan(term_chars_, term_at_, nullptr);
+  scan(word_chars_, word_at_, &word_term_);
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  const auto pages = [&](std::uint32_t term) { return list_at_[term + 1] - list_at_[term]; };
+  std::stable_sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) { return pages(a) > pages(b); });
+  if (found.size() > max_terms) found.resize(max_terms);
+  return found;
 }
 
 bool SearchIndex::WaitReady(std::chrono::milliseconds timeout) const {
@@ -323,235 +479,6 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
 #endif
 }
 
-namespace {
-
-// One thing a query asks for: a word (as its stem), a run of an unspaced
-// script (as its pairs), or a quoted phrase (its words in order).
-struct QueryUnit {
-  std::vector<std::string> terms;
-  bool phrase = false;
-  bool run = false;
-};
-
-// The tokens of text that stand in sequence for phrases: words and pairs.
-std::vector<std::string> SequenceOf(std::string_view text) {
-  std::vector<std::string> out;
-  for (const Token& token : Tokenize(text))
-    if (!token.single) out.push_back(IndexTerm(token));
-  return out;
-}
-
-std::vector<QueryUnit> ParseQuery(std::string_view query) {
-  std::vector<QueryUnit> units;
-  std::size_t segment = 0;
-  for (std::size_t start = 0; start <= query.size(); ++segment) {
-    auto end = query.find('"', start);
-    if (end == std::string_view::npos) end = query.size();
-    const std::string_view text = query.substr(start, end - start);
-    start = end + 1;
-    const std::vector<Token> tokens = Tokenize(text);
-    if (segment % 2 == 1) {
-      QueryUnit phrase;
-      phrase.phrase = true;
-      phrase.terms = SequenceOf(text);
-      if (phrase.terms.size() == 1 && !tokens.empty() && !tokens.front().cjk) phrase.phrase = false;
-      if (phrase.terms.empty() && !tokens.empty()) phrase.terms.push_back(tokens.front().text);  // one character
-      if (!phrase.terms.empty()) units.push_back(std::move(phrase));
-      continue;
-    }
-    for (std::size_t i = 0; i < tokens.size();) {
-      QueryUnit unit;
-      if (!tokens[i].cjk) {
-        unit.terms.push_back(IndexTerm(tokens[i++]));
-      } else {
-        // A run: single, pair, single, ... single; the next run starts with
-        // a single right after a single.
-        unit.run = true;
-        std::string only = tokens[i].text;
-        ++i;
-        while (i < tokens.size() && tokens[i].cjk && !tokens[i].single) {
-          unit.terms.push_back(tokens[i].text);
-          ++i;
-          if (i < tokens.size() && tokens[i].single) ++i;
-        }
-        if (unit.terms.empty()) unit.terms.push_back(only);
-      }
-      units.push_back(std::move(unit));
-    }
-  }
-  return units;
-}
-
-// How often sequence holds phrase.
-std::size_t CountPhrase(const std::vector<std::string>& sequence, const std::vector<std::string>& phrase) {
-  if (phrase.empty() || sequence.size() < phrase.size()) return 0;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i + phrase.size() <= sequence.size(); ++i)
-    if (std::equal(phrase.begin(), phrase.end(), sequence.begin() + static_cast<std::ptrdiff_t>(i))) ++count;
-  return count;
-}
-
-}  // namespace
-
-SearchResult SearchIndex::Search(std::string_view query, std::size_t limit,
-                                 std::chrono::steady_clock::time_point deadline) const {
-  // The clock is read once per so many pages looked at.
-  constexpr std::size_t kPagesPerLook = 16;
-  const auto past_deadline = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
-  SearchResult result;
-  if (!Ready()) return result;
-  result.ready = true;
-  std::string unquoted(query);
-  std::replace(unquoted.begin(), unquoted.end(), '"', ' ');
-  // Words are marked in pages by their stems.
-  std::vector<std::string> raw_marks;
-  QueryTerms(unquoted, &raw_marks);
-  for (std::string& mark : raw_marks) {
-    char32_t first = 0;
-    ReadUtf8(mark, 0, first);
-    std::string stem = IsUnspacedScript(first) ? mark : StemWord(mark);
-    if (std::find(result.marks.begin(), result.marks.end(), stem) == result.marks.end()) result.marks.push_back(std::move(stem));
-  }
-  const std::vector<QueryUnit> units = ParseQuery(query);
-  std::vector<std::string> terms;
-  for (const QueryUnit& unit : units)
-    for (const std::string& term : unit.terms)
-      if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
-  if (terms.empty() || documents_.empty()) return result;
-  const bool phrases = std::any_of(units.begin(), units.end(), [](const QueryUnit& u) { return u.phrase; });
-  if (phrases && !(text_file_ && text_file_->Valid()) && !text_source_) return result;
-
-  // lists[k] belongs to terms[order[k]]; the shortest list leads.
-  std::vector<const std::vector<Posting>*> lists;
-  for (const std::string& term : terms) {
-    const auto it = postings_.find(term);
-    if (it == postings_.end()) return result;
-    lists.push_back(&it->second);
-  }
-  std::vector<std::size_t> order(terms.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a]->size() < lists[b]->size(); });
-
-  const double documents = static_cast<double>(documents_.size());
-  std::vector<double> idf(terms.size());
-  for (std::size_t k = 0; k < terms.size(); ++k) {
-    const auto df = static_cast<double>(lists[k]->size());
-    idf[k] = std::log(1.0 + (documents - df + 0.5) / (df + 0.5));
-  }
-  // Every page that holds all the terms, with its score; its counts per term
-  // (in the order of terms) lie in counts from index * terms.size().
-  struct Candidate {
-    double score;
-    std::uint32_t document;
-    std::uint32_t first;  // the earliest first occurrence of the terms in the body
-  };
-  std::vector<Candidate> found;
-  std::vector<std::uint32_t> counts;
-  found.reserve(lists[order[0]]->size());
-  std::vector<std::uint32_t> row(terms.size());
-  std::vector<std::size_t> cursor(terms.size(), 0);
-  std::size_t looked = 0;
-  for (const Posting& lead : *lists[order[0]]) {
-    if (looked++ % (kPagesPerLook * 256) == 0 && past_deadline()) {
-      result.cut_short = true;
-      break;
-    }
-    Candidate candidate{0, lead.document, kNowhere};
-    bool all = true;
-    for (std::size_t step = 0; step < order.size(); ++step) {
-      const std::size_t k = order[step];
-      const std::vector<Posting>& list = *lists[k];
-      const Posting* posting = &lead;
-      if (step > 0) {
-        auto it = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(cursor[k]), list.end(), lead.document,
-                                   [](const Posting& p, std::uint32_t d) { return p.document < d; });
-        cursor[k] = static_cast<std::size_t>(it - list.begin());
-        if (it == list.end() || it->document != lead.document) {
-          all = false;
-          break;
-        }
-        posting = &*it;
-      }
-      candidate.first = std::min(candidate.first, posting->first);
-      const double tf = posting->count;
-      candidate.score += idf[k] * (tf * (kK1 + 1)) / (tf + length_norms_[posting->document]);
-      if (posting->fields & 1) candidate.score += kTitleWeight * idf[k];
-      if (posting->fields & 2) candidate.score += kCaptionWeight * idf[k];
-      row[k] = posting->count;
-    }
-    if (!all) continue;
-    found.push_back(candidate);
-    counts.insert(counts.end(), row.begin(), row.end());
-  }
-
-  // The matches of a page: a word's occurrences, a run's rarest pair, a
-  // phrase's occurrences in the page's text (none drops the page).
-  auto matches_of = [&](std::size_t index, const std::vector<std::string>& sequence) {
-    std::size_t matches = 0;
-    for (const QueryUnit& unit : units) {
-      std::size_t count = SIZE_MAX;
-      if (unit.phrase) {
-        count = CountPhrase(sequence, unit.terms);
-        if (count == 0) return std::size_t{0};
-      } else {
-        for (const std::string& term : unit.terms) {
-          const auto k = static_cast<std::size_t>(std::find(terms.begin(), terms.end(), term) - terms.begin());
-          count = std::min<std::size_t>(count, counts[index * terms.size() + k]);
-        }
-      }
-      matches += count;
-    }
-    return matches;
-  };
-  // Pages found, with their matches where already known: a query with
-  // phrases reads every page's text to keep only those that hold them;
-  // otherwise the matches are counted for the pages shown only.
-  std::vector<std::pair<std::size_t, std::size_t>> kept;  // index into found, matches
-  kept.reserve(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!phrases) {
-      kept.emplace_back(i, 0);
-      continue;
-    }
-    if (i % kPagesPerLook == 0 && past_deadline()) {
-      result.cut_short = true;
-      break;
-    }
-    const std::optional<std::string> body = BodyOf(found[i].document);
-    if (!body) continue;
-    const std::size_t matches = matches_of(i, SequenceOf(*body));
-    if (matches > 0) kept.emplace_back(i, matches);
-  }
-  result.total = kept.size();
-  const std::size_t shown = std::min(limit, kept.size());
-  std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(shown), kept.end(),
-                    [&](const auto& a, const auto& b) {
-                      const Candidate& x = found[a.first];
-                      const Candidate& y = found[b.first];
-                      return x.score != y.score ? x.score > y.score : x.document < y.document;
-                    });
-  for (std::size_t i = 0; i < shown; ++i) {
-    const Candidate& candidate = found[kept[i].first];
-    const Document& doc = documents_[candidate.document];
-    SearchHit hit;
-    hit.page = doc.page;
-    hit.caption = doc.caption;
-    hit.score = candidate.score;
-    hit.matches = phrases ? kept[i].second : matches_of(kept[i].first, {});
-    if (doc.kept) {
-      hit.snippet = KeptSnippet(doc, candidate.first, result.marks);
-    } else if (text_source_) {
-      try {
-        hit.snippet = Snippet(text_source_(candidate.document), result.marks);
-      } catch (const std::exception&) {
-        // No snippet for a page that cannot be read again.
-      }
-    }
-    result.hits.push_back(std::move(hit));
-  }
-  return result;
-}
-
 std::optional<std::string> SearchIndex::BodyOf(std::uint32_t document) const {
   const Document& doc = documents_[document];
   if (doc.kept) {
@@ -568,7 +495,7 @@ std::optional<std::string> SearchIndex::BodyOf(std::uint32_t document) const {
 }
 
 std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint32_t first,
-                                                  const std::vector<std::string>& marks) const {
+                                                  const std::vector<Mark>& marks) const {
   const std::uint64_t anchor = first == kNowhere ? 0 : std::min<std::uint64_t>(first, doc.text_size);
   const std::uint64_t from = anchor > kWindowBefore ? anchor - kWindowBefore : 0;
   const std::uint64_t to = std::min<std::uint64_t>(doc.text_size, anchor + kWindowAfter);
@@ -588,19 +515,16 @@ std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint
     while (lead > begin && IsContinuationByte(window[lead - 1])) --lead;
     if (lead > begin) end = lead - 1;  // drop the last code point whole, it may be cut
   }
-  IndexedPage text;
-  text.body = window.substr(begin, end - begin);
-  return Snippet(text, marks, from + begin > 0, from + end < doc.text_size);
+  return Snippet(std::string_view(window).substr(begin, end - begin), marks, from + begin > 0,
+                 from + end < doc.text_size);
 }
 
-std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
+std::vector<SnippetPart> SearchIndex::Snippet(std::string_view text, const std::vector<Mark>& marks,
                                               bool more_before, bool more_after) const {
-  const FoldedText body = Fold(text.body);
-  std::vector<std::vector<char32_t>> folded_marks;
-  for (const std::string& mark : marks) folded_marks.push_back(FoldedCodePoints(mark));
+  const FoldedText body = Fold(text);
   const std::size_t n = body.folded.size();
 
-  const std::vector<Occurrence> first = FindMarks(body.folded, folded_marks, 0, n, 1);
+  const std::vector<Occurrence> first = FindMarks(body.folded, marks, 0, n, 1);
   std::size_t start = 0;
   if (!first.empty() && first[0].begin > kSnippetBefore) {
     start = first[0].begin - kSnippetBefore;
@@ -621,9 +545,9 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
       }
     }
   }
-  const std::vector<Occurrence> found = FindMarks(body.folded, folded_marks, start, end, 64);
+  const std::vector<Occurrence> found = FindMarks(body.folded, marks, start, end, 64);
   auto bytes = [&](std::size_t from, std::size_t to) {
-    return text.body.substr(body.offsets[from], body.offsets[to] - body.offsets[from]);
+    return std::string(text.substr(body.offsets[from], body.offsets[to] - body.offsets[from]));
   };
   std::vector<SnippetPart> parts;
   std::string lead = start > 0 || more_before ? "\xE2\x80\xA6" : "";
@@ -640,7 +564,6 @@ std::vector<SnippetPart> SearchIndex::Snippet(const IndexedPage& text, const std
   if (!lead.empty() || !tail.empty()) parts.push_back({lead + tail, false});
   return parts;
 }
-
 IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallback_codepage) {
   const bool is_html = IsHtmlName(name);
   const int codepage = DetectPageCodepage(bytes, is_html, fallback_codepage);
@@ -651,6 +574,7 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   page.title = std::move(extracted.title);
   page.body = std::move(extracted.body);
   page.keywords = std::move(extracted.keywords);
+  page.headings = std::move(extracted.headings);
   return page;
 }
 

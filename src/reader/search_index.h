@@ -1,10 +1,14 @@
 #pragma once
 // Full-text search over the book's HTML and text pages. The index is built
 // once, in the background and on all cores, from the pages as the archive
-// holds them (each decoded by its own charset), English words by their stems;
-// a query returns the pages that hold every term and every "quoted phrase",
-// ranked by BM25 with extra weight for words of the page's title and
-// contents caption, each with a snippet around the first word found.
+// holds them (each decoded by its own charset), English words by their stems.
+// A query is a list of words and "quoted phrases", each required; "a OR b"
+// takes either, -word leaves out the pages that hold it, title:word looks in
+// titles and captions only; the last word may count as the start of a word
+// still being typed. Pages are ranked by a field-weighted BM25 (title and
+// caption over headings over body), and a page whose caption is what was
+// asked for (an API name with or without its namespace, or its last part)
+// comes first. Each hit has a snippet around the first word found.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace bookloom::reader {
@@ -24,6 +29,7 @@ namespace bookloom::reader {
 class MemberStore;
 class ScratchFile;
 struct Member;
+struct SearchMark;  // what a query marks in a text
 
 struct SnippetPart {
   std::string text;
@@ -42,7 +48,6 @@ struct SearchResult {
   bool ready = false;            // false while the index is still being built
   std::size_t total = 0;         // pages found, also those beyond the limit
   std::vector<SearchHit> hits;   // best first
-  std::vector<std::string> marks;  // what to highlight in the pages
   // The deadline passed before every page was looked at: the pages found
   // so far are all there is.
   bool cut_short = false;
@@ -56,6 +61,7 @@ struct IndexedPage {
   std::string title;
   std::string body;
   std::vector<std::string> keywords;  // of its <meta name="keywords">
+  std::string headings{};             // the text of its headings (also in body)
 };
 
 // One entry of the book's index: a keyword and the pages that carry it.
@@ -98,10 +104,24 @@ class SearchIndex {
   bool WaitReady(std::chrono::milliseconds timeout) const;
   std::size_t DocumentCount() const;
 
-  // A search that is still looking at pages when deadline comes stops there
-  // and gives what it found (cut_short).
+  // The hits from offset on, at most limit of them. prefix: the query's last
+  // word may be the start of a longer one (results as the reader types). A
+  // search still looking at pages when deadline comes stops there and gives
+  // what it found (cut_short).
+  struct Options {
+    std::size_t offset = 0;
+    bool prefix = false;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  };
+  SearchResult Search(std::string_view query, std::size_t limit, const Options& options) const;
   SearchResult Search(std::string_view query, std::size_t limit,
-                      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) const;
+                      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) const {
+    return Search(query, limit, Options{0, false, deadline});
+  }
+  // What to highlight in page for query: each distinct stretch of its text
+  // that the query matched (a word by its stem or prefix, a phrase whole), as
+  // the page writes it; at most a few hundred.
+  std::vector<std::string> PageMarks(std::string_view query, std::string_view page, bool prefix = false) const;
   // The keywords of every page, in alphabetical order (letter case aside);
   // empty until the index is ready.
   std::vector<KeywordEntry> Keywords() const;
@@ -112,26 +132,39 @@ class SearchIndex {
   struct Posting {
     std::uint32_t document;
     std::uint16_t count;   // occurrences in the body
-    std::uint8_t fields;   // 1 title, 2 caption
+    std::uint8_t fields;   // bits 0-1 occurrences in the title (at most 3), 2 caption, 3-5 in headings (at most 7)
     std::uint32_t first;   // byte offset of the first occurrence in the body, kNowhere for none
   };
   struct Document {
     std::string page;
     std::string caption;
-    std::uint32_t length = 0;  // tokens
+    std::uint32_t length = 0;  // tokens of the body
+    std::uint16_t title_length = 0;
+    std::uint16_t heading_length = 0;
     bool kept = false;         // the body lies in the text file
     std::uint64_t text_at = 0;
     std::uint64_t text_size = 0;
+  };
+  // A document's length part of each field's weight, set by Finish.
+  struct Norms {
+    float body = 1;
+    float title = 1;
+    float headings = 1;
   };
   using KeywordMap = std::map<std::u32string, std::pair<std::string, std::vector<std::uint32_t>>>;
   // The pages of a run of documents, indexed apart from the others; document
   // numbers count from the run's first.
   struct Part {
     std::unordered_map<std::string, std::vector<Posting>> postings;
+    std::unordered_set<std::string> words;  // folded words as written whose stem differs
     std::vector<Document> documents;
     KeywordMap keywords;
     std::uint64_t total_length = 0;
+    std::uint64_t total_title_length = 0;
+    std::uint64_t total_heading_length = 0;
   };
+  struct Query;
+  using Mark = SearchMark;
 
   // Indexes page into part; may run on many threads at once, each with a
   // part of its own. The text file must have been opened.
@@ -139,25 +172,56 @@ class SearchIndex {
   // Appends part's documents after the ones already indexed.
   void Merge(Part&& part);
   void OpenTextFile();
+  // Lays the terms and words out in sorted arrays, for lookups by prefix and
+  // in a fraction of a hash map's memory.
+  void Freeze();
+
+  // The index of term among the sorted terms, or kNowhere.
+  std::uint32_t FindTerm(std::string_view term) const;
+  // The terms of the indexed words that begin with prefix, the most common
+  // first, at most max_terms.
+  std::vector<std::uint32_t> TermsWithPrefix(std::string_view prefix, std::size_t max_terms) const;
+  Query Parse(std::string_view text, bool prefix) const;
+  std::vector<Mark> MarksOf(const Query& query) const;
+  // The documents whose caption is what the query names, with how well (3
+  // the whole caption, 2 without a namespace, 1 the last part).
+  std::vector<std::pair<std::uint32_t, int>> NamedDocuments(std::string_view query) const;
+  double Weight(const Posting& posting, double idf) const;
 
   // more_before and more_after: text is a window of a longer body.
-  std::vector<SnippetPart> Snippet(const IndexedPage& text, const std::vector<std::string>& marks,
-                                   bool more_before = false, bool more_after = false) const;
+  std::vector<SnippetPart> Snippet(std::string_view body, const std::vector<Mark>& marks, bool more_before = false,
+                                   bool more_after = false) const;
   // The body text of a document: the kept one, else the text source's;
   // nothing when neither can give it.
   std::optional<std::string> BodyOf(std::uint32_t document) const;
   // The snippet of a kept body around the byte offset first.
-  std::vector<SnippetPart> KeptSnippet(const Document& doc, std::uint32_t first,
-                                       const std::vector<std::string>& marks) const;
+  std::vector<SnippetPart> KeptSnippet(const Document& doc, std::uint32_t first, const std::vector<Mark>& marks) const;
   void KeepText(Document& doc, std::string_view body);
 
-  std::unordered_map<std::string, std::vector<Posting>> postings_;
+  // While building: the parts' postings (term -> postings), and the words as
+  // written whose stem differs.
+  std::vector<std::unordered_map<std::string, std::vector<Posting>>> postings_;
+  std::unordered_set<std::string> words_;
+  // Once frozen: the terms in order, each the run lists_[list_at_[i]] ..
+  // lists_[list_at_[i + 1]]; the words in order, each with its term.
+  std::string term_chars_;
+  std::vector<std::uint32_t> term_at_;
+  std::vector<std::uint64_t> list_at_;
+  std::vector<Posting> lists_;
+  std::string word_chars_;
+  std::vector<std::uint32_t> word_at_;
+  std::vector<std::uint32_t> word_term_;
+  // Hashes of the captions' names (whole, without namespace, last part),
+  // sorted, with document * 4 + how well.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> names_;
+
   std::vector<Document> documents_;
   // Folded keyword -> its entry, documents as indexes into documents_.
   KeywordMap keywords_;
   std::uint64_t total_length_ = 0;
-  // Per document, set by Finish: k1 * (1 - b + b * length / average length).
-  std::vector<double> length_norms_;
+  std::uint64_t total_title_length_ = 0;
+  std::uint64_t total_heading_length_ = 0;
+  std::vector<Norms> norms_;
   TextSource text_source_;
   // The kept bodies, each where KeepText reserved room for it.
   std::unique_ptr<ScratchFile> text_file_;
@@ -166,6 +230,11 @@ class SearchIndex {
   mutable std::mutex ready_mutex_;
   mutable std::condition_variable ready_changed_;
 };
+
+// The name a caption gives (folded, without template arguments, blanks and
+// what follows " - " or " | "): "std::vector<T,Allocator>::emplace_back -
+// site" gives "std::vector::emplace_back".
+std::string CaptionName(std::string_view caption);
 
 // The text of one page for the index: decoded by its charset (fallback for
 // pages without one that are not UTF-8) and stripped of markup.

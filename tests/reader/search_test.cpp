@@ -353,3 +353,169 @@ TEST(page_text_for, gives_the_caption_the_folder_builder_gives) {
 
 }  // namespace
 }  // namespace bookloom::reader
+
+namespace bookloom::reader {
+namespace {
+
+// API reference pages as documentation generators write them: the page
+// named by a query mentions its words less often than the pages around it.
+class ApiSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string filler = " Notes. See also. Defined in header. ";
+    const auto add = [&](std::string page, std::string title, std::string headings, std::string body) {
+      index_.Add({page, "", title, headings + " " + body + filler, {}, headings});
+    };
+    add("containers.htm", "Containers library - Ref", "Containers",
+        "vector deque map unordered_map vector deque map unordered_map vector::emplace_back deque::emplace_back "
+        "operator<< vector vector deque map memcpy allocators");
+    add("vector/emplace_back.htm", "std::vector<T,Allocator>::emplace_back - Ref", "Parameters",
+        "Appends a new element to the end of the vector. vector vector vector emplace_back");
+    add("vector/push_back.htm", "std::vector<T,Allocator>::push_back - Ref", "Parameters",
+        "Appends the given element to the vector. vector vector vector vector");
+    add("vector.htm", "std::vector - Ref", "Member functions", "A sequence container that encapsulates dynamic arrays.");
+    add("deque/emplace_back.htm", "std::deque<T,Allocator>::emplace_back - Ref", "Parameters",
+        "Appends a new element to the end of the deque. deque deque emplace_back");
+    add("deque.htm", "std::deque - Ref", "Member functions", "An indexed sequence container, unlike vector.");
+    add("unordered_map.htm", "std::unordered_map - Ref", "Member types", "Unordered associative container, unlike map.");
+    add("map.htm", "std::map - Ref", "Member types", "A sorted associative container.");
+    add("ostream/operator_ltlt.htm", "std::basic_ostream<CharT,Traits>::operator<< - Ref", "Parameters",
+        "Inserts data into the stream. operator<< operator<< writes");
+    add("memcpy.htm", "std::memcpy - Ref", "Notes", "Copies count bytes from the object pointed to by src.");
+    add("allocator.htm", "std::allocator - Ref", "Member functions", "The default allocator; allocators of a container.");
+    index_.Finish();
+  }
+  std::vector<std::string> Pages(const std::string& query, bool prefix = false) {
+    std::vector<std::string> out;
+    for (const SearchHit& hit : index_.Search(query, 50, {0, prefix}).hits) out.push_back(hit.page);
+    return out;
+  }
+  std::vector<std::string> Sorted(std::vector<std::string> pages) {
+    std::sort(pages.begin(), pages.end());
+    return pages;
+  }
+  static std::string Marked(const SearchHit& hit) {
+    std::string marked;
+    for (const SnippetPart& part : hit.snippet) marked += part.mark ? "[" + part.text + "]" : part.text;
+    return marked;
+  }
+  SearchIndex index_;
+};
+
+TEST_F(ApiSearchTest, the_page_a_name_names_comes_first) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"vector", "vector.htm"},
+      {"std::vector", "vector.htm"},
+      {"Vector", "vector.htm"},
+      {"deque", "deque.htm"},
+      {"map", "map.htm"},
+      {"std::map", "map.htm"},
+      {"unordered_map", "unordered_map.htm"},
+      {"vector::emplace_back", "vector/emplace_back.htm"},
+      {"std::vector::emplace_back", "vector/emplace_back.htm"},
+      {"deque::emplace_back", "deque/emplace_back.htm"},
+      {"push_back", "vector/push_back.htm"},
+      {"operator<<", "ostream/operator_ltlt.htm"},
+      {"memcpy", "memcpy.htm"},
+      {"std::memcpy", "memcpy.htm"},
+      {"allocator", "allocator.htm"},
+      {"containers library", "containers.htm"},
+  };
+  for (const auto& [query, first] : cases) {
+    const std::vector<std::string> pages = Pages(query);
+    ASSERT_FALSE(pages.empty()) << query;
+    EXPECT_EQ(pages.front(), first) << query;
+  }
+  // A title's words outweigh the same words in headings, and those the body.
+  EXPECT_EQ(Pages("parameters").size(), 4u);
+  EXPECT_EQ(Pages("containers").front(), "containers.htm");
+}
+
+TEST_F(ApiSearchTest, the_last_word_being_typed_matches_as_a_start) {
+  EXPECT_EQ(Pages("emplace_ba"), std::vector<std::string>{});
+  EXPECT_EQ(Sorted(Pages("emplace_ba", true)),
+            (std::vector<std::string>{"containers.htm", "deque/emplace_back.htm", "vector/emplace_back.htm"}));
+  EXPECT_EQ(Pages("alloca", true).front(), "allocator.htm");
+  const std::vector<std::string> vec = Pages("std::vec", true);
+  EXPECT_NE(std::find(vec.begin(), vec.end(), "vector.htm"), vec.end());
+  // Only the last word, and not once a blank follows it.
+  EXPECT_EQ(Pages("allocators memc", true), (std::vector<std::string>{"containers.htm"}));
+  EXPECT_EQ(Pages("alloca memcpy", true), std::vector<std::string>{});
+  EXPECT_EQ(Pages("alloca ", true), std::vector<std::string>{});
+  EXPECT_EQ(Pages("zzz", true), std::vector<std::string>{});
+  // The word being typed is marked from its start.
+  const SearchResult typed = index_.Search("alloca", 1, {0, true});
+  ASSERT_EQ(typed.hits.size(), 1u);
+  EXPECT_NE(Marked(typed.hits[0]).find("[allocator]"), std::string::npos) << Marked(typed.hits[0]);
+}
+
+TEST_F(ApiSearchTest, operators_or_minus_title_and_phrases) {
+  const std::vector<std::string> deque = Pages("deque"), map = Pages("map");
+  std::vector<std::string> either = Sorted(deque);
+  for (const std::string& page : map)
+    if (std::find(either.begin(), either.end(), page) == either.end()) either.push_back(page);
+  EXPECT_EQ(Sorted(Pages("deque OR map")), Sorted(either));
+  EXPECT_EQ(index_.Search("deque OR map", 50).total, either.size());
+  EXPECT_GT(index_.Search("vector OR deque", 50).total, index_.Search("vector deque", 50).total);
+  EXPECT_EQ(Sorted(Pages("deque or map")), Sorted(Pages("deque map or")));  // "or" is a word
+  EXPECT_EQ(Sorted(Pages("emplace_back -deque")), (std::vector<std::string>{"vector/emplace_back.htm"}));
+  EXPECT_EQ(Sorted(Pages("emplace_back -\"end of the deque\"")),
+            (std::vector<std::string>{"containers.htm", "vector/emplace_back.htm"}));
+  EXPECT_EQ(Sorted(Pages("title:deque")), (std::vector<std::string>{"deque.htm", "deque/emplace_back.htm"}));
+  EXPECT_EQ(Sorted(Pages("title:emplace_back title:vector")), (std::vector<std::string>{"vector/emplace_back.htm"}));
+  EXPECT_EQ(Pages("\"end of the vector\""), (std::vector<std::string>{"vector/emplace_back.htm"}));
+  EXPECT_EQ(Sorted(Pages("\"end of the vector\" OR \"end of the deque\"")),
+            (std::vector<std::string>{"deque/emplace_back.htm", "vector/emplace_back.htm"}));
+  EXPECT_EQ(Pages("-deque"), std::vector<std::string>{});  // nothing asked for
+}
+
+TEST_F(ApiSearchTest, every_hit_is_reachable_page_by_page) {
+  const SearchResult all = index_.Search("container", 50);
+  ASSERT_GE(all.hits.size(), 5u);
+  std::vector<std::string> paged;
+  for (std::size_t offset = 0; offset < all.total; offset += 2) {
+    const SearchResult part = index_.Search("container", 2, {offset});
+    EXPECT_EQ(part.total, all.total);
+    for (const SearchHit& hit : part.hits) paged.push_back(hit.page);
+  }
+  std::vector<std::string> whole;
+  for (const SearchHit& hit : all.hits) whole.push_back(hit.page);
+  EXPECT_EQ(paged, whole);
+  EXPECT_TRUE(index_.Search("container", 2, {all.total}).hits.empty());
+}
+
+TEST_F(ApiSearchTest, marks_what_matched_stems_prefixes_and_phrases_whole) {
+  // "memcpy" and "allocators" are marked though their stems differ from them.
+  const SearchResult memcpy = index_.Search("memcpy", 1);
+  ASSERT_EQ(memcpy.hits.size(), 1u);
+  EXPECT_EQ(memcpy.hits[0].page, "memcpy.htm");
+  EXPECT_EQ(index_.PageMarks("memcpy", "containers.htm"), (std::vector<std::string>{"memcpy"}));
+  EXPECT_EQ(index_.PageMarks("allocator", "allocator.htm"), (std::vector<std::string>{"allocator", "allocators"}));
+  EXPECT_EQ(index_.PageMarks("alloc", "allocator.htm", true), (std::vector<std::string>{"allocator", "allocators"}));
+  // A phrase, and a name of several words, as one mark.
+  EXPECT_EQ(index_.PageMarks("\"the end of the vector\"", "vector/emplace_back.htm"),
+            (std::vector<std::string>{"the end of the vector"}));
+  const SearchResult phrase = index_.Search("\"end of the deque\"", 1);
+  ASSERT_EQ(phrase.hits.size(), 1u);
+  EXPECT_NE(Marked(phrase.hits[0]).find("[end of the deque]"), std::string::npos) << Marked(phrase.hits[0]);
+  const SearchHit named = index_.Search("vector::emplace_back", 1).hits.at(0);
+  EXPECT_NE(Marked(named).find("[vector emplace_back]"), std::string::npos) << Marked(named);
+  const std::vector<std::string> marks = index_.PageMarks("vector::emplace_back", "containers.htm");
+  EXPECT_NE(std::find(marks.begin(), marks.end(), "vector::emplace_back"), marks.end());
+  EXPECT_EQ(index_.PageMarks("memcpy", "nowhere.htm"), std::vector<std::string>{});
+}
+
+TEST(caption_name, reads_api_names_from_captions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"std::vector<T,Allocator>::emplace_back - Ref", "std::vector::emplace_back"},
+      {"std::basic_ostream<CharT,Traits>::operator<<", "std::basic_ostream::operator<<"},
+      {"operator()", "operator()"},
+      {"std::swap(std::vector) | Site", "std::swap"},
+      {"Getting Started", "gettingstarted"},
+      {"", ""},
+  };
+  for (const auto& [caption, name] : cases) EXPECT_EQ(CaptionName(caption), name) << caption;
+}
+
+}  // namespace
+}  // namespace bookloom::reader

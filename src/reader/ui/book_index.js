@@ -58,36 +58,50 @@ export async function loadIndex() {
   document.querySelector('.tab[data-view="index"]').hidden = false;
 }
 
-let searchRun = 0;
-export async function search(query) {
+// The search in progress: what was asked, whether its last word was being
+// typed, and how many of its hits are listed.
+const searching = { run: 0, query: '', prefix: false, shown: 0 };
+const SEARCH_PAGE = 50;
+
+// Lists the pages found; more: the next hits of the search listed.
+// typing: the query's last word may still be incomplete.
+export async function search(query, { typing = false, more = false } = {}) {
   const status = $('#search-status');
   const list = $('#search-results');
-  const run = ++searchRun;
-  if (!query.trim()) {
-    list.replaceChildren();
-    status.textContent = '';
-    return;
+  const moreButton = $('#search-more');
+  const run = ++searching.run;
+  if (!more) {
+    if (!query.trim()) {
+      list.replaceChildren();
+      status.textContent = '';
+      moreButton.hidden = true;
+      return;
+    }
+    Object.assign(searching, { query, prefix: typing && !/\s$/.test(query), shown: 0 });
+    status.textContent = t('Searching...');
   }
-  status.textContent = t('Searching...');
   let result;
   for (;;) {
-    const response = await fetch(`/api/search?q=${encodeURIComponent(query)}`);
+    const ask = `q=${encodeURIComponent(searching.query)}&offset=${searching.shown}&limit=${SEARCH_PAGE}` +
+      (searching.prefix ? '&prefix=1' : '');
+    const response = await fetch(`/api/search?${ask}`);
     // 503: the reader is busy with other searches; asked again shortly.
     result = response.status === 503 ? { ready: false } : await response.json();
-    if (run !== searchRun) return; // a newer search took over
+    if (run !== searching.run) return; // a newer search took over
     if (result.ready) break;
     // The index is still being built.
     await new Promise((resolve) => setTimeout(resolve, 300));
   }
-  list.replaceChildren();
+  if (!more) list.replaceChildren();
   status.textContent = result.total ? t('Pages found: %d', result.total) : t('No pages found');
   // The search stopped at its time limit: more pages may hold the words.
   if (result.partial) status.textContent += ' ' + t('(the search stopped early; a narrower search finds more)');
+  const asked = { query: searching.query, prefix: searching.prefix };
   for (const hit of result.hits) {
     const link = element('a', { href: hit.url, 'data-page': hit.page, text: hit.caption });
     link.addEventListener('click', (event) => {
       event.preventDefault();
-      reader.pendingMarks = result.marks;
+      reader.pendingMarks = { ...asked, page: hit.page };
       openUrl(hit.url);
     });
     const count = element('span', { class: 'count', text: t('Matches: %d', hit.matches || 0) });
@@ -95,46 +109,8 @@ export async function search(query) {
     for (const part of hit.snippet) snippet.append(part.mark ? element('mark', { text: part.text }) : part.text);
     list.append(element('li', {}, link, count, snippet));
   }
-}
-
-// Marks the words found in a page; the first one is scrolled into view.
-export function markWords(doc, marks) {
-  const words = marks.filter((m) => m).sort((a, b) => b.length - a.length);
-  if (!words.length || !doc.body) return;
-  const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const unspaced = /[\u0E00-\u0E7F\u1100-\u11FF\u2E80-\u2FDF\u3040-\u30FF\u3100-\u31FF\u3400-\u4DBF\u4E00-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFF66-\uFF9F]/u;
-  // A word comes as its stem: the endings English adds to a stem are
-  // marked with it.
-  const endings = '(?:e|es|s|ed|ing|ings|er|ers|ion|ions|ation|ations|ly|ness|ment|ments|al|ies|ied|y)?';
-  const pattern = words.map((w) => (unspaced.test(w) ? escape(w)
-    : `(?<![\\p{L}\\p{N}])${escape(w)}${/^[a-z]+$/.test(w) ? endings : ''}(?![\\p{L}\\p{N}])`)).join('|');
-  const expression = new RegExp(pattern, 'giu');
-  const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT, {
-    acceptNode: (n) => (n.parentNode && /^(SCRIPT|STYLE|MARK|TEXTAREA)$/.test(n.parentNode.nodeName) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
-  });
-  const textNodes = [];
-  while (walker.nextNode()) textNodes.push(walker.currentNode);
-  let first = null;
-  for (const text of textNodes) {
-    const value = text.nodeValue;
-    expression.lastIndex = 0;
-    if (!expression.test(value)) continue;
-    expression.lastIndex = 0;
-    const fragment = doc.createDocumentFragment();
-    let at = 0;
-    for (const match of value.matchAll(expression)) {
-      fragment.append(value.slice(at, match.index));
-      const mark = doc.createElement('mark');
-      mark.className = 'bookloom-mark';
-      mark.textContent = match[0];
-      fragment.append(mark);
-      if (!first) first = mark;
-      at = match.index + match[0].length;
-    }
-    fragment.append(value.slice(at));
-    text.replaceWith(fragment);
-  }
-  if (first) first.scrollIntoView({ block: 'center' });
+  searching.shown += result.hits.length;
+  moreButton.hidden = searching.shown >= result.total;
 }
 
 async function bookmarkOp(body, focusPage, focusClass) {

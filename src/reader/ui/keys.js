@@ -6,6 +6,7 @@ import { setNight, toggleScroll } from './pages.js';
 import { showPane, showView } from './pane.js';
 import { addBookmark } from './book_index.js';
 import { closeAbout } from './dialogs.js';
+import { stepMark } from './marks.js';
 
 export function onKey(event) {
   const key = event.key;
@@ -22,6 +23,19 @@ export function onKey(event) {
     (key === 'F11' && 'fullscreen') ||
     (event.altKey && (key === 'n' || key === 'N') && 'night') ||
     null;
+  // F3 and Shift+F3 step through the marks of the page; Ctrl+Shift+F finds in it.
+  if (key === 'F3') {
+    event.preventDefault();
+    stepMark(event.shiftKey ? -1 : 1);
+    return;
+  }
+  if (event.ctrlKey && event.shiftKey && (key === 'f' || key === 'F')) {
+    event.preventDefault();
+    showView('search', false);
+    $('#find').focus();
+    $('#find').select();
+    return;
+  }
   if (command) {
     event.preventDefault();
     if (command === 'bookmark') {

@@ -6,7 +6,7 @@ import { openOutside, watchLinks } from './links.js';
 import { setCommandState } from './toolbar.js';
 import { selectNode, syncContents } from './tree_keys.js';
 import { showPane } from './pane.js';
-import { markWords } from './book_index.js';
+import { markSearch } from './marks.js';
 import { locatePage } from './contents.js';
 import { applyPalette, luminance, paintMissing, parseColour } from './colours.js';
 import { onKey } from './keys.js';
@@ -71,7 +71,7 @@ export function onPageLoad() {
   if (doc && doc.querySelector('meta[name="bookloom-missing"]')) prepareMissing(doc);
   if (doc) prepareDocument(doc);
   if (doc && reader.pendingMarks) {
-    markWords(doc, reader.pendingMarks);
+    markSearch(doc, reader.pendingMarks);
     reader.pendingMarks = null;
   }
   if (reader.pendingScroll !== null) {

@@ -9,6 +9,7 @@ import { buildContents, locatePage } from './contents.js';
 import { onPageLoad, openLink, openUrl, setNight, updateHistoryButtons } from './pages.js';
 import { buildTabs, setupSplitter, showPane, showView, watchWidth } from './pane.js';
 import { addBookmark, exportBookmarks, importBookmarks, loadIndex, search } from './book_index.js';
+import { findInPage, stepMark } from './marks.js';
 import { closeAbout, showSplash } from './dialogs.js';
 import { applyPalette, darkQuery } from './colours.js';
 import { setupSkin } from './skin.js';
@@ -76,12 +77,41 @@ async function start() {
     clearTimeout(typing);
     search($('#search').value);
   });
-  // Results as one types, after a short pause.
+  // Results as one types, after a short pause, the last word taken as the
+  // start of one.
   let typing = null;
   $('#search').addEventListener('input', () => {
     clearTimeout(typing);
-    typing = setTimeout(() => search($('#search').value), 350);
+    typing = setTimeout(() => search($('#search').value, { typing: true }), 150);
   });
+  $('#search-help').textContent = t('"a phrase", a OR b, -word, title:word');
+  $('#search-more').textContent = t('More results');
+  $('#search-more').addEventListener('click', () => search('', { more: true }));
+  $('#find').placeholder = t('Find in page');
+  $('#find').setAttribute('aria-label', t('Find in page'));
+  $('#find-previous').textContent = '\u2191';
+  $('#find-previous').title = t('Previous match');
+  $('#find-previous').setAttribute('aria-label', t('Previous match'));
+  $('#find-next').textContent = '\u2193';
+  $('#find-next').title = t('Next match');
+  $('#find-next').setAttribute('aria-label', t('Next match'));
+  let finding = null;
+  let found = '';
+  $('#find').addEventListener('input', () => {
+    clearTimeout(finding);
+    finding = setTimeout(() => { found = $('#find').value; findInPage(found); }, 150);
+  });
+  $('#find-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    clearTimeout(finding);
+    if ($('#find').value !== found) {
+      found = $('#find').value;
+      findInPage(found);
+    } else {
+      stepMark(1);
+    }
+  });
+  $('#find-previous').addEventListener('click', () => stepMark(-1));
   $('#bookmark-add').addEventListener('click', addBookmark);
   $('#bookmark-export').textContent = t('Export');
   $('#bookmark-export').addEventListener('click', exportBookmarks);

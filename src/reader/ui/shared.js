@@ -17,7 +17,7 @@ export const reader = {
   pendingScroll: null,    // where "Continue reading" puts the next page
   night: false,
   selected: null,
-  pendingMarks: null,     // words to mark in the next page shown
+  pendingMarks: null,     // the search whose matches the next page shown marks: { query, prefix, page }
   scrollTimer: null,
   currentPage: '',        // member name of the page on show, with its fragment
   paneWanted: false,      // the pane is wanted shown (a narrow window may hide it)

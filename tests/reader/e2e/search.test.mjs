@@ -84,6 +84,53 @@ describe('search', () => {
     assert.equal(await page.locator('#search-status').textContent(), 'Pages found: 1');
   });
 
+  async function openHit(pageName, path) {
+    await page.click(`#search-results a[data-page="${pageName.replace(/\\/g, '\\\\')}"]`);
+    await waitForPage(page, path);
+    await page.waitForFunction(() => document.querySelector('#page').contentDocument.querySelector('mark.bookloom-search'));
+    return frame(page).locator('mark.bookloom-search').allTextContents();
+  }
+
+  test('marks a word found by its stem and a phrase as one, and steps through the marks', async () => {
+    await find('shuttle');
+    assert.deepEqual(await openHit('part1\\chapter1.htm', '/book/part1/chapter1.htm'), ['Shuttles']);
+    await find('"the weft across"');
+    assert.deepEqual(await openHit('part1\\chapter1.htm', '/book/part1/chapter1.htm'), ['the weft across']);
+    // Two marks on the introduction; F3 and Shift+F3 go from one to the other.
+    await find('loom shuttles');
+    assert.deepEqual(await openHit('intro.htm', '/book/intro.htm'), ['looms', 'shuttles']);
+    const current = () => frame(page).locator('mark[data-current]').evaluate((m) =>
+      [...m.ownerDocument.querySelectorAll('mark.bookloom-search')].indexOf(m));
+    assert.equal(await current(), 0);
+    await page.keyboard.press('F3');
+    assert.equal(await current(), 1);
+    await page.keyboard.press('Shift+F3');
+    assert.equal(await current(), 0);
+  });
+
+  test('takes the word being typed as the start of one, and tells the operators', async () => {
+    await page.fill('#search', 'quetzal');
+    await page.waitForFunction(() => document.querySelector('#search-results a')?.dataset.page === 'part1\\deeper\\deepest\\page.htm');
+    assert.equal(await page.locator('#search-status').textContent(), 'Pages found: 1');
+    assert.match(await page.locator('#search-help').textContent(), /OR.*-word.*title:/);
+    assert.deepEqual((await find('shuttles OR heddle')).map((h) => h.page).sort(), ['intro.htm', 'notes.txt', 'part1\\chapter1.htm']);
+    assert.deepEqual((await find('shuttles -weft')).map((h) => h.page), ['intro.htm']);
+    assert.deepEqual((await find('title:chapter')).map((h) => h.page), ['part1\\chapter1.htm']);
+    assert.ok(await page.locator('#search-more').isHidden());
+  });
+
+  test('finds text in the page on show', async () => {
+    await find('shuttle');
+    await openHit('part1\\chapter1.htm', '/book/part1/chapter1.htm');
+    await page.fill('#find', 'weft acr');
+    await page.waitForFunction(() => document.querySelector('#page').contentDocument.querySelector('mark.bookloom-find'));
+    assert.deepEqual(await frame(page).locator('mark.bookloom-find').allTextContents(), ['weft acr']);
+    assert.equal(await page.locator('#find-status').textContent(), '1 of 1');
+    await page.fill('#find', 'no such text');
+    await page.waitForFunction(() => document.querySelector('#find-status').textContent === 'No matches in this page');
+    assert.equal(await frame(page).locator('mark.bookloom-find').count(), 0);
+  });
+
   test('searches plain text pages and leaves the about pages out', async () => {
     assert.deepEqual((await find('heddle')).map((h) => h.page), ['notes.txt']);
     assert.deepEqual(await find('version one'), []);

@@ -1,0 +1,47 @@
+#pragma once
+// What a query marks in a text (snippets, pages), and the parsed query the
+// index evaluates: shared by the index's building and querying halves.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/search_index.h"
+#include "reader/search_tokens.h"
+
+namespace bookloom::reader {
+
+// A text folded code point by code point, with where each came from.
+struct FoldedText {
+  std::vector<char32_t> folded;
+  std::vector<std::size_t> offsets;  // byte offset of each code point, plus the end
+};
+FoldedText Fold(std::string_view text);
+
+struct SearchMark {
+  enum Kind {
+    kWord,    // words whose stem is texts[0]
+    kPrefix,  // words that begin with texts[0]
+    kPhrase,  // words in a row whose stems are texts
+    kRun,     // texts[0] anywhere (a run of a script without spaces)
+  };
+  Kind kind = kWord;
+  std::vector<std::u32string> texts;
+};
+
+struct Occurrence {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Occurrences of the marks in text[from, to), left to right, not
+// overlapping, the longest where several begin at one place; at most
+// max_count.
+std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<SearchMark>& marks,
+                                  std::size_t from, std::size_t to, std::size_t max_count);
+
+// The term a token is indexed and looked up by: English words by their stem.
+std::string IndexTerm(const Token& token);
+
+}  // namespace bookloom::reader
