@@ -149,6 +149,7 @@ AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_pa
   RemoveDeadTemporaries(target_);
   for (int attempt = 0; !stream_; ++attempt) {
     temp_ = TempNameBeside(target_);
+    interrupt_ = std::make_unique<RemoveOnInterrupt>(temp_);
     try {
       stream_ = std::make_unique<FileStream>(temp_, FileStream::Mode::kCreate, target_);
     } catch (const Error& e) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/interrupt_cleanup.h"
+
 namespace bookloom {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -124,7 +126,8 @@ class FileStream final : public Stream {
 
 // A file that replaces its target only when committed: the data is written
 // to a temporary file in the target's folder (".NAME.<16 hex digits>.tmp")
-// and renamed over the target by Commit(). Destroyed without Commit(), it
+// and renamed over the target by Commit(). Destroyed without Commit(), or
+// when SIGINT or SIGTERM ends the process (InstallInterruptCleanup), it
 // removes the temporary file and the target stays as it was. The writer holds
 // a lock on its temporary file, which ends with its process; a writer that
 // was killed leaves its file unlocked, and the next AtomicFile of the same
@@ -149,6 +152,8 @@ class AtomicFile {
 
   std::string target_;
   std::string temp_;
+  // The temporary file goes should SIGINT or SIGTERM end the process.
+  std::unique_ptr<RemoveOnInterrupt> interrupt_;
   std::unique_ptr<FileStream> stream_;
   std::future<void> sync_;
   bool committed_ = false;

@@ -149,6 +149,7 @@ void AtomicFile::Commit() {
     RaiseWithErrno(msg::kCannotCreateFile, target_, error_number);
   }
   committed_ = true;
+  interrupt_.reset();
 }
 
 }  // namespace bookloom

@@ -8,6 +8,7 @@
 #endif
 
 #include "bookloom_version.h"
+#include "core/platform/interrupt_cleanup.h"
 #include "core/platform/tool_folder.h"
 #include "studio/shell/main_form.h"
 #include "studio/shell/tool_windows.h"
@@ -44,6 +45,8 @@ int RunStudio(int argc, char** argv) {
 #ifndef _WIN32
   PrepareBrowserForUser(::geteuid() == 0);
 #endif
+  // A compile or a save cut short by Ctrl+C or a kill leaves no half-written file.
+  InstallInterruptCleanup();
   StudioApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription("Bookloom Studio: turns a folder of HTML pages into one eBook program.");
