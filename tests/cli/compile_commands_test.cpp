@@ -380,6 +380,21 @@ TEST_F(CompileCommandTest, links_out_of_the_folder_are_not_followed_and_excluded
   EXPECT_EQ(bad.status, 2) << bad.err;
 }
 
+// A project whose source folder is gone is not compiled into a book
+// without pages reported as made.
+TEST_F(CompileCommandTest, a_project_whose_source_folder_is_gone_is_refused) {
+  std::optional<TempDir> book(std::in_place);
+  book->Write("index.htm", "<title>Start</title>");
+  const std::string folder = book->Path();
+  const std::string project = out_.Path() + "gone.ebj";
+  ASSERT_EQ(Cli({"project", "new", folder, "-o", project}).status, 0);
+  book.reset();
+  const CliRun run = Cli({"compile", project, "-o", out_.Path() + "gone"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Source folder does not exist: " + folder), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out_.Path() + "gone"));
+}
+
 TEST_F(CompileCommandTest, a_folder_without_pages_is_refused_by_build_and_warned_of_by_compile) {
   TempDir empty;
   TempDir pictures;

@@ -26,6 +26,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/shell/book_files.h"
+#include "core/shell/folder_project.h"
 #include "core/sources/file_helpers.h"
 #include "core/sources/file_list.h"
 
@@ -838,6 +839,11 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   Progress progress(options, static_cast<int>(project.source_files.size() + project.about_files.size() + 4));
   progress.Set(0);
   const TFileCompressionLevel page_level = PageCompressionLevel(s.Compression);
+  // A project whose folders are gone would otherwise give a book without
+  // its pages, reported as made.
+  if (!project.source_files.empty() && !DirectoryExists(s.FilePath)) Raise(kSourceFolderMissing, s.FilePath);
+  if (s.AboutKind == AboutDialogKind::kHtmlDialog && !project.about_files.empty() && !DirectoryExists(s.AboutPath))
+    Raise(kAboutFolderMissing, s.AboutPath);
   const std::vector<PageJob> jobs = PageJobs(project, page_level);
   RefuseLostNames(jobs);
   CheckBookFits(options.runtime, jobs, output_path);
