@@ -54,6 +54,9 @@ const OptionEntry kVerbose{"--verbose", "", "also print each file packed and the
 const OptionEntry kJson{"--json", "",
                        "print one JSON object for scripts instead of text (keys: see bookloom(1), JSON OUTPUT)"};
 const OptionEntry kStrict{"--strict", "", "treat every warning as an error: nothing is written, exit status 1"};
+const OptionEntry kAllowMissing{"--allow-missing", "",
+                                "compile even when contents pages are missing, each named in a warning "
+                                "(default: a missing page is an error)"};
 
 // The options every command but help takes.
 void AddCommonOptions(std::vector<CommandEntry>& table) {
@@ -130,7 +133,8 @@ std::vector<CommandEntry> MakeTable() {
         kTarget,
         kShowContents,
         kJson,
-        kStrict},
+        kStrict,
+        kAllowMissing},
        {"bookloom compile book.ebj -o weaver  # the eBook weaver",
         "bookloom compile book.ebj -o weaver --compression fast --json  # quickly, with a JSON summary",
         "bookloom compile book.ebj -o weaver --picture logo=examples/sample-book/images/loom.gif  # another "
@@ -154,7 +158,8 @@ std::vector<CommandEntry> MakeTable() {
         kShowContents,
         {"--save-project", "PROJECT.ebj", "also save the project made (default: not saved)"},
         kJson,
-        kStrict},
+        kStrict,
+        kAllowMissing},
        {"bookloom build examples/sample-book -o weaver  # a folder straight into the eBook weaver",
         "bookloom build examples/sample-book -o weaver --about-dir examples/sample-about --show-contents  # with "
         "an about dialog, contents shown",

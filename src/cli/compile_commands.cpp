@@ -237,27 +237,37 @@ long long MillisecondsSince(Clock::time_point start) {
 struct Report {
   bool json = false;
   bool strict = false;
+  bool allow_missing = false;  // --allow-missing: missing contents pages are warnings
   Clock::time_point start = Clock::now();
   long long scan_ms = 0;  // scanning the folder, or opening the project
 };
 
-// Warns of every contents page whose file is not there: the reader would
-// show an error in its place.
-void WarnOfMissingPages(const Project& project, Io& io) {
-  std::vector<const ContentsNode*> pending;
-  for (std::size_t i = project.contents.TopLevelCount(); i-- > 0;) pending.push_back(project.contents.TopLevel(i));
-  while (!pending.empty()) {
-    const ContentsNode* node = pending.back();
-    pending.pop_back();
-    for (std::size_t i = node->ChildCount(); i-- > 0;) pending.push_back(node->Child(i));
-    if (node->Link().empty()) continue;
-    const auto page = SourcePage(project, node->Link());
-    std::error_code ec;
-    if (page && std::filesystem::is_regular_file(*page, ec)) continue;
-    const std::string link = RecordToUtf8(node->Link());
-    const std::string reason = page ? "the file is gone from the source folder" : "no such file in the source list";
-    io.Warn({"missing-page", link, reason}, "contents page " + link + " is missing: " + reason);
+// Contents pages whose file is not there are an error that names them (the
+// reader would show an error in their place); with --allow-missing the book
+// is made without them, each warned of.
+void CheckMissingPages(const Project& project, bool allow_missing, Io& io) {
+  // A source folder that is gone as a whole is the compile's own error.
+  std::error_code ec;
+  if (!project.source_files.empty() && !std::filesystem::is_directory(project.settings.FilePath, ec)) return;
+  const std::vector<std::string> missing = MissingContentsPages(project);
+  if (missing.empty()) return;
+  if (allow_missing) {
+    for (const std::string& file : missing) {
+      const std::string link = RecordToUtf8(file);
+      const std::string reason = SourcePage(project, file) ? "the file is gone from the source folder"
+                                                            : "no such file in the source list";
+      io.Warn({"missing-page", link, reason}, "contents page " + link + " is missing: " + reason);
+    }
+    return;
   }
+  std::string names;
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < missing.size() && i < kNamed; ++i)
+    names += (names.empty() ? "" : ", ") + RecordToUtf8(missing[i]);
+  if (missing.size() > kNamed) names += " and " + std::to_string(missing.size() - kNamed) + " more";
+  throw Error("The contents name " + std::to_string(missing.size()) +
+              (missing.size() == 1 ? " page that is" : " pages that are") + " not in the book: " + names +
+              "; give --allow-missing to compile without them");
 }
 
 nlohmann::json WarningsJson(const Io& io) {
@@ -284,7 +294,7 @@ nlohmann::json EmptySummary(const Project& project) {
 // applied: the contents checked, and under --strict the end when there were
 // warnings (with --json its summary says that nothing was written).
 void CheckBeforeWriting(const Project& project, const Report& report, Io& io) {
-  WarnOfMissingPages(project, io);
+  CheckMissingPages(project, report.allow_missing, io);
   if (!report.strict || io.warnings.empty()) return;
   if (report.json) {
     nlohmann::json summary = EmptySummary(project);
@@ -371,6 +381,7 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
   Report report;
   report.json = options.Has("--json");
   report.strict = options.Has("--strict");
+  report.allow_missing = options.Has("--allow-missing");
 
   Project project;
   OpenProjectFile(project, AbsolutePath(options.positional[0]), io);
@@ -406,6 +417,7 @@ int BuildFolder(const std::vector<std::string>& args, Io& io) {
   Report report;
   report.json = options.Has("--json");
   report.strict = options.Has("--strict");
+  report.allow_missing = options.Has("--allow-missing");
 
   Project project;
   NewProjectFromFolder(options.positional[0], options, io, project);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -378,6 +379,29 @@ TEST_F(CompileCommandTest, links_out_of_the_folder_are_not_followed_and_excluded
 
   const CliRun bad = Cli({"build", book.Path(), "-o", out, "--exclude", "a;b"});
   EXPECT_EQ(bad.status, 2) << bad.err;
+}
+
+// A link to a part of a page is no missing page; a page gone from the
+// folder is, named, unless --allow-missing.
+TEST_F(CompileCommandTest, missing_contents_pages_are_named_and_refused_unless_allowed) {
+  TempDir book;
+  book.Write("index.htm", "<title>Start</title><h2 id=\"part\">Part</h2>");
+  book.Write("two.htm", "<title>Two</title>");
+  const std::string outline = out_.Path() + "contents.md";
+  std::ofstream(outline) << "- [Start](index.htm#part)\n- [Two](two.htm)\n";
+  const std::string project = out_.Path() + "book.ebj";
+  const CliRun built = Cli({"build", book.Path(), "--contents", outline, "-o", out_.Path() + "book", "--save-project",
+                            project, "--strict"});
+  EXPECT_EQ(built.status, 0) << built.err;
+
+  fs::remove(book.Path() + "two.htm");
+  const CliRun refused = Cli({"compile", project, "-o", out_.Path() + "again"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("not in the book: two.htm;"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(out_.Path() + "again"));
+  const CliRun allowed = Cli({"compile", project, "-o", out_.Path() + "again", "--allow-missing"});
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_NE(allowed.err.find("contents page two.htm is missing"), std::string::npos) << allowed.err;
 }
 
 // A project whose source folder is gone is not compiled into a book

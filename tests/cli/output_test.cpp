@@ -155,9 +155,16 @@ TEST_F(OutputTest, JsonSummariesParseBackWithTheirKeys) {
   for (const char* key : {"scan_ms", "compile_ms", "total_ms"}) EXPECT_GE(summary["timings"][key].get<int>(), 0) << key;
   EXPECT_FALSE(summary.contains("files"));
 
-  // A page of the contents gone from the folder is a missing page.
+  // A page of the contents gone from the folder is an error that names it,
+  // and with --allow-missing a warning.
   fs::remove(book_ + "two.htm");
-  const CliRun compile = Cli({"compile", project, "-o", out, "--json", "--verbose"});
+  const CliRun refused = Cli({"compile", project, "-o", out + "2", "--json"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("The contents name 1 page that is not in the book: two.htm; give --allow-missing"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(out + "2"));
+  const CliRun compile = Cli({"compile", project, "-o", out, "--json", "--verbose", "--allow-missing"});
   ASSERT_EQ(compile.status, 0) << compile.err;
   const auto compiled = nlohmann::json::parse(compile.out);
   ASSERT_EQ(compiled["warnings"].size(), 1u);

@@ -107,6 +107,32 @@ class CompilePageTest : public QObject {
     QVERIFY(page.btnCompile->isEnabled());
   }
 
+  void missing_contents_pages_are_asked_about() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    const QString book = f.MakeBook();
+    Scan(form, book);
+    form.project().contents.Add(nullptr, AttachMode::kAdd, "One", "chapter\\one.htm");
+    QVERIFY(QFile::remove(book + "/chapter/one.htm"));
+    CompilePage& page = Page(form);
+    page.Edit_out->setText(f.temp() + "handbook");
+    MessageBox::TakeLog();
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    page.btnCompile->click();
+    auto log = MessageBox::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].text,
+             QString("Pages of the contents that are not in the book: chapter\\one.htm. Compile without them?"));
+    QVERIFY(!page.Compiling());
+    QVERIFY(!QFile::exists(f.temp() + "handbook"));
+
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    QVERIFY(QFile::exists(f.temp() + "handbook"));
+    QCOMPARE(MessageBox::TakeLog().size(), 1);  // the question, answered Yes
+  }
+
   void a_windows_ebook_takes_the_windows_reader_and_exe() {
     StudioFixture f;
     TMainForm& form = f.form();

@@ -1,6 +1,7 @@
 #include "core/shell/folder_project.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 
 
@@ -138,6 +139,24 @@ std::optional<std::string> SourcePage(const Project& project, std::string_view r
   for (const FileEntry& row : project.source_files)
     if (SameText(row.RelativePath(), wanted)) return FullPath(project.settings.FilePath, row);
   return std::nullopt;
+}
+
+std::vector<std::string> MissingContentsPages(const Project& project) {
+  std::vector<std::string> missing;
+  for (const ContentsNode* node : project.contents.InTreeOrder()) {
+    const std::string& link = node->Link();
+    if (link.empty()) continue;
+    // "http:", "mailto:" and the like lead outside the book ("c:\" is a drive).
+    const std::size_t colon = link.find(':');
+    if (colon != std::string::npos && colon > 1 && link.find_first_of("\\/") > colon) continue;
+    const std::string file = link.substr(0, link.find('#'));
+    if (file.empty()) continue;
+    const auto page = SourcePage(project, file);
+    std::error_code ec;
+    if (page && std::filesystem::is_regular_file(*page, ec)) continue;
+    if (std::find(missing.begin(), missing.end(), file) == missing.end()) missing.push_back(file);
+  }
+  return missing;
 }
 
 std::string TitleFromFolder(const Project& project) {

@@ -77,6 +77,11 @@ std::optional<std::string> AboutStartPage(const Project& project);
 // folders; letter case ignored) is relative_path, as a full path.
 std::optional<std::string> SourcePage(const Project& project, std::string_view relative_path);
 
+// The links of the contents pages whose file is not in the book (not in the
+// source list, or gone from the disk), each once, in contents order. Groups,
+// web addresses and a link's "#fragment" do not count.
+std::vector<std::string> MissingContentsPages(const Project& project);
+
 // A title for a book made from a folder, in the record encoding: the HTML
 // title of its home page, else the source folder's name.
 std::string TitleFromFolder(const Project& project);

@@ -218,6 +218,19 @@ void CompilePage::CompileBook() {
     ExportEpubBook(out);
     return;
   }
+  // Contents pages that are not in the book would show an error in the
+  // reader: the author decides.
+  if (const std::vector<std::string> missing = MissingContentsPages(project());
+      !missing.empty() && QFileInfo(FromRecord(project().settings.FilePath)).isDir()) {
+    QStringList names;
+    for (std::size_t i = 0; i < missing.size() && i < 10; ++i) names << FromRecord(missing[i]);
+    if (missing.size() > 10) names << QString("+%1").arg(missing.size() - 10);
+    const auto answer = MessageBox::Ask(
+        this, FromUtf8(kApplicationCaption),
+        UiText("Pages of the contents that are not in the book: %1. Compile without them?").arg(names.join(", ")),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+  }
 
   CompileOptions options;
   MemoryStream runtime;

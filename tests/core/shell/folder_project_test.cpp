@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/test_support.h"
 
 namespace bookloom {
@@ -108,6 +110,32 @@ TEST(FolderProject, TheEbookIsNamedAfterTheBookBesideItsFolder) {
   }
   p.settings.FilePath.clear();
   EXPECT_EQ(BookOutputPath(p), "");
+}
+
+}  // namespace
+}  // namespace bookloom
+
+namespace bookloom {
+namespace {
+
+TEST(FolderProject, MissingContentsPagesAreTheLinksOfPagesNotInTheBook) {
+  TempDir book;
+  book.Write("index.htm", "<title>Start</title>");
+  book.Write("sub/two.htm", "<title>Two</title>");
+  FolderProject made(book.Path());
+  Project& project = made.project;
+  project.contents.Clear();
+  ContentsTree& tree = project.contents;
+  ContentsNode* group = tree.Add(nullptr, AttachMode::kAdd, "Group");
+  tree.Add(group, AttachMode::kAddChild, "Part", "index.htm#part");
+  tree.Add(group, AttachMode::kAddChild, "Two", "SUB\\two.htm");
+  tree.Add(nullptr, AttachMode::kAdd, "Web", "https://example.org/a");
+  tree.Add(nullptr, AttachMode::kAdd, "Mail", "mailto:someone@example.org");
+  tree.Add(nullptr, AttachMode::kAdd, "Gone", "gone.htm#x");
+  tree.Add(nullptr, AttachMode::kAdd, "Gone again", "gone.htm");
+  EXPECT_EQ(MissingContentsPages(project), std::vector<std::string>{"gone.htm"});
+  std::filesystem::remove(book.Path() + "sub/two.htm");
+  EXPECT_EQ(MissingContentsPages(project), (std::vector<std::string>{"SUB\\two.htm", "gone.htm"}));
 }
 
 }  // namespace
