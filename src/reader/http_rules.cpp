@@ -5,18 +5,12 @@
 #include <charconv>
 #include <limits>
 
+#include "core/html/book_links.h"
 #include "core/platform/text.h"
 
 namespace bookloom::reader {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A byte position of a Range header: decimal digits, as many as the
 // client likes; one beyond what 64 bits hold counts as the largest, which is
@@ -93,23 +87,7 @@ constexpr std::array kTypes{
 
 }  // namespace
 
-std::optional<std::string> PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
+std::optional<std::string> PercentDecode(std::string_view text) { return html::StrictlyPercentDecoded(text); }
 
 std::string PercentEncodePath(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -388,7 +388,9 @@ class Exporter {
     epub::Metadata m;
     m.title = RecordToUtf8(s.Title);
     m.identifier = BookIdentifier(m.title, files_);
-    m.modified = IsoTime(ModifiedTime(options_, files_));
+    // One time for the metadata and every member (it looks at every file).
+    const std::int64_t modified = ModifiedTime(options_, files_);
+    m.modified = IsoTime(modified);
     m.language = options_.language;
     if (m.language.empty()) {
       // The home page's language, else the first page's.
@@ -468,7 +470,7 @@ class Exporter {
     };
     AtomicFile file(options_.output_path);
     {
-      ZipWriter zip(file.stream(), ModifiedTime(options_, files_));
+      ZipWriter zip(file.stream(), modified);
       static constexpr std::string_view kMimetype = "application/epub+zip";
       zip.Add("mimetype", PrepareZipEntry({reinterpret_cast<const std::uint8_t*>(kMimetype.data()), kMimetype.size()}, 0));
       zip.Add("META-INF/container.xml", text_entry(epub::ContainerXml()));

@@ -13,21 +13,29 @@ int HexValue(char c) {
   return -1;
 }
 
-}  // namespace
-
-std::string PercentDecoded(std::string_view text) {
+std::optional<std::string> Decoded(std::string_view text, bool strict) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    if (text[i] != '%') {
+      out += text[i];
+    } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
+    } else if (strict) {
+      return std::nullopt;
     } else {
-      out += text[i];
+      out += '%';
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string PercentDecoded(std::string_view text) { return *Decoded(text, false); }
+
+std::optional<std::string> StrictlyPercentDecoded(std::string_view text) { return Decoded(text, true); }
 
 std::optional<std::string> ResolvedPath(std::string_view folder, std::string_view reference) {
   std::vector<std::string_view> parts;

@@ -7,8 +7,12 @@
 
 namespace bookloom::html {
 
-// text with every "%XX" escape decoded to its byte.
+// text with every "%XX" escape decoded to its byte; a "%" that starts no
+// escape stays as it is, as browsers take such links.
 std::string PercentDecoded(std::string_view text);
+// The same, but nothing when a "%" starts no escape, as servers refuse such
+// an address.
+std::optional<std::string> StrictlyPercentDecoded(std::string_view text);
 
 // The path that reference (a relative path, "/" or "\" between folders, no
 // fragment) names from folder ("a/b/" or ""): "." and ".." applied, empty

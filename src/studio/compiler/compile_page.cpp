@@ -248,33 +248,17 @@ void CompilePage::CompileBook() {
   options.cannot_create_output_text = texts.cannot_create_output;
   options.run_text = EncodeFromUtf8Lossy(texts.run, RecordCodePage());
 
-  QProgressBar* bar = form().ProgressBar2;
-  bar->show();
-  bar->setValue(0);
-  auto relay = ProgressRelay<std::pair<int, int>>::Create(this, [bar](const std::pair<int, int>& p) {
-    bar->setMaximum(std::max(1, p.second));
-    bar->setValue(p.first);
-  });
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  options.progress = StartWork();
   options.cancel = cancel_.get();
-  options.progress = [relay](int position, int maximum) { relay->Post({position, maximum}); };
-  SetCompiling(true);
 
   std::shared_ptr<Project> copy = CopyProject(project());
   RunInBackground<CompileResult>(
       this,
       [copy, options = std::move(options), cancel = cancel_] { return bookloom::CompileBook(*copy, options); },
-      [this, relay, bar, out](CompileResult result, std::exception_ptr error) {
-        relay->Flush();
-        cancel_.reset();
-        SetCompiling(false);
-        bar->setValue(0);
+      [this, out](CompileResult result, std::exception_ptr error) {
+        EndWork();
         if (!error) {
-          written_ = out;
-          LumXPLabel10->setText(FromRecord(result.run_text));
-          LumXPLabel10->show();
-          form().ReportStatus(UiText("Compiled %1").arg(QDir::toNativeSeparators(out)));
-          emit compileFinished(true);
+          ShowWritten(out, FromRecord(result.run_text));
           return;
         }
         emit compileFinished(false);
@@ -293,34 +277,19 @@ void CompilePage::CompileBook() {
 void CompilePage::ExportEpubBook(const QString& out) {
   EpubExportOptions options;
   options.output_path = ToRecord(out);
-  QProgressBar* bar = form().ProgressBar2;
-  bar->show();
-  bar->setValue(0);
-  auto relay = ProgressRelay<std::pair<int, int>>::Create(this, [bar](const std::pair<int, int>& p) {
-    bar->setMaximum(std::max(1, p.second));
-    bar->setValue(p.first);
-  });
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
-  options.cancel = cancel_.get();
-  options.progress = [relay](std::size_t done, std::size_t total) {
-    relay->Post({static_cast<int>(done), static_cast<int>(total)});
+  const std::function<void(int, int)> progress = StartWork();
+  options.progress = [progress](std::size_t done, std::size_t total) {
+    progress(static_cast<int>(done), static_cast<int>(total));
   };
-  SetCompiling(true);
+  options.cancel = cancel_.get();
   std::shared_ptr<Project> copy = CopyProject(project());
   RunInBackground<EpubExportReport>(
       this, [copy, options = std::move(options), cancel = cancel_] { return ExportEpub(*copy, options); },
-      [this, relay, bar, out](EpubExportReport, std::exception_ptr error) {
-        relay->Flush();
+      [this, out](EpubExportReport, std::exception_ptr error) {
         const bool cancelled = cancel_ && cancel_->load();
-        cancel_.reset();
-        SetCompiling(false);
-        bar->setValue(0);
+        EndWork();
         if (!error) {
-          written_ = out;
-          LumXPLabel10->setText(UiText("Open %1").arg(QFileInfo(out).fileName()));
-          LumXPLabel10->show();
-          form().ReportStatus(UiText("Compiled %1").arg(QDir::toNativeSeparators(out)));
-          emit compileFinished(true);
+          ShowWritten(out, UiText("Open %1").arg(QFileInfo(out).fileName()));
           return;
         }
         emit compileFinished(false);
@@ -331,6 +300,36 @@ void CompilePage::ExportEpubBook(const QString& out) {
           ShowError(this, e);
         }
       });
+}
+
+std::function<void(int, int)> CompilePage::StartWork() {
+  QProgressBar* bar = form().ProgressBar2;
+  bar->show();
+  bar->setValue(0);
+  auto relay = ProgressRelay<std::pair<int, int>>::Create(this, [bar](const std::pair<int, int>& p) {
+    bar->setMaximum(std::max(1, p.second));
+    bar->setValue(p.first);
+  });
+  flush_progress_ = [relay] { relay->Flush(); };
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  SetCompiling(true);
+  return [relay](int position, int maximum) { relay->Post({position, maximum}); };
+}
+
+void CompilePage::EndWork() {
+  if (flush_progress_) flush_progress_();
+  flush_progress_ = nullptr;
+  cancel_.reset();
+  SetCompiling(false);
+  form().ProgressBar2->setValue(0);
+}
+
+void CompilePage::ShowWritten(const QString& out, const QString& link_text) {
+  written_ = out;
+  LumXPLabel10->setText(link_text);
+  LumXPLabel10->show();
+  form().ReportStatus(UiText("Compiled %1").arg(QDir::toNativeSeparators(out)));
+  emit compileFinished(true);
 }
 
 void CompilePage::CancelWork() {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "studio/shell/project_page.h"
@@ -58,8 +59,9 @@ class CompilePage : public ProjectPage {
   QString SuggestedOutFile();
   // Puts SuggestedOutFile into an empty output file setting.
   void SuggestOutFile();
-  // Whether the eBook is made for Windows.
+  // The project as an EPUB 3 book at out, on a worker thread like a compile.
   void ExportEpubBook(const QString& out);
+  // Whether the eBook is made for Windows.
   bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
   // The output is an EPUB book for e-readers instead of an eBook program.
   bool ForEpub() const { return ComboTarget->currentIndex() == 2; }
@@ -71,11 +73,22 @@ class CompilePage : public ProjectPage {
  private:
   void SetCompiling(bool compiling);
   void HideRunLink();
+  // The start of a compile or an export: the progress bar shown, a fresh
+  // cancel flag, the controls disabled; returns what the worker reports its
+  // progress to.
+  std::function<void(int position, int maximum)> StartWork();
+  // Its end, whatever the outcome: the last progress shown, the bar and the
+  // controls back.
+  void EndWork();
+  // A file written: the link to it, with its text, and the status bar.
+  void ShowWritten(const QString& out, const QString& link_text);
 
   // The file the last compile wrote; the Run link starts it.
   QString written_;
 
   std::shared_ptr<std::atomic<bool>> cancel_;
+  // Shows the progress the worker reported last (set while a work runs).
+  std::function<void()> flush_progress_;
 };
 
 }  // namespace bookloom::studio
