@@ -68,4 +68,9 @@ void OpenProjectFile(Project& project, const std::string& path, Io& io);
 // line that cannot be taken is reported in one Error, as "FILE:LINE: text".
 void ImportOutline(Project& project, const std::string& outline_path);
 
+// Whether a file of a book counts as a page in the summaries: the contents'
+// page kinds, and XHTML pages (as books imported from EPUB have them), which
+// the reader shows as pages too.
+bool CountsAsPage(std::string_view name);
+
 }  // namespace bookloom::cli

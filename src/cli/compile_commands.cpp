@@ -215,7 +215,7 @@ PackedCounts CountPacked(const std::vector<std::string>& member_names) {
     const std::string_view prefix = std::string_view(name).substr(0, kAboutPagesPrefix.size());
     if (name.size() > kAboutPagesPrefix.size() && SameText(prefix, kAboutPagesPrefix))
       ++counts.about_pages;
-    else if (QualifiesAsPage(name, kDefaultPageFilter))
+    else if (CountsAsPage(name))
       ++counts.pages;
     else
       ++counts.other_files;

@@ -172,6 +172,10 @@ void OpenProjectFile(Project& project, const std::string& path, Io& io) {
   }
 }
 
+bool CountsAsPage(std::string_view name) {
+  return QualifiesAsPage(name, kDefaultPageFilter) || QualifiesAsPage(name, "*.xhtml");
+}
+
 void ImportOutline(Project& project, const std::string& outline_path) {
   const Bytes bytes = ReadFileBytes(outline_path);
   const std::string text(bytes.begin(), bytes.end());
@@ -205,7 +209,7 @@ int ProjectNew(const Options& options, Io& io) {
   SaveProject(project, path);
 
   std::size_t pages = 0;
-  for (const FileEntry& row : project.source_files) pages += QualifiesAsPage(row.name, kDefaultPageFilter) ? 1 : 0;
+  for (const FileEntry& row : project.source_files) pages += CountsAsPage(row.name) ? 1 : 0;
   const std::size_t others = project.source_files.size() - pages;
   std::ostream& say = io.Say();
   say << "Saved " << path << ": " << pages << (pages == 1 ? " page, " : " pages, ") << others

@@ -26,6 +26,11 @@ TEST(ImportCommand, AnExportedBookComesBackAsAFolderAndAProject) {
   const auto shown = Cli({"project", "show", out.Path() + "p.ebj"});
   EXPECT_NE(shown.out.find(out.Path() + "pages/index.xhtml"), std::string::npos) << shown.out;
 
+  // Its XHTML pages count as pages.
+  const auto compiled = Cli({"compile", out.Path() + "p.ebj", "-o", out.Path() + "book"});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_NE(compiled.out.find(": 2 pages, 0 other files"), std::string::npos) << compiled.out;
+
   // Into a folder that holds something: refused, exit 1.
   const auto again = Cli({"import", out.Path() + "a.epub", "-o", out.Path() + "pages"});
   EXPECT_EQ(again.status, 1);
