@@ -122,6 +122,7 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
       case LeftOutReason::kUnstorableName: reason = "a name with a line break or a backslash cannot be stored"; break;
       case LeftOutReason::kNoExtension: reason = "a file name without an extension is not listed"; break;
       case LeftOutReason::kLinkOutside: reason = "a symbolic link that leads outside its folder is not followed"; break;
+      case LeftOutReason::kUnreadable: reason = "the file cannot be read"; break;
     }
     io.Warn({"left-out", file.path, reason}, "left out " + Printable(file.path) + ": " + reason);
   }

@@ -59,7 +59,8 @@ bool Build(ContentsTree& tree, const std::string& dir, const FolderId& id, Conte
     // DirectoryExists would: its attributes tell a regular file (archive
     // bit) and a folder, and its device and inode are the folder's identity.
     const std::string full = dir + separator + rec.name;
-    if (QualifiesAsPage(rec.name, options.filter) && (rec.attr & kFaArchive) != 0) {
+    // A page that cannot be read is left out, as the source list leaves it.
+    if (QualifiesAsPage(rec.name, options.filter) && (rec.attr & kFaArchive) != 0 && rec.readable) {
       std::string link = RelativeDir(options.source_folder, full);
       if (HasLineBreak(link)) continue;
       ContentsNode* page = tree.Add(parent, AttachMode::kAddChild, NameWithoutExt(full), link);

@@ -139,4 +139,21 @@ const FolderSnapshot::Listing* FolderSnapshot::Find(const std::string& dir) cons
   return it == folders_.end() ? nullptr : &it->second;
 }
 
+void FolderSnapshot::MarkUnreadable(const std::string& path) {
+  const std::string key = FolderKey(path);
+  if (const auto it = folders_.find(key); it != folders_.end()) {
+    it->second = Listing{};
+    const std::string below = WithTrailingSeparator(key);
+    for (auto sub = folders_.lower_bound(below); sub != folders_.end() && sub->first.compare(0, below.size(), below) == 0;)
+      sub = folders_.erase(sub);
+    return;
+  }
+  const std::size_t cut = key.find_last_of(kNativeSeparator);
+  if (cut == std::string::npos) return;
+  const auto parent = folders_.find(FolderKey(key.substr(0, cut + 1)));
+  if (parent == folders_.end()) return;
+  for (SearchRec& rec : parent->second.entries)
+    if (rec.name == key.substr(cut + 1)) rec.readable = false;
+}
+
 }  // namespace bookloom

@@ -43,6 +43,13 @@ class FolderSnapshot {
   // snapshot holds no such folder, which is then read from disk.
   const Listing* Find(const std::string& dir) const;
 
+  // Records that the file or folder at path (a full path) cannot be read, as
+  // a walk without the permission would have found it: a file is marked so,
+  // a folder's listing is emptied and the folders below it dropped. Lets the
+  // walks over a snapshot be checked for such entries where the process may
+  // read everything (as root does).
+  void MarkUnreadable(const std::string& path);
+
   // Every folder read, by path (without trailing separator).
   const std::map<std::string, Listing>& Folders() const { return folders_; }
 

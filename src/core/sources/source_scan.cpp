@@ -53,8 +53,7 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
   ScanTotals totals;
   result.folder_path = WithTrailingBackslash(folder);
   finder_.SetRoot(*result.folder_path);
-  // Files are listed in the order found, with the sizes the walk saw, or -1
-  // for a file that cannot be opened for reading.
+  // Files are listed in the order found, with the sizes the walk saw.
   std::vector<std::int64_t> sizes;
   std::vector<FileEntry> found;
   finder_.OnFileFound = [&](const std::string& directory, const SearchRec& rec, bool& stop) {
@@ -76,7 +75,13 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
       result.left_out.push_back({below, LeftOutReason::kNoExtension});
       return;
     }
-    sizes.push_back(rec.readable ? rec.size : -1);
+    // A file that cannot be read would fail the compile; it is left out and
+    // named, as the files of a folder that cannot be read are.
+    if (!rec.readable) {
+      result.left_out.push_back({below, LeftOutReason::kUnreadable});
+      return;
+    }
+    sizes.push_back(rec.size);
     found.push_back(std::move(row));
   };
   finder_.OnUnreadableFolder = [&](const std::string& directory) { result.unreadable_folders.push_back(directory); };

@@ -30,6 +30,7 @@ enum class LeftOutReason {
   kUnstorableName,  // its path holds a line break or a backslash
   kNoExtension,     // its name has no dot, so the file filter "*.*" passes it over
   kLinkOutside,     // a symbolic link that leads outside the folder
+  kUnreadable,      // a file this process may not open for reading
 };
 
 struct LeftOutFile {

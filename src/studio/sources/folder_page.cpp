@@ -243,6 +243,9 @@ void FolderPage::ReportMissing(const SourceScanResult& result) {
       case LeftOutReason::kLinkOutside:
         lines << UiMessage("%1 (a symbolic link that leads outside the folder)").arg(FromRecord(file.path));
         break;
+      case LeftOutReason::kUnreadable:
+        lines << UiMessage("%1 (the file cannot be read)").arg(FromRecord(file.path));
+        break;
     }
   }
   for (const std::string& path : result.unreadable_folders) lines << UiMessage("%1 (the folder cannot be read)").arg(FromRecord(path));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/contents/tree_record.h"
+#include "core/sources/folder_snapshot.h"
 #include "support/test_support.h"
 #include "tree_test_util.h"
 
@@ -84,6 +85,22 @@ TEST_F(FolderBuilderTest, PagesWithoutTitleOrUnreadableAreNamedAfterFile) {
   EXPECT_TRUE(Has(tree_, "blank"));
   EXPECT_EQ(tree_.Count(), 4u);
   EXPECT_EQ(PageCaption(book_.Path() + "gone.htm", CaptionChoice::kReadHtmlTitle), "gone");
+}
+
+// A page the process may not read is left out, as the source list leaves it
+// (marked in the snapshot, so that the case is met as root too).
+TEST_F(FolderBuilderTest, PagesThatCannotBeReadAreLeftOut) {
+  book_.Write("index.htm", "<title>Home</title>");
+  book_.Write("secret.htm", "<title>Secret</title>");
+  book_.Write("only/secret.htm", "<title>Alone</title>");
+  FolderSnapshot folders;
+  folders.Take(book_.Path());
+  folders.MarkUnreadable(book_.Path() + "secret.htm");
+  folders.MarkUnreadable(book_.Path() + "only/secret.htm");
+  options_.folders = &folders;
+  EXPECT_TRUE(BuildBook());
+  EXPECT_TRUE(Has(tree_, "Home"));
+  EXPECT_EQ(tree_.Count(), 1u);
 }
 
 TEST_F(FolderBuilderTest, CreateWithFoldersAppendsAfterExistingTree) {

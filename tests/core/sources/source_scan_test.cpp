@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/sources/folder_snapshot.h"
 #include "support/test_support.h"
 
 namespace bookloom {
@@ -160,15 +161,25 @@ TEST_F(SourceScanTest, LinksOutDotFilesNamesWithoutExtensionAndExcludedPaths) {
   EXPECT_EQ(result.left_out, named);
 }
 
-TEST_F(SourceScanTest, UnreadableFoldersAreNamedAndTheScanGoesOn) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
+// A folder and a file the process may not read (marked in the snapshot, so
+// that the case is met as root too) are named, and the scan goes on.
+TEST_F(SourceScanTest, UnreadableFoldersAndFilesAreNamedAndTheScanGoesOn) {
   const std::string locked = dir_.MakeDir("locked");
   dir_.Write("locked/page.htm", "x");
-  ::chmod(locked.c_str(), 0);
-  const SourceScanResult result = scanner_.Run(FolderText());
-  ::chmod(locked.c_str(), 0700);
+  dir_.Write("locked/deeper/page.htm", "x");
+  dir_.Write("secret.htm", std::string(50, 's'));
+  FolderSnapshot snapshot;
+  snapshot.Take(FolderText());
+  snapshot.MarkUnreadable(dir_.Path() + "locked");
+  snapshot.MarkUnreadable(dir_.Path() + "secret.htm");
+  const SourceScanResult result = scanner_.Run(FolderText(), nullptr, &snapshot);
   EXPECT_EQ(result.unreadable_folders, std::vector<std::string>{locked});
-  EXPECT_EQ(result.rows.size(), 2u);
+  const FileList expected = {{"index.htm", ""}, {"pic.jpg", "images\\"}};
+  EXPECT_EQ(result.rows, expected);
+  const std::vector<LeftOutFile> named = {{"README", LeftOutReason::kNoExtension},
+                                          {"secret.htm", LeftOutReason::kUnreadable}};
+  EXPECT_EQ(result.left_out, named);
+  EXPECT_EQ(result.totals->byte_total, 310);
 }
 
 TEST_F(SourceScanTest, FoldersInTheSnapshotAreNotReadAgainOthersAre) {
