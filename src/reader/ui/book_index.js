@@ -1,7 +1,7 @@
 // The index of keywords, search and bookmarks.
 import { $, reader } from './shared.js';
 import { element, memberUrl, pageDocument, post, say, t } from './helpers.js';
-import { openUrl } from './pages.js';
+import { openUrl } from './frame.js';
 import { locatePage } from './contents.js';
 
 // The pages' keywords, as compiled help lists them: the tab shows only

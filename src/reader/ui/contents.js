@@ -7,11 +7,13 @@
 import { $, nodes, reader } from './shared.js';
 import { element, t } from './helpers.js';
 import { nodeImageUrl } from './node_pictures.js';
-import { clickNode, focusNode, onTreeKey, linkText, setExpanded } from './tree_keys.js';
+import { openLink } from './frame.js';
 
 const byIndex = new Map(); // contents index -> node, for the nodes made so far
 export const roots = [];   // the top-level nodes, in order
 let rootList = null;
+// The node that takes the focus when the tree gets it (one tab stop).
+export let focused = null;
 
 async function getJson(url) {
   const response = await fetch(url);
@@ -77,7 +79,7 @@ function addGroups(groups) {
 }
 
 // Makes the children of node when they have not come yet.
-export function loadChildren(node) {
+function loadChildren(node) {
   if (node.loaded) return Promise.resolve();
   if (!node.loading) {
     node.loading = getJson(`/api/contents?node=${node.index}`)
@@ -110,8 +112,80 @@ export async function groupLinks(node) {
 export async function buildContents() {
   rootList = element('ul', { class: 'tree', role: 'none' });
   $('#contents').append(rootList);
-  $('#contents').addEventListener('keydown', onTreeKey);
   const answer = await getJson('/api/contents');
   addGroups(answer.groups);
   reader.contentsShown = true;
+}
+
+// Focus, selection and opening of nodes, by mouse and by keyboard alike.
+export function focusNode(node, move = false) {
+  if (!node) return;
+  if (focused && focused !== node) focused.li.tabIndex = -1;
+  focused = node;
+  node.li.tabIndex = 0;
+  if (move) {
+    node.li.focus({ preventScroll: true });
+    node.row.scrollIntoView({ block: 'nearest' });
+  }
+}
+
+function linkText(link) {
+  if (!link) return '';
+  return link.page || link.missing || link.url || '';
+}
+
+// Expanding trades a closed group picture for its open partner (0 -> 1,
+// 2 -> 3) and collapsing trades it back; page pictures never change. A group
+// opened for the first time fetches its children.
+export function setExpanded(node, expanded) {
+  if (!node.childCount || node.expanded === expanded) return Promise.resolve();
+  node.expanded = expanded;
+  node.li.classList.toggle('collapsed', !expanded);
+  node.li.setAttribute('aria-expanded', String(expanded));
+  if (expanded && (node.image === 0 || node.image === 2)) node.image += 1;
+  if (!expanded && (node.image === 1 || node.image === 3)) node.image -= 1;
+  node.img.src = nodeImageUrl(node.image);
+  return expanded ? loadChildren(node) : Promise.resolve();
+}
+
+export function selectNode(node, reveal) {
+  if (reader.selected) {
+    reader.selected.row.classList.remove('selected');
+    reader.selected.li.setAttribute('aria-selected', 'false');
+  }
+  reader.selected = node;
+  if (!node) return;
+  node.row.classList.add('selected');
+  node.li.setAttribute('aria-selected', 'true');
+  if (document.activeElement !== (focused && focused.li)) focusNode(node);
+  if (reveal) {
+    for (let p = node.parent; p; p = p.parent) setExpanded(p, true);
+    node.row.scrollIntoView({ block: 'nearest' });
+  }
+}
+
+export function clickNode(node) {
+  selectNode(node, false);
+  reader.groupChosen = node.childCount ? node : null;
+  const link = node.entry.link;
+  if (!link) {
+    setExpanded(node, !node.expanded);
+    return;
+  }
+  openLink(link);
+}
+
+// Selects the node of the page on show and scrolls it into view, fetching
+// the groups that lead to it when they have not come yet.
+let syncs = 0;
+export async function syncContents(member) {
+  const run = ++syncs;
+  let node = null;
+  try {
+    node = await locatePage(member);
+  } catch {
+    return;
+  }
+  // A later page may have been shown meanwhile.
+  if (node && run === syncs) selectNode(node, true);
 }

@@ -99,3 +99,18 @@ export function pageDocument() {
 export function pageWindow() {
   return $('#page').contentWindow;
 }
+
+export function escapeHtml(text) {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+// The state of a toolbar command's button, where the toolbar has one.
+export function setCommandState(id, { disabled, on } = {}) {
+  const button = document.querySelector(`[data-command="${id}"]`);
+  if (!button) return;
+  if (disabled !== undefined) button.disabled = disabled;
+  if (on !== undefined) {
+    button.classList.toggle('on', on);
+    button.setAttribute('aria-pressed', String(on));
+  }
+}

@@ -1,40 +1,19 @@
 // The page frame: opening pages, history, scrolling and what is remembered
 // of them.
 import { $, FONT_STEPS, SCROLL_INTERVAL_MS, history, reader } from './shared.js';
-import { memberOfPath, memberUrl, pageDocument, pageWindow, post, say, t } from './helpers.js';
-import { openOutside, watchLinks } from './links.js';
-import { setCommandState } from './toolbar.js';
-import { selectNode, syncContents } from './tree_keys.js';
+import { memberOfPath, pageDocument, pageWindow, post, say, setCommandState, t } from './helpers.js';
+import { watchLinks } from './links.js';
+import { openLink } from './frame.js';
+import { locatePage, selectNode, syncContents } from './contents.js';
 import { showPane } from './pane.js';
 import { markSearch } from './marks.js';
-import { locatePage } from './contents.js';
 import { applyPalette, luminance, paintMissing, parseColour } from './colours.js';
-import { onKey } from './keys.js';
 
-export function openLink(link) {
-  if (!link) return;
-  if (link.external) {
-    openOutside(link.url);
-    return;
-  }
-  // A page that is not in the book: the server's page says so, in the frame.
-  openUrl(link.missing ? memberUrl(link.missing) : link.url);
-}
-
-export function openUrl(url) {
-  const frame = $('#page');
-  try {
-    const current = frame.contentWindow.location;
-    if (current.origin === location.origin && current.pathname.startsWith('/book/')) {
-      current.assign(url);
-      return;
-    }
-  } catch { /* another site on show */ }
-  frame.src = url;
-}
-
-export function escapeHtml(text) {
-  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+// The reader's own keys, taken in every page shown too (reader.js gives
+// them: they reach every command).
+let onPageKey = () => {};
+export function setPageKeys(handler) {
+  onPageKey = handler;
 }
 
 export function onPageLoad() {
@@ -184,7 +163,7 @@ function prepareDocument(doc) {
       doc.addEventListener(type, (event) => event.preventDefault());
     }
   }
-  doc.addEventListener('keydown', onKey);
+  doc.addEventListener('keydown', (event) => onPageKey(event));
   watchLinks(doc);
   try { doc.defaultView.addEventListener('scroll', onPageScroll, { passive: true }); } catch { /* gone */ }
   // A link to an anchor of the same page changes the page without a load.

@@ -1,8 +1,7 @@
 // The pane beside the page: contents, search, index and bookmarks.
 import { $, nodes, reader } from './shared.js';
-import { post, t } from './helpers.js';
-import { setCommandState } from './toolbar.js';
-import { focused } from './tree_keys.js';
+import { post, setCommandState, t } from './helpers.js';
+import { focused } from './contents.js';
 import { renderBookmarks } from './book_index.js';
 import { tipOn } from './tip.js';
 

@@ -1,8 +1,7 @@
 // Printing a page or a group of pages.
 import { $, reader } from './shared.js';
-import { element, pageWindow, say, t } from './helpers.js';
+import { element, escapeHtml, pageWindow, say, t } from './helpers.js';
 import { closeModal, openModal } from './modal.js';
-import { escapeHtml } from './pages.js';
 import { groupLinks } from './contents.js';
 
 // Print prints the page on show; with a group of the contents chosen

@@ -2,11 +2,40 @@
 // bookmarks, splash, about dialog and skin. Everything the book defines
 // comes from /api/book; what the reader remembers comes from /api/state.
 // This module starts it; the others hold one part each.
+//
+// The modules in layers. A module imports only modules listed below it, so
+// imports run one way and never in a circle (the lint test checks that):
+//
+//   entry     reader.js      wires the others together and starts the reader
+//   commands  keys.js        the keyboard shortcuts
+//             toolbar.js     the toolbar and its commands
+//             skin.js        the window drawn with the book's bitmaps
+//             dialogs.js     splash, about dialog, end of reading
+//   page      pages.js       the page on show: loads, history, night reading,
+//                            text size, automatic scrolling
+//   pane      pane.js        the pane beside the page and its tabs
+//             print.js       printing a page or a group of pages
+//             book_index.js  keywords, search and bookmarks
+//   contents  tree_keys.js   the contents tree by keyboard
+//             contents.js    the contents tree: nodes, focus, selection
+//   frame     frame.js       the address the page frame shows
+//             links.js       where the links of the pages lead
+//             marks.js       marks in the page on show
+//             live.js        a book rebuilt while it is read
+//   tools     helpers.js  colours.js  modal.js  tip.js  node_pictures.js
+//   state     shared.js      the book, what the reader remembers, the page
+//                            on show, the contents nodes
+//
+// What a lower module calls above itself, this module hands it at the
+// start: the frame's opener to links.js (setupLinks) and the reader's keys
+// to pages.js (setPageKeys).
 import { $, reader } from './shared.js';
 import { memberUrl, post, t } from './helpers.js';
 import { buildToolbar, closeMoreMenu, onMenuKey } from './toolbar.js';
 import { buildContents, locatePage } from './contents.js';
-import { onPageLoad, openLink, openUrl, setNight, updateHistoryButtons } from './pages.js';
+import { setupTreeKeys } from './tree_keys.js';
+import { openLink, openUrl } from './frame.js';
+import { onPageLoad, setNight, setPageKeys, updateHistoryButtons } from './pages.js';
 import { buildTabs, setupSplitter, showPane, showView, watchWidth } from './pane.js';
 import { addBookmark, exportBookmarks, importBookmarks, loadIndex, search } from './book_index.js';
 import { findInPage, stepMark } from './marks.js';
@@ -147,6 +176,7 @@ async function start() {
     if (event.origin === location.origin && event.data && event.data.bookloom === 'close-about') closeAbout();
   });
   document.addEventListener('keydown', onKey);
+  setPageKeys(onKey);
 
   applyPalette();
   darkQuery.addEventListener('change', () => { if (!reader.book.skin) applyPalette(); });
@@ -196,6 +226,7 @@ async function start() {
   }
   if (loading) $('#page').addEventListener('load', shown, { once: true });
   else shown();
+  setupTreeKeys();
   const contents = buildContents();
   // A caption cut off by the pane shows in full on keyboard focus, over
   // itself (the mouse has the row's tooltip).

@@ -1,6 +1,6 @@
 // What the reader's modules share: the book, what the reader remembers, the
 // page on show and the contents nodes. The values one module sets and others
-// read are fields of reader.
+// read are fields of reader. The bottom layer: this module imports nothing.
 
 export const $ = (selector) => document.querySelector(selector);
 export const FONT_STEPS = [100, 115, 130, 150, 85];

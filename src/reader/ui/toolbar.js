@@ -1,7 +1,8 @@
 // The toolbar and its commands.
 import { $, reader } from './shared.js';
 import { element, pageWindow, t, webAddress } from './helpers.js';
-import { cycleFont, goHistory, goNeighbour, openLink, toggleFullscreen, toggleScroll } from './pages.js';
+import { openLink } from './frame.js';
+import { cycleFont, goHistory, goNeighbour, toggleFullscreen, toggleScroll } from './pages.js';
 import { showView, togglePane } from './pane.js';
 import { printSelection } from './print.js';
 import { exitReader, openAbout } from './dialogs.js';
@@ -196,14 +197,4 @@ export function onMenuKey(event) {
 export function run(id) {
   const command = COMMANDS[id];
   if (command) command();
-}
-
-export function setCommandState(id, { disabled, on } = {}) {
-  const button = document.querySelector(`[data-command="${id}"]`);
-  if (!button) return;
-  if (disabled !== undefined) button.disabled = disabled;
-  if (on !== undefined) {
-    button.classList.toggle('on', on);
-    button.setAttribute('aria-pressed', String(on));
-  }
 }
