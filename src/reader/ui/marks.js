@@ -1,6 +1,6 @@
 // Marks in the page on show: what a search matched, and find in page, with
 // the keys that step from one mark to the next.
-import { $, reader } from './shared.js';
+import { $ } from './shared.js';
 import { pageDocument, t } from './helpers.js';
 
 const UNSPACED = /[\u0E00-\u0E7F\u1100-\u11FF\u2E80-\u2FDF\u3040-\u30FF\u3100-\u31FF\u3400-\u4DBF\u4E00-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFF66-\uFF9F]/u;
