@@ -1,7 +1,5 @@
 #include "cli/cli.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 
@@ -10,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "core/platform/error.h"
+#include "core/platform/file_status.h"
 
 namespace bookloom::cli {
 
@@ -103,7 +102,7 @@ void FailOnWarnings(const Io& io, bool strict, std::string_view what) {
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Io io{out, err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1, Verbosity::kNormal, {}};
+  Io io{out, err, &err == &std::cerr && StandardErrorIsTerminal(), Verbosity::kNormal, {}};
   io.verbosity = VerbosityOf(args);
   if (io.Quiet()) io.progress = false;
   if (args.empty()) {

@@ -3,15 +3,12 @@
 #include "core/html/html_text.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/file_status.h"
 #include "core/platform/page_charset.h"
 #include "core/platform/parallel.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <future>
 #include <unordered_map>
@@ -265,17 +262,11 @@ namespace {
 
 // The bytes a title is read from: the start of the page, and more of it
 // only while the title is still to come, so a large page is rarely read
-// whole. Plain file descriptors rather than stdio, whose open and close
-// take a process-wide lock: titles are read on many threads at once.
+// whole. Titles are read on many threads at once.
 class PageStart {
  public:
-  explicit PageStart(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~PageStart() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  PageStart(const PageStart&) = delete;
-  PageStart& operator=(const PageStart&) = delete;
-  bool IsOpen() const { return fd_ >= 0; }
+  explicit PageStart(const std::string& path) : file_(path) {}
+  bool IsOpen() const { return file_.IsOpen(); }
   bool Complete() const { return complete_; }
   const std::string& Bytes() const { return bytes_; }
 
@@ -286,22 +277,14 @@ class PageStart {
     const std::size_t want = std::max<std::size_t>(bytes_.size(), 16384);
     const std::size_t had = bytes_.size();
     bytes_.resize(had + want);
-    std::size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::read(fd_, bytes_.data() + had + got, want - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        complete_ = true;
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = file_.Read(bytes_.data() + had, want);
+    if (got < want) complete_ = true;
     bytes_.resize(had + got);
     return true;
   }
 
  private:
-  int fd_ = -1;
+  SequentialFile file_;
   std::string bytes_;
   bool complete_ = false;
 };

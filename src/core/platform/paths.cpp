@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/platform/fs_path.h"
 #include "core/platform/text.h"
 
 namespace bookloom {
@@ -69,9 +70,9 @@ bool IsAbsolutePath(std::string_view path) {
 
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
-  auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+  auto abs = std::filesystem::absolute(FsPath(path), ec);
   if (ec) return path;
-  std::string out = abs.lexically_normal().string();
+  std::string out = Utf8Path(abs.lexically_normal());
   // lexically_normal keeps a trailing separator for "dir/"; keep that shape.
   return out;
 }

@@ -1,10 +1,5 @@
 #include "core/sources/directory_reader.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/platform/paths.h"
 #include "core/sources/folder_snapshot.h"
 
@@ -14,35 +9,36 @@ namespace {
 
 constexpr std::int32_t kExcludable = kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory;
 
-std::int32_t AttributesOf(const std::string& name, const struct stat& st) {
+std::int32_t AttributesOf(const std::string& name, const EntryStatus& st) {
   std::int32_t attr = 0;
-  if (S_ISDIR(st.st_mode)) attr |= kFaDirectory;
-  else if (S_ISREG(st.st_mode)) attr |= kFaArchive;
+  if (st.kind == EntryKind::kDirectory) attr |= kFaDirectory;
+  else if (st.kind == EntryKind::kRegular) attr |= kFaArchive;
   else attr |= kFaSysFile;
-  if (!name.empty() && name.front() == '.') attr |= kFaHidden;
-  if ((st.st_mode & S_IWUSR) == 0) attr |= kFaReadOnly;
+  if (st.system) attr |= kFaSysFile;
+  if (st.hidden || (!name.empty() && name.front() == '.')) attr |= kFaHidden;
+  if (!st.writable) attr |= kFaReadOnly;
   return attr;
 }
 
 }  // namespace
 
-bool ExamineEntry(int dir_fd, const std::string& path, std::string name, SearchRec& rec) {
-  struct stat st {};
-  if (::fstatat(dir_fd, path.c_str(), &st, 0) != 0) return false;
+bool ExamineEntry(const FolderHandle* folder, const std::string& path, std::string name, SearchRec& rec) {
+  EntryStatus st;
+  if (!(folder != nullptr ? folder->Examine(path, st) : StatusOf(path, st))) return false;
   rec.attr = AttributesOf(name, st);
   rec.name = std::move(name);
-  rec.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-  rec.time = static_cast<std::int64_t>(st.st_mtime);
-  rec.device = static_cast<std::uint64_t>(st.st_dev);
-  rec.inode = static_cast<std::uint64_t>(st.st_ino);
-  rec.readable = !S_ISREG(st.st_mode) || ::faccessat(dir_fd, path.c_str(), R_OK, AT_EACCESS) == 0;
+  rec.size = st.size;
+  rec.time = st.time;
+  rec.device = st.device;
+  rec.inode = st.inode;
+  rec.readable = st.kind != EntryKind::kRegular || (folder != nullptr ? folder->CanRead(path) : CanRead(path));
   return true;
 }
 
 bool FolderIdOf(const std::string& path, FolderId& id) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  EntryStatus st;
+  if (!StatusOf(path, st) || st.kind != EntryKind::kDirectory) return false;
+  id = {st.device, st.inode};
   return true;
 }
 
@@ -55,14 +51,10 @@ bool DirectoryReader::Open(const std::string& dir, std::int32_t attr_mask, const
     if (listing->readable) taken_ = &listing->entries;
     return listing->readable;
   }
-  DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
-  if (d == nullptr) return false;
-  handle_ = d;
-  dir_fd_ = ::dirfd(d);
-  names_.clear();
+  if (!folder_.Open(dir)) return false;
+  open_ = true;
   next_ = 0;
-  while (const dirent* e = ::readdir(d)) names_.emplace_back(e->d_name);
-  SortFolderNames(names_);
+  SortFolderNames(folder_.Names());
   return true;
 }
 
@@ -76,10 +68,11 @@ bool DirectoryReader::Next(SearchRec& rec) {
     }
     return false;
   }
-  if (handle_ == nullptr) return false;
-  while (next_ < names_.size()) {
-    std::string name = std::move(names_[next_++]);
-    if (!ExamineEntry(dir_fd_, name, name, rec)) continue;
+  if (!open_) return false;
+  std::vector<std::string>& names = folder_.Names();
+  while (next_ < names.size()) {
+    std::string name = std::move(names[next_++]);
+    if (!ExamineEntry(&folder_, name, name, rec)) continue;
     if ((rec.attr & kExcludable & ~attr_mask_) != 0) continue;
     return true;
   }
@@ -87,10 +80,8 @@ bool DirectoryReader::Next(SearchRec& rec) {
 }
 
 void DirectoryReader::Close() {
-  if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
-  handle_ = nullptr;
-  dir_fd_ = -1;
-  names_.clear();
+  folder_.Close();
+  open_ = false;
   taken_ = nullptr;
   next_ = 0;
 }

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/file_status.h"
+
 namespace bookloom {
 
-// Attribute bits of an entry record. On Linux an entry is hidden when its
-// name begins with "."; it is a system entry when it is neither a regular
-// file nor a directory (device, pipe, socket); read-only when its owner may
-// not write it; every regular file carries the archive bit.
+// Attribute bits of an entry record. An entry is hidden when its name begins
+// with "." (or Windows marks it hidden); it is a system entry when it is
+// neither a regular file nor a directory (device, pipe, socket), or Windows
+// marks it so; read-only when its owner may not write it; every regular file
+// carries the archive bit.
 inline constexpr std::int32_t kFaReadOnly = 0x01;
 inline constexpr std::int32_t kFaHidden = 0x02;
 inline constexpr std::int32_t kFaSysFile = 0x04;
@@ -46,12 +49,12 @@ bool FolderIdOf(const std::string& path, FolderId& id);
 
 class FolderSnapshot;
 
-// Looks up the entry name (symbolic links followed), found at path relative
-// to the folder open as dir_fd (or at a full path with AT_FDCWD), into rec;
-// false when it cannot be examined. Whether a regular file may be read is
-// asked without opening it, which would take the process's descriptor table
-// lock once per file on every core.
-bool ExamineEntry(int dir_fd, const std::string& path, std::string name, SearchRec& rec);
+// Looks up the entry name (symbolic links followed) into rec, found at path
+// relative to folder (or at a full path without one); false when it cannot
+// be examined. Whether a regular file may be read is asked without opening
+// it, which would take the process's descriptor table lock once per file on
+// every core.
+bool ExamineEntry(const FolderHandle* folder, const std::string& path, std::string name, SearchRec& rec);
 
 // Reads the entries of one directory, "." and ".." included, in listing
 // order ("." and ".." first, then by name without regard to letter case; see
@@ -75,9 +78,8 @@ class DirectoryReader {
   void Close();
 
  private:
-  void* handle_ = nullptr;  // DIR*
-  int dir_fd_ = -1;
-  std::vector<std::string> names_;
+  FolderHandle folder_;
+  bool open_ = false;
   const std::vector<SearchRec>* taken_ = nullptr;  // the snapshot's entries
   std::size_t next_ = 0;
   std::int32_t attr_mask_ = 0;

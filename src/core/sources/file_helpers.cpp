@@ -1,9 +1,6 @@
 #include "core/sources/file_helpers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "core/platform/file_status.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 
@@ -18,14 +15,7 @@ std::string RelativeDir(std::string_view folder, std::string_view dir) {
   return NativeToStored(dir.substr(prefix.size()));
 }
 
-std::int64_t FileSize64Of(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return ok ? static_cast<std::int64_t>(st.st_size) : -1;
-}
+std::int64_t FileSize64Of(const std::string& path) { return ReadableFileSize(path); }
 
 std::int32_t FileSizeOf(const std::string& path) {
   const std::int64_t size = FileSize64Of(path);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/platform/fs_path.h"
+
 namespace bookloom {
 
 namespace {
@@ -113,8 +115,8 @@ std::string PatternProblem(std::string_view pattern) {
 
 std::string CanonicalPath(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
-  return ec ? std::string() : canonical.string();
+  const std::filesystem::path canonical = std::filesystem::canonical(FsPath(path), ec);
+  return ec ? std::string() : Utf8Path(canonical);
 }
 
 bool CanonicalInside(std::string_view inside, std::string_view folder) {

@@ -1,13 +1,11 @@
 #include "core/sources/folder_snapshot.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <utility>
 
+#include "core/platform/fs_path.h"
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 
@@ -27,22 +25,16 @@ std::string FolderKey(std::string dir) {
 // The names of dir, "." and ".." included, in listing order, and those of
 // them that are (or may be, when the listing does not say) symbolic links.
 bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::set<std::string>& links) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return false;
-  while (const dirent* e = ::readdir(d)) {
-    names.emplace_back(e->d_name);
-#ifdef DT_LNK
-    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) links.insert(e->d_name);
-#endif
-  }
-  ::closedir(d);
+  FolderHandle folder;
+  if (!folder.Open(dir, &links)) return false;
+  names = std::move(folder.Names());
   SortFolderNames(names);
   return true;
 }
 
 bool IsSymbolicLink(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(FsPath(path), ec));
 }
 
 // The path of full below base with "/" between folders; full itself when it
@@ -100,7 +92,7 @@ void FolderSnapshot::Take(const std::string& root, const std::function<bool()>& 
         if (!dots && name.front() == '.') continue;
         const std::string full = prefix + name;
         SearchRec& rec = examined[run.folder][k];
-        if (!ExamineEntry(AT_FDCWD, full, name, rec)) continue;
+        if (!ExamineEntry(nullptr, full, name, rec)) continue;
         if (!dots && !rules.exclude.empty() && Excluded(rules.exclude, BelowBase(full, base), rec.IsDirectory()))
           continue;
         // A link out of the folder is left out and named; one that stays
