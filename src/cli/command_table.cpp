@@ -167,23 +167,29 @@ std::vector<CommandEntry> MakeTable() {
         "folder's note (a name without extension is warned of) and backups",
         "bookloom build examples/sample-book -o weaver --exclude README --strict --json --quiet  # for CI: fails on "
         "any warning"}},
-      {"export", "PROJECT.ebj|SOURCE_DIR -o BOOK.epub [options]",
-       "write a project or a folder as an EPUB 3 book for e-readers",
-       "The pages become XHTML, the contents the book's navigation, the pages outside the contents "
+      {"export", "PROJECT.ebj|SOURCE_DIR -o BOOK.epub|DIR [options]",
+       "write a project or a folder as an EPUB 3 book for e-readers, or as a web book",
+       "EPUB: the pages become XHTML, the contents the book's navigation, the pages outside the contents "
        "follow them in the reading order. Links to files outside the book are removed, web addresses kept. "
-       "SOURCE_DATE_EPOCH, when set, is the book's date; otherwise the newest file's time is.",
-       {{"-o", "BOOK.epub", "the EPUB file to write (required)", "--output"},
-        {"--format", "epub", "the kind of book to write (default: epub)"},
+       "SOURCE_DATE_EPOCH, when set, is the book's date; otherwise the newest file's time is. "
+       "Web (--format web): DIR becomes a folder that any web server serves, also under a sub-path, as the "
+       "reader the eBook shows, with its contents, index, search, bookmarks and print; nothing runs on the "
+       "server. Opened from the disk it shows the pages and the contents; search needs a server. An existing "
+       "DIR is replaced when it is empty or a web book written before; any other is refused unless --force.",
+       {{"-o", "BOOK.epub|DIR", "the EPUB file or the web book's folder to write (required)", "--output"},
+        {"--format", "epub|web", "the kind of book to write (default: epub)"},
         kTitle,
         kCaption,
         kFilter,
         kHome,
         {"--contents", "OUTLINE.md", "take the contents from an outline instead of the folders (SOURCE_DIR only)"},
-        {"--language", "TAG", "the book's language, as en or de-CH (default: the home page's lang, else en)"},
-        {"--cover", "PICTURE", "a JPEG, PNG, GIF or bitmap picture for the cover (default: the home page)"}},
+        {"--language", "TAG", "the book's language, as en or de-CH (default: the home page's lang, else en; epub only)"},
+        {"--cover", "PICTURE", "a JPEG, PNG, GIF or bitmap picture for the cover (default: the home page; epub only)"},
+        {"--force", "", "replace a DIR that holds other files (web only; default: refuse)"}},
        {"bookloom export book.ebj -o weaver.epub  # the project as an EPUB book",
         "bookloom export examples/sample-book -o weaver.epub --language en --cover "
-        "examples/sample-book/images/cover.jpg  # a folder, with a cover"}},
+        "examples/sample-book/images/cover.jpg  # a folder, with a cover",
+        "bookloom export book.ebj --format web -o site/weaver  # the project as a web book"}},
       {"serve", "SOURCE_DIR|PROJECT.ebj [options]", "show a book in the reader and rebuild it on every change",
        "Compiles the folder (as build does) or the project (as compile does) into a temporary eBook and "
        "serves it on 127.0.0.1 as the eBook itself would, in a browser window. Every change in the source "

@@ -127,6 +127,8 @@ class SearchIndex {
   std::vector<KeywordEntry> Keywords() const;
 
  private:
+  // Writes the frozen tables out as the static web book's search files.
+  friend class StaticSearchWriter;
   static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
 
   struct Posting {
