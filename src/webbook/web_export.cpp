@@ -187,6 +187,12 @@ struct FolderGuard {
 
 }  // namespace
 
+bool WebFolderNeedsForce(const std::string& dir) {
+  std::error_code ec;
+  const fs::path path(dir);
+  return fs::is_directory(path, ec) && !fs::is_empty(path, ec) && !IsWebBook(path);
+}
+
 WebExportReport ExportWeb(Project& project, const WebExportOptions& options) {
   if (options.output_dir.empty()) throw Error("The web book needs an output folder");
   fs::path dir = fs::absolute(fs::path(options.output_dir)).lexically_normal();

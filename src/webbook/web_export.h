@@ -51,6 +51,10 @@ struct WebExportReport {
 // written; an existing folder is replaced when it is empty, a web book
 // written before, or force is set, and is refused (before anything is
 // written) otherwise, as is a folder that holds the project's sources.
+// Whether writing a web book into dir replaces files that are not a web
+// book written before (ExportWeb then needs force).
+bool WebFolderNeedsForce(const std::string& dir);
+
 // The project is compiled on the way (its settings stay as they were; its
 // contents tree is collapsed, as a compile collapses it).
 WebExportReport ExportWeb(Project& project, const WebExportOptions& options);

@@ -173,6 +173,42 @@ class CompilePageTest : public QObject {
     QCOMPARE(head.mid(30, 28), QByteArray("mimetypeapplication/epub+zip"));
   }
 
+  void the_same_project_becomes_a_web_folder_that_replaces_other_files_only_when_asked() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    Scan(form, f.MakeBook());
+    CompilePage& page = Page(form);
+    page.ComboTarget->setCurrentIndex(3);
+    QCOMPARE(page.ComboTarget->currentText(), QString("Web folder"));
+    const QString site = f.temp() + "site";
+    QVERIFY(QDir().mkpath(site));
+    QFile mine(site + "/mine.txt");
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    page.Edit_out->setText(site);
+    // A folder of other files: kept when the author says no.
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    page.btnCompile->click();
+    QVERIFY(!page.Compiling());
+    QCOMPARE(MessageBox::TakeLog().size(), 1);
+    QVERIFY(QFileInfo(site + "/mine.txt").isFile());
+    QVERIFY(!QFileInfo(site + "/index.html").exists());
+    // Replaced when yes.
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    QCOMPARE(MessageBox::TakeLog().size(), 1);
+    QVERIFY(QFileInfo(site + "/index.html").isFile());
+    QVERIFY(QFileInfo(site + "/data/contents.json").isFile());
+    QVERIFY(!QFileInfo(site + "/mine.txt").exists());
+    QVERIFY(page.LumXPLabel10->isVisible());
+    // A web book written before is replaced without a question.
+    page.btnCompile->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Compiling(), 30000);
+    QVERIFY(MessageBox::TakeLog().isEmpty());
+    QVERIFY(QFileInfo(site + "/index.html").isFile());
+  }
+
   void the_run_link_belongs_to_the_file_this_compile_wrote() {
     StudioFixture f;
     TMainForm& form = f.form();

@@ -18,6 +18,7 @@
 #include "core/compiler/runtime_resource.h"
 #include "core/contents/tree_snapshot.h"
 #include "core/export/epub_export.h"
+#include "webbook/web_export.h"
 #include "core/platform/codepage.h"
 #include "core/shell/project_file.h"
 #include "core/shell/settings_keys.h"
@@ -76,7 +77,7 @@ CompilePage::CompilePage(TMainForm& form, QWidget* parent)
   LabelTarget->setBuddy(ComboTarget);
   ComboTarget->setObjectName("ComboTarget");
   BindUiText(ComboTarget, "accessibleName", "Reader for");
-  ComboTarget->addItems({QString(), QString(), QString()});
+  ComboTarget->addItems({QString(), QString(), QString(), QString()});
 
   RadioCompile->setObjectName("RadioCompile");
   auto* radios = new QVBoxLayout(RadioCompile);
@@ -153,6 +154,7 @@ void CompilePage::ApplyTexts(const InterfaceTexts& texts) {
   ComboTarget->setItemText(0, UiText("This machine (Linux)"));
   ComboTarget->setItemText(1, UiText("Windows (32-bit)"));
   ComboTarget->setItemText(2, UiText("EPUB 3 (e-readers)"));
+  ComboTarget->setItemText(3, UiText("Web folder"));
 }
 
 void CompilePage::ShowProject() {
@@ -172,7 +174,7 @@ void CompilePage::HideRunLink() {
 QString CompilePage::SuggestedOutFile() {
   // The one rule of every front end: the book's title beside the source
   // folder.
-  const std::string_view extension = ForWindows() ? ".exe" : ForEpub() ? ".epub" : "";
+  const std::string_view extension = ForWindows() ? ".exe" : ForEpub() ? ".epub" : ForWeb() ? "-web" : "";
   return QDir::toNativeSeparators(FromRecord(BookOutputPath(project(), extension)));
 }
 
@@ -189,7 +191,8 @@ void CompilePage::SuggestOutFile() {
 
 void CompilePage::FlatButton1Click() {
   const QString path =
-      ForEpub()      ? FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kEpubOutputFilter, "epub")
+      ForWeb()       ? FileDialogs::Folder(this, UiText("Web book folder"), Edit_out->text())
+      : ForEpub()    ? FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kEpubOutputFilter, "epub")
       : ForWindows() ? FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kWindowsOutputFilter, "exe")
                      : FileDialogs::SaveFile(this, UiText("Save eBook As"), Edit_out->text(), kOutputFilter, QString());
   if (path.isEmpty()) return;
@@ -216,6 +219,10 @@ void CompilePage::CompileBook() {
   HideRunLink();
   if (ForEpub()) {
     ExportEpubBook(out);
+    return;
+  }
+  if (ForWeb()) {
+    ExportWebBook(out);
     return;
   }
   // Contents pages that are not in the book would show an error in the
@@ -302,6 +309,50 @@ void CompilePage::ExportEpubBook(const QString& out) {
       });
 }
 
+// The same project as a static web book in the folder out, on a worker
+// thread like a compile. A folder of other files is replaced only when the
+// author says so.
+void CompilePage::ExportWebBook(const QString& out) {
+  WebExportOptions options;
+  options.output_dir = ToRecord(out);
+  if (WebFolderNeedsForce(options.output_dir)) {
+    const auto answer = MessageBox::Ask(
+        this, FromUtf8(kApplicationCaption),
+        UiText("The folder %1 holds other files. Replace them by the web book?").arg(QDir::toNativeSeparators(out)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    options.force = true;
+  }
+  const std::string& language = project().settings.Language;
+  options.language_file = language.empty() ? form().CurrentLanguageFile
+                                           : FindLanguageFile(form().environment().tool_folder, language);
+  for (const ThemeListEntry& theme : ListThemes(form().environment().tool_folder))
+    options.theme_paths.push_back(theme.folder);
+  const std::function<void(int, int)> progress = StartWork();
+  options.progress = [progress](std::size_t done, std::size_t total) {
+    progress(static_cast<int>(done), static_cast<int>(total));
+  };
+  options.cancel = cancel_.get();
+  std::shared_ptr<Project> copy = CopyProject(project());
+  RunInBackground<WebExportReport>(
+      this, [copy, options = std::move(options), cancel = cancel_] { return ExportWeb(*copy, options); },
+      [this, out](WebExportReport, std::exception_ptr error) {
+        const bool cancelled = cancel_ && cancel_->load();
+        EndWork();
+        if (!error) {
+          ShowWritten(QDir(out).filePath("index.html"), UiText("Open %1").arg("index.html"));
+          return;
+        }
+        emit compileFinished(false);
+        if (cancelled) return;
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          ShowError(this, e);
+        }
+      });
+}
+
 std::function<void(int, int)> CompilePage::StartWork() {
   QProgressBar* bar = form().ProgressBar2;
   bar->show();
@@ -356,7 +407,8 @@ void CompilePage::LumXPLabel10Click() {
   // This machine's eBook runs itself; a Windows one goes to the desktop's
   // opener for ".exe" files.
   if (QFileInfo(full).suffix().compare("exe", Qt::CaseInsensitive) == 0 ||
-      QFileInfo(full).suffix().compare("epub", Qt::CaseInsensitive) == 0)
+      QFileInfo(full).suffix().compare("epub", Qt::CaseInsensitive) == 0 ||
+      QFileInfo(full).suffix().compare("html", Qt::CaseInsensitive) == 0)
     QDesktopServices::openUrl(QUrl::fromLocalFile(full));
   else
     QProcess::startDetached(full, {});

@@ -61,10 +61,14 @@ class CompilePage : public ProjectPage {
   void SuggestOutFile();
   // The project as an EPUB 3 book at out, on a worker thread like a compile.
   void ExportEpubBook(const QString& out);
+  // The project as a static web book in the folder out.
+  void ExportWebBook(const QString& out);
   // Whether the eBook is made for Windows.
   bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
   // The output is an EPUB book for e-readers instead of an eBook program.
   bool ForEpub() const { return ComboTarget->currentIndex() == 2; }
+  // The output is a folder for a web server instead of an eBook program.
+  bool ForWeb() const { return ComboTarget->currentIndex() == 3; }
 
  signals:
   // A compile ended: true when the eBook was written.
