@@ -241,7 +241,7 @@ TEST_F(ReaderAppTest, describes_the_book_and_keeps_bookmarks) {
   EXPECT_TRUE(exit_asked_);
 }
 
-TEST(reader_app, finds_members_at_the_addresses_a_web_server_takes) {
+TEST(ReaderApp, finds_members_at_the_addresses_a_web_server_takes) {
   bookloom::testing::TempDir dir;
   const Bytes bytes = testing::BuildBook(
       {}, {{"images\\left.png", "PNG"}, {"caf\xC3\xA9.htm", "composed"}, {"Re\xCC\x81sume\xCC\x81.htm", "decomposed"},
@@ -333,7 +333,7 @@ TEST_F(ReaderAppTest, opens_outside_addresses_only_when_asked_by_the_reader_and_
   EXPECT_EQ(opened, (std::vector<std::string>{"https://www.debian.org/", "mailto:a@example.com"}));
 }
 
-TEST(reader_app, answers_an_open_range_of_a_large_member_piece_by_piece) {
+TEST(ReaderApp, answers_an_open_range_of_a_large_member_piece_by_piece) {
   bookloom::testing::TempDir dir;
   const std::string big((ReaderApp::kMaxRangeReply * 3) / 2, 'v');
   const Bytes bytes = testing::BuildBook({}, {{"film.mp4", big}}, "", TFileCompressionLevel::fcNone);
@@ -357,7 +357,7 @@ TEST(reader_app, answers_an_open_range_of_a_large_member_piece_by_piece) {
   EXPECT_EQ(app.Handle(request).body.size(), big.size() - ReaderApp::kMaxRangeReply);
 }
 
-TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_the_same_page) {
+TEST(ReaderState, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_the_same_page) {
   bookloom::testing::TempDir dir;
   const std::string file = dir.Write("state.json", "{ not json");
   ReaderState state(file);
@@ -374,7 +374,7 @@ TEST(reader_state, starts_afresh_from_a_damaged_file_and_replaces_bookmarks_of_t
   EXPECT_EQ(reread.LastPage(), "a.htm");
 }
 
-TEST(reader_state, a_change_that_cannot_be_written_is_reported_and_kept_until_it_can) {
+TEST(ReaderState, a_change_that_cannot_be_written_is_reported_and_kept_until_it_can) {
   namespace fs = std::filesystem;
   bookloom::testing::TempDir dir;
   // The state's folder cannot be made while a file stands in its place.
@@ -403,7 +403,7 @@ TEST(reader_state, a_change_that_cannot_be_written_is_reported_and_kept_until_it
   EXPECT_EQ(reread.FontStep(), 2);
 }
 
-TEST(reader_state, renames_and_reorders_bookmarks_and_keeps_view_values_across_a_restart) {
+TEST(ReaderState, renames_and_reorders_bookmarks_and_keeps_view_values_across_a_restart) {
   bookloom::testing::TempDir dir;
   const std::string file = dir.Path() + "state.json";
   {
@@ -426,7 +426,7 @@ TEST(reader_state, renames_and_reorders_bookmarks_and_keeps_view_values_across_a
   EXPECT_EQ(json["view"], (nlohmann::json{{"contentsWidth", 311}, {"lastScroll", 1200}}));
 }
 
-TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_kind) {
+TEST(ReaderState, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_kind) {
   struct Case {
     const char* json;
     std::size_t bookmarks;
@@ -452,7 +452,7 @@ TEST(reader_state, keeps_the_sound_entries_of_a_file_with_entries_of_the_wrong_k
   }
 }
 
-TEST(reader_state, two_copies_of_a_book_at_once_lose_none_of_each_others_changes) {
+TEST(ReaderState, two_copies_of_a_book_at_once_lose_none_of_each_others_changes) {
   bookloom::testing::TempDir dir;
   const std::string file = dir.Path() + "book/state.json";
   ReaderState first(file);
@@ -489,7 +489,7 @@ TEST(reader_state, two_copies_of_a_book_at_once_lose_none_of_each_others_changes
   EXPECT_EQ(first.Bookmarks().size(), pages.size());
 }
 
-TEST(reader_data_folder, follows_xdg_data_home_then_home) {
+TEST(ReaderDataFolder, follows_xdg_data_home_then_home) {
   const char* saved_xdg = std::getenv("XDG_DATA_HOME");
   const char* saved_home = std::getenv("HOME");
   const std::string xdg = saved_xdg ? saved_xdg : "";

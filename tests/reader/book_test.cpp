@@ -31,7 +31,7 @@ std::string WriteBook(const TempDir& dir, const Bytes& bytes, const std::string&
   return dir.Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
-TEST(book, opens_its_archive_behind_the_runtime_and_reads_its_settings) {
+TEST(Book, opens_its_archive_behind_the_runtime_and_reads_its_settings) {
   TempDir dir;
   const std::string path = WriteBook(dir, BuildBook(
       {{"tree.dat", kTree}, {"ebookcfg.ini", "[ebook]\r\nTitle=T\xE9\r\ndefault=nothing.htm\r\nHomepage=part\\chapter.htm\r\n"},
@@ -54,7 +54,7 @@ TEST(book, opens_its_archive_behind_the_runtime_and_reads_its_settings) {
   EXPECT_EQ(book.CaptionOf("part\\chapter.htm"), "Chapter");
 }
 
-TEST(book, starts_at_default_else_the_first_node_with_a_page_else_home) {
+TEST(Book, starts_at_default_else_the_first_node_with_a_page_else_home) {
   TempDir dir;
   auto start = [&](const std::string& config, const std::string& tree, const testing::Members& pages) {
     Book book(WriteBook(dir, BuildBook({{"tree.dat", tree}, {"ebookcfg.ini", config}}, pages)));
@@ -69,7 +69,7 @@ TEST(book, starts_at_default_else_the_first_node_with_a_page_else_home) {
   EXPECT_EQ(start("[ebook]\r\n", "", all), "");
 }
 
-TEST(book, opens_a_contents_record_nested_two_hundred_thousand_levels_deep_at_once) {
+TEST(Book, opens_a_contents_record_nested_two_hundred_thousand_levels_deep_at_once) {
   // Each node one level below the last: the levels must come from one walk
   // of the tree, not from climbing to the top once per node.
   constexpr int kDepth = 200000;
@@ -87,7 +87,7 @@ TEST(book, opens_a_contents_record_nested_two_hundred_thousand_levels_deep_at_on
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 
-TEST(book, refuses_a_file_whose_bytes_changed_anywhere) {
+TEST(Book, refuses_a_file_whose_bytes_changed_anywhere) {
   TempDir dir;
   Bytes bytes = BuildBook({{"tree.dat", kTree}}, {{"intro.htm", "hello"}});
   for (const std::size_t at : {std::size_t{0}, std::size_t{3}, bytes.size() / 2, bytes.size() - 40}) {
@@ -113,7 +113,7 @@ TEST(book, refuses_a_file_whose_bytes_changed_anywhere) {
                    "The book has no settings (ebookInfo.dat)");
 }
 
-TEST(member_store, reads_large_raw_members_in_place_and_checks_them_once) {
+TEST(MemberStore, reads_large_raw_members_in_place_and_checks_them_once) {
   TempDir dir;
   std::string big(MemberStore::kDirectReadSize + 1000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
@@ -127,7 +127,7 @@ TEST(member_store, reads_large_raw_members_in_place_and_checks_them_once) {
   EXPECT_ERROR_MSG(book.Pages().ContentRange(*member, big.size() - 3, 4), "Stream read error");
 }
 
-TEST(member_store, a_member_that_fails_its_crc_is_reported) {
+TEST(MemberStore, a_member_that_fails_its_crc_is_reported) {
   TempDir dir;
   // Damage a raw member and give the file a fresh trailer CRC, so that only
   // the member's own CRC can tell.
@@ -150,7 +150,7 @@ TEST(member_store, a_member_that_fails_its_crc_is_reported) {
 
 // --check reads the members on all cores, yet names the first damaged one in
 // the book's order, also when a later one is damaged too.
-TEST(member_store, check_names_the_first_damaged_member) {
+TEST(MemberStore, check_names_the_first_damaged_member) {
   TempDir dir;
   testing::Members pages;
   for (int i = 0; i < 200; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "page " + std::to_string(1000 + i)});
@@ -181,7 +181,7 @@ TEST(member_store, check_names_the_first_damaged_member) {
 
 // Reading a page once for the index gives what Content gives, deflated or
 // raw, and refuses a deflated block that does not inflate to the member.
-TEST(member_store, reads_members_once_as_content_does) {
+TEST(MemberStore, reads_members_once_as_content_does) {
   TempDir dir;
   std::string page;
   for (int i = 0; i < 3000; ++i) page += "<p>line " + std::to_string(i) + "</p>";
@@ -270,7 +270,7 @@ PiecesRead ReadPieces(MemberPieces& pieces) {
   return read;
 }
 
-TEST(member_store, streams_a_large_deflated_member_as_content_or_stored_block_and_never_a_damaged_one_whole) {
+TEST(MemberStore, streams_a_large_deflated_member_as_content_or_stored_block_and_never_a_damaged_one_whole) {
   TempDir dir;
   const std::string page = testing::Prose(MemberStore::kDirectReadSize + (1u << 20));
   const Bytes bytes = BuildBook({}, {{"long.txt", page}}, "", TFileCompressionLevel::fcFastest);
@@ -315,7 +315,7 @@ TEST(member_store, streams_a_large_deflated_member_as_content_or_stored_block_an
   }
 }
 
-TEST(member_store, hands_out_the_stored_zlib_stream_of_a_deflated_member) {
+TEST(MemberStore, hands_out_the_stored_zlib_stream_of_a_deflated_member) {
   TempDir dir;
   const std::string page(3000, 'a');
   Book book(WriteBook(dir, BuildBook({}, {{"a.htm", page}})));
@@ -329,7 +329,7 @@ TEST(member_store, hands_out_the_stored_zlib_stream_of_a_deflated_member) {
   EXPECT_EQ(inflated, page);
 }
 
-TEST(reader_cli, parses_its_options) {
+TEST(ReaderCli, parses_its_options) {
   std::string error;
   auto parse = [&](std::vector<std::string> args) { return ParseReaderArguments(args, error); };
   EXPECT_EQ(parse({})->action, ReaderAction::kOpen);
@@ -351,7 +351,7 @@ TEST(reader_cli, parses_its_options) {
   EXPECT_NE(out.str().find("--book FILE"), std::string::npos);
 }
 
-TEST(reader_cli, goes_by_the_name_it_was_started_as) {
+TEST(ReaderCli, goes_by_the_name_it_was_started_as) {
   SetProgramName("/home/u/books/weaver");
   std::ostringstream out, err;
   EXPECT_EQ(RunReader({"--help"}, out, err), 0);
@@ -364,7 +364,7 @@ TEST(reader_cli, goes_by_the_name_it_was_started_as) {
   }
 }
 
-TEST(reader_cli, extraction_paths_stay_inside_the_folder) {
+TEST(ReaderCli, extraction_paths_stay_inside_the_folder) {
   EXPECT_EQ(ExtractionPath("a\\b.htm").value_or(""), "a/b.htm");
   EXPECT_EQ(ExtractionPath("..x\\y..").value_or(""), "..x/y..");
   for (const char* name : {"..\\evil", "a\\..\\..\\evil", "\\etc\\passwd", "/etc/passwd", "C:\\x", "a\\c:x", "a\\\\b",
@@ -373,7 +373,7 @@ TEST(reader_cli, extraction_paths_stay_inside_the_folder) {
   }
 }
 
-TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder) {
+TEST(ReaderCli, lists_checks_and_extracts_refusing_names_that_leave_the_folder) {
   TempDir dir;
   const std::string path = WriteBook(dir, BuildBook({{"tree.dat", kTree}},
                                                     {{"a\\b.htm", "b"}, {"..\\evil.htm", "evil"}, {"A\\B.HTM", "twin"}}));
@@ -413,7 +413,7 @@ TEST(reader_cli, lists_checks_and_extracts_refusing_names_that_leave_the_folder)
   EXPECT_NE(x_err.str().find("skipped a second member named A\\B.HTM"), std::string::npos);
 }
 
-TEST(reader_cli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
+TEST(ReaderCli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
   TempDir dir;
   const std::string path = WriteBook(dir, BuildBook({}, {{"small.htm", "s"}, {"big.bin", std::string(256 * 1024, 'b')}},
                                                     "", TFileCompressionLevel::fcNone));
@@ -430,7 +430,7 @@ TEST(reader_cli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
   EXPECT_FALSE(FileExists(target + "/big.bin"));
 }
 
-TEST(reader_cli, an_empty_file_is_named_empty_rather_than_a_book_without_settings) {
+TEST(ReaderCli, an_empty_file_is_named_empty_rather_than_a_book_without_settings) {
   TempDir dir;
   for (const std::string& path : {dir.Write("empty", ""), std::string("/dev/null")}) {
     std::ostringstream out, err;
@@ -439,7 +439,7 @@ TEST(reader_cli, an_empty_file_is_named_empty_rather_than_a_book_without_setting
   }
 }
 
-TEST(reader_cli, extraction_never_replaces_the_book_it_reads) {
+TEST(ReaderCli, extraction_never_replaces_the_book_it_reads) {
   // The book lies in the target folder under the name of one of its members,
   // once as itself and once through a hard link.
   for (const bool hard_link : {false, true}) {
@@ -459,7 +459,7 @@ TEST(reader_cli, extraction_never_replaces_the_book_it_reads) {
   }
 }
 
-TEST(reader_cli, extraction_follows_no_link_out_of_the_folder_and_prints_no_control_characters) {
+TEST(ReaderCli, extraction_follows_no_link_out_of_the_folder_and_prints_no_control_characters) {
   TempDir dir;
   const std::string path = WriteBook(dir, BuildBook({}, {{"linked\\a.htm", "a"}, {"file.htm", "f"}, {"bell\a.htm", "b"}}));
   const std::string outside = dir.MakeDir("outside");

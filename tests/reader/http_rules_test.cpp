@@ -7,7 +7,7 @@
 namespace bookloom::reader {
 namespace {
 
-TEST(member_name_from_path, maps_paths_to_member_names_and_refuses_escapes) {
+TEST(MemberNameFromPath, maps_paths_to_member_names_and_refuses_escapes) {
   struct Case {
     const char* path;
     const char* member;  // nullptr: refused
@@ -57,7 +57,7 @@ TEST(member_name_from_path, maps_paths_to_member_names_and_refuses_escapes) {
   }
 }
 
-TEST(member_url, encodes_what_an_address_cannot_hold_and_reads_back) {
+TEST(MemberUrl, encodes_what_an_address_cannot_hold_and_reads_back) {
   EXPECT_EQ(MemberUrl("a b\\c#1.htm"), "/book/a%20b/c%231.htm");
   EXPECT_EQ(MemberUrl("\xE4\xB8\xAD.htm"), "/book/%E4%B8%AD.htm");
   for (const char* name : {"part1\\x y.htm", "q?&=.htm", "%41.htm", "\xC3\xA9t\xC3\xA9\\a+b.txt"}) {
@@ -66,7 +66,7 @@ TEST(member_url, encodes_what_an_address_cannot_hold_and_reads_back) {
   }
 }
 
-TEST(outside_address, opens_only_web_and_mail_addresses) {
+TEST(OutsideAddress, opens_only_web_and_mail_addresses) {
   struct Case {
     const char* address;
     const char* opened;  // nullptr: refused
@@ -99,7 +99,7 @@ TEST(outside_address, opens_only_web_and_mail_addresses) {
   EXPECT_FALSE(OutsideAddress("https://example.com/" + std::string(5000, 'a')).has_value());
 }
 
-TEST(host_allowed, answers_the_loopback_names_with_our_port_only) {
+TEST(HostAllowed, answers_the_loopback_names_with_our_port_only) {
   EXPECT_TRUE(HostAllowed("127.0.0.1:8080", 8080));
   EXPECT_TRUE(HostAllowed("localhost:8080", 8080));
   EXPECT_TRUE(HostAllowed("LocalHost:8080", 8080));
@@ -117,7 +117,7 @@ TEST(host_allowed, answers_the_loopback_names_with_our_port_only) {
   EXPECT_FALSE(OriginAllowed("", 8080));
 }
 
-TEST(parse_range, accepts_one_range_and_ignores_what_it_cannot_serve_as_one) {
+TEST(ParseRange, accepts_one_range_and_ignores_what_it_cannot_serve_as_one) {
   struct Case {
     const char* header;
     std::uint64_t size;
@@ -163,7 +163,7 @@ TEST(parse_range, accepts_one_range_and_ignores_what_it_cannot_serve_as_one) {
   }
 }
 
-TEST(accepts_deflate, reads_codings_and_their_weights) {
+TEST(AcceptsDeflate, reads_codings_and_their_weights) {
   EXPECT_TRUE(AcceptsDeflate("gzip, deflate, br"));
   EXPECT_TRUE(AcceptsDeflate("DEFLATE"));
   EXPECT_TRUE(AcceptsDeflate("deflate;q=0.5"));
@@ -175,7 +175,7 @@ TEST(accepts_deflate, reads_codings_and_their_weights) {
   EXPECT_FALSE(AcceptsDeflate(""));
 }
 
-TEST(cookies_and_tokens, find_the_cookie_and_compare_whole_tokens) {
+TEST(CookiesAndTokens, find_the_cookie_and_compare_whole_tokens) {
   EXPECT_EQ(CookieValue("a=1; bookloom_9=abc; b=2", "bookloom_9").value_or(""), "abc");
   EXPECT_EQ(CookieValue("bookloom_99=x;bookloom_9=y", "bookloom_9").value_or(""), "y");
   EXPECT_FALSE(CookieValue("xbookloom_9=abc", "bookloom_9").has_value());
@@ -186,7 +186,7 @@ TEST(cookies_and_tokens, find_the_cookie_and_compare_whole_tokens) {
   EXPECT_FALSE(ConstantTimeEqual("", "a"));
 }
 
-TEST(content_type_for, goes_by_the_extension_without_regard_to_case) {
+TEST(ContentTypeFor, goes_by_the_extension_without_regard_to_case) {
   EXPECT_EQ(ContentTypeFor("a\\b.HTM"), "text/html");
   EXPECT_EQ(ContentTypeFor("x.css"), "text/css");
   EXPECT_EQ(ContentTypeFor("pic.JPeG"), "image/jpeg");

@@ -60,7 +60,7 @@ std::string Write(const TempDir& dir, const Bytes& bytes) {
   return dir.Write("book.exe", std::string(bytes.begin(), bytes.end()));
 }
 
-TEST(signed_book, reads_as_compiled_whatever_the_padding_before_its_signature) {
+TEST(SignedBook, reads_as_compiled_whatever_the_padding_before_its_signature) {
   const Bytes book = WindowsBook();
   for (std::size_t padding = 0; padding < 8; ++padding) {
     SCOPED_TRACE(padding);
@@ -77,7 +77,7 @@ TEST(signed_book, reads_as_compiled_whatever_the_padding_before_its_signature) {
   }
 }
 
-TEST(signed_book, is_refused_when_anything_but_the_signature_changed) {
+TEST(SignedBook, is_refused_when_anything_but_the_signature_changed) {
   const Bytes book = WindowsBook();
   struct Case {
     const char* what;
@@ -105,7 +105,7 @@ TEST(signed_book, is_refused_when_anything_but_the_signature_changed) {
   }
 }
 
-TEST(signed_book, an_unsigned_or_foreign_file_is_read_as_it_is) {
+TEST(SignedBook, an_unsigned_or_foreign_file_is_read_as_it_is) {
   TempDir dir;
   ReadOnlyFile windows(Write(dir, WindowsBook()));
   EXPECT_FALSE(FindSignedLayout(windows));

@@ -21,7 +21,7 @@
 namespace bookloom::reader {
 namespace {
 
-TEST(runtime_resource, holds_the_runtime_with_its_icon_image_at_the_offset) {
+TEST(RuntimeResource, holds_the_runtime_with_its_icon_image_at_the_offset) {
   MemoryStream stream;
   stream.WriteBytes("old content");
   LoadExeResource("ebook", stream);
@@ -45,7 +45,7 @@ TEST(runtime_resource, holds_the_runtime_with_its_icon_image_at_the_offset) {
   EXPECT_ERROR_MSG(LoadExeResource("OTHER", stream), "Resource OTHER not found");
 }
 
-TEST(runtime_resource, carries_the_shipped_icon) {
+TEST(RuntimeResource, carries_the_shipped_icon) {
   const Bytes ico = ReadFileBytes(std::string(BOOKLOOM_SOURCE_DIR) + "/resources/Default.ico");
   const auto image = IconSlotImage();
   ASSERT_GT(ico.size(), 22u);
@@ -57,7 +57,7 @@ TEST(runtime_resource, carries_the_shipped_icon) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin() + 22));
 }
 
-TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
+TEST(ReaderTexts, the_ui_asks_for_exactly_the_declared_keys) {
   // Every module of the UI.
   std::stringstream script;
   for (const auto& entry : std::filesystem::directory_iterator(BOOKLOOM_READER_UI_DIR)) {
@@ -95,7 +95,7 @@ TEST(reader_texts, the_ui_asks_for_exactly_the_declared_keys) {
   EXPECT_EQ(FindEmbedded("../reader.js"), nullptr);
 }
 
-TEST(reader_texts, every_shipped_language_translates_every_text_of_the_reader) {
+TEST(ReaderTexts, every_shipped_language_translates_every_text_of_the_reader) {
   for (const char* name : {"German.ini", "Chinese.ini"}) {
     SCOPED_TRACE(name);
     const Bytes bytes = ReadFileBytes(std::string(BOOKLOOM_SOURCE_DIR) + "/resources/language/" + name);

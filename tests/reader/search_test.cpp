@@ -18,7 +18,7 @@
 namespace bookloom::reader {
 namespace {
 
-TEST(extract_html_text, keeps_what_a_reader_sees) {
+TEST(ExtractHtmlText, keeps_what_a_reader_sees) {
   const html::PageText page = html::ExtractPageText(
       "<html><head><TITLE>The &amp; title</TITLE><style>p{color:red}</style>"
       "<script>var x = '<p>hidden</p>';</script></head><body>"
@@ -31,7 +31,7 @@ TEST(extract_html_text, keeps_what_a_reader_sees) {
   EXPECT_EQ(html::ExtractPlainText("  a\r\n\tb  ").body, "a b");
 }
 
-TEST(extract_html_text, reads_the_keywords_of_a_page) {
+TEST(ExtractHtmlText, reads_the_keywords_of_a_page) {
   const struct {
     const char* html;
     std::vector<std::string> keywords;
@@ -46,7 +46,7 @@ TEST(extract_html_text, reads_the_keywords_of_a_page) {
   for (const auto& c : cases) EXPECT_EQ(html::ExtractPageText(c.html).keywords, c.keywords) << c.html;
 }
 
-TEST(search_index, lists_keywords_alphabetically_with_their_pages) {
+TEST(SearchIndex, lists_keywords_alphabetically_with_their_pages) {
   SearchIndex index;
   index.Add({"a.htm", "Alpha", "", "x", {"weft", "Warp"}});
   index.Add({"b.htm", "", "Beta title", "y", {"warp", "Beam"}});
@@ -69,7 +69,7 @@ std::vector<std::string> Texts(const std::vector<Token>& tokens) {
   return out;
 }
 
-TEST(tokenize, folds_words_and_pairs_unspaced_scripts) {
+TEST(Tokenize, folds_words_and_pairs_unspaced_scripts) {
   EXPECT_EQ(Texts(Tokenize("Hello, WORLD! it's 2x")), (std::vector<std::string>{"hello", "world", "it", "s", "2x"}));
   EXPECT_EQ(Texts(Tokenize("\xC3\x84rger \xD0\x9F\xD1\x80\xD0\xB8 \xEF\xBC\xA1\xEF\xBC\xA2")),  // Ärger При ＡＢ
             (std::vector<std::string>{"\xC3\xA4rger", "\xD0\xBF\xD1\x80\xD0\xB8", "ab"}));
@@ -156,7 +156,7 @@ TEST_F(SearchIndexTest, snippets_mark_whole_words_and_give_captions) {
   EXPECT_EQ(index_.Search("weft", 10).hits[0].caption, "Shuttles");
 }
 
-TEST(search_index, makes_snippets_of_long_pages_without_reading_any_page_again) {
+TEST(SearchIndex, makes_snippets_of_long_pages_without_reading_any_page_again) {
   // A long body whose only "selvedge" lies far in, after a word that holds
   // it, and a short one where it comes first.
   std::string body;
@@ -207,7 +207,7 @@ TEST(search_index, makes_snippets_of_long_pages_without_reading_any_page_again) 
   EXPECT_GE(code_points, 55) << before;
 }
 
-TEST(stem_word, finds_the_stems_readers_expect) {
+TEST(StemWord, finds_the_stems_readers_expect) {
   const std::pair<const char*, const char*> cases[] = {
       {"warps", "warp"},       {"warping", "warp"},      {"warped", "warp"},     {"weaving", "weav"},
       {"weave", "weav"},       {"weaves", "weav"},       {"caresses", "caress"}, {"ponies", "poni"},
@@ -252,7 +252,7 @@ TEST_F(SearchIndexTest, finds_stemmed_words_and_quoted_phrases_and_counts_matche
   EXPECT_EQ(marked, "[Warping] the loom takes an afternoon; the [warp] must be even.");
 }
 
-TEST(search_index, is_not_ready_until_finished) {
+TEST(SearchIndex, is_not_ready_until_finished) {
   SearchIndex index;
   EXPECT_FALSE(index.Search("x", 10).ready);
   EXPECT_FALSE(index.WaitReady(std::chrono::milliseconds(1)));
@@ -265,7 +265,7 @@ TEST(search_index, is_not_ready_until_finished) {
 // Built on all cores from a book, the index answers as one built page by
 // page in the archive's order: the same pages, order, scores and snippets.
 // A damaged page is left out and the others stay.
-TEST(search_index, built_from_a_book_on_all_cores_matches_one_built_page_by_page) {
+TEST(SearchIndex, built_from_a_book_on_all_cores_matches_one_built_page_by_page) {
   const char* const words[] = {"warp", "weft", "loom", "shuttle", "heddle", "reed", "beam", "twill"};
   testing::Members pages;
   for (int i = 0; i < 300; ++i) {
@@ -325,7 +325,7 @@ TEST(search_index, built_from_a_book_on_all_cores_matches_one_built_page_by_page
   for (const SearchHit& hit : partial.Search("page", 400).hits) EXPECT_NE(hit.page, "ch3\\p170.htm");
 }
 
-TEST(page_text_for, decodes_each_page_by_its_charset) {
+TEST(PageTextFor, decodes_each_page_by_its_charset) {
   const IndexedPage gbk = PageTextFor("a.htm", "<meta charset=gbk><title>\xD6\xD0</title><p>\xCE\xC4</p>", 1252);
   EXPECT_EQ(gbk.title, "\xE4\xB8\xAD");
   EXPECT_EQ(gbk.body, "\xE6\x96\x87");
@@ -334,7 +334,7 @@ TEST(page_text_for, decodes_each_page_by_its_charset) {
 
 // The folder builder's caption and the search text read a page through the
 // one HTML text module: references of every kind come out alike.
-TEST(page_text_for, gives_the_caption_the_folder_builder_gives) {
+TEST(PageTextFor, gives_the_caption_the_folder_builder_gives) {
   const std::string references =
       "&#150; &hearts; &rarr; &frac12; &amp; &lt;&gt; &#x20AC;&#128; &eacute;t&eacute &notin; &fake; &#0;&nbsp;end";
   const std::string expected =
@@ -505,7 +505,7 @@ TEST_F(ApiSearchTest, marks_what_matched_stems_prefixes_and_phrases_whole) {
   EXPECT_EQ(index_.PageMarks("memcpy", "nowhere.htm"), std::vector<std::string>{});
 }
 
-TEST(caption_name, reads_api_names_from_captions) {
+TEST(CaptionName, reads_api_names_from_captions) {
   const std::pair<const char*, const char*> cases[] = {
       {"std::vector<T,Allocator>::emplace_back - Ref", "std::vector::emplace_back"},
       {"std::basic_ostream<CharT,Traits>::operator<<", "std::basic_ostream::operator<<"},

@@ -158,7 +158,7 @@ Bytes LargeBook(const std::string& content) {
   return testing::BuildBook({}, {{"film.mp4", content}}, "", TFileCompressionLevel::fcNone);
 }
 
-TEST(reader_server, streams_a_large_raw_member_whole) {
+TEST(ReaderServer, streams_a_large_raw_member_whole) {
   bookloom::testing::TempDir dir;
   const std::string big = LargeContent();
   const Bytes bytes = LargeBook(big);
@@ -176,7 +176,7 @@ TEST(reader_server, streams_a_large_raw_member_whole) {
   EXPECT_TRUE(head.body.empty());
 }
 
-TEST(reader_server, a_damaged_large_raw_member_never_arrives_whole) {
+TEST(ReaderServer, a_damaged_large_raw_member_never_arrives_whole) {
   bookloom::testing::TempDir dir;
   const std::string big = LargeContent();
   Bytes bytes = LargeBook(big);
@@ -221,7 +221,7 @@ void ResetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-TEST(reader_server, a_large_deflated_page_costs_little_memory_however_many_clients_fetch_it) {
+TEST(ReaderServer, a_large_deflated_page_costs_little_memory_however_many_clients_fetch_it) {
   bookloom::testing::TempDir dir;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
@@ -263,7 +263,7 @@ TEST(reader_server, a_large_deflated_page_costs_little_memory_however_many_clien
   EXPECT_LT(after, before + (std::uint64_t{8} << 20)) << "kept " << ((after - before) >> 20) << " MiB";
 }
 
-TEST(reader_server, idle_connections_without_the_cookie_do_not_lock_readers_out) {
+TEST(ReaderServer, idle_connections_without_the_cookie_do_not_lock_readers_out) {
   bookloom::testing::TempDir dir;
   const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
   ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
@@ -288,7 +288,7 @@ TEST(reader_server, idle_connections_without_the_cookie_do_not_lock_readers_out)
   for (const int fd : idle) ::close(fd);
 }
 
-TEST(reader_server, idle_connections_of_the_book_itself_do_not_lock_a_new_page_out) {
+TEST(ReaderServer, idle_connections_of_the_book_itself_do_not_lock_a_new_page_out) {
   bookloom::testing::TempDir dir;
   const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
   ServedBook served(dir.Write("book", std::string(bytes.begin(), bytes.end())));
@@ -316,7 +316,7 @@ TEST(reader_server, idle_connections_of_the_book_itself_do_not_lock_a_new_page_o
   for (const int fd : kept) ::close(fd);
 }
 
-TEST(reader_server, a_page_is_never_queued_behind_searches) {
+TEST(ReaderServer, a_page_is_never_queued_behind_searches) {
   bookloom::testing::TempDir dir;
   const Bytes bytes = testing::BuildBook({}, {{"index.htm", "<p>hello</p>"}});
   // The index is never built, so that every search waits for it a while.

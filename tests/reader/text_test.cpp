@@ -10,7 +10,7 @@
 namespace bookloom::reader {
 namespace {
 
-TEST(decode_to_utf8, decodes_the_legacy_code_pages) {
+TEST(DecodeToUtf8, decodes_the_legacy_code_pages) {
   struct Case {
     int codepage;
     const char* bytes;
@@ -40,7 +40,7 @@ TEST(decode_to_utf8, decodes_the_legacy_code_pages) {
   }
 }
 
-TEST(decomposed_name, gives_one_form_for_composed_and_decomposed_names) {
+TEST(DecomposedName, gives_one_form_for_composed_and_decomposed_names) {
   struct Case {
     const char* text;
     const char* decomposed;
@@ -60,7 +60,7 @@ TEST(decomposed_name, gives_one_form_for_composed_and_decomposed_names) {
   for (const Case& c : cases) EXPECT_EQ(DecomposedName(c.text), c.decomposed) << c.text;
 }
 
-TEST(codepage_for_label, knows_the_labels_pages_declare) {
+TEST(CodepageForLabel, knows_the_labels_pages_declare) {
   EXPECT_EQ(CodepageForLabel(" GB2312 ").value_or(0), 936);
   EXPECT_EQ(CodepageForLabel("gb18030").value_or(0), 936);
   EXPECT_EQ(CodepageForLabel("Shift_JIS").value_or(0), 932);
@@ -77,7 +77,7 @@ TEST(codepage_for_label, knows_the_labels_pages_declare) {
   }
 }
 
-TEST(detect_page_codepage, follows_bom_then_declaration_then_utf8_then_the_fallback) {
+TEST(DetectPageCodepage, follows_bom_then_declaration_then_utf8_then_the_fallback) {
   struct Case {
     std::string page;
     bool html;
@@ -103,14 +103,14 @@ TEST(detect_page_codepage, follows_bom_then_declaration_then_utf8_then_the_fallb
   EXPECT_EQ(DetectPageCodepage("caf\xE9", true, 0), 1252);
 }
 
-TEST(decode_book_text, keeps_utf8_and_decodes_the_rest_with_the_codepage) {
+TEST(DecodeBookText, keeps_utf8_and_decodes_the_rest_with_the_codepage) {
   EXPECT_EQ(DecodeBookText("caf\xC3\xA9", 936), "caf\xC3\xA9");
   EXPECT_EQ(DecodeBookText("\xD6\xD0\xCE\xC4", 936), "\xE4\xB8\xAD\xE6\x96\x87");
   EXPECT_EQ(DecodeBookText("caf\xE9", 0), "caf\xC3\xA9");
   EXPECT_EQ(DecodeBookText("caf\xE9", 99999), "caf\xC3\xA9");
 }
 
-TEST(parse_reader_config, reads_every_key_and_defaults_missing_ones) {
+TEST(ParseReaderConfig, reads_every_key_and_defaults_missing_ones) {
   const std::string ini =
       "[ebook]\r\nUseAbout=1\r\nAboutisSplash=1\r\nEnableSkin=1\r\nTitle=A = b; c // d\r\n"
       "Homepage=pages\\start.htm\r\ndefault=intro.htm\r\nLogo=logo.gif\r\nLogourl=http://example.com/x\r\n"
@@ -163,13 +163,13 @@ TEST(parse_reader_config, reads_every_key_and_defaults_missing_ones) {
   EXPECT_EQ(d.bg_bitmap, "Toolbar.bmp");
 }
 
-TEST(parse_reader_config, keys_of_one_section_do_not_answer_for_the_other) {
+TEST(ParseReaderConfig, keys_of_one_section_do_not_answer_for_the_other) {
   const ReaderConfig c = ParseReaderConfig("[ToolbarLabel]\r\nTitle=wrong\r\n[ebook]\r\nback=wrong\r\n", 0);
   EXPECT_EQ(c.title, "");
   EXPECT_EQ(c.toolbar_labels[0], "Back");
 }
 
-TEST(parse_reader_language, decodes_with_its_own_codepage_and_keeps_english_for_the_rest) {
+TEST(ParseReaderLanguage, decodes_with_its_own_codepage_and_keeps_english_for_the_rest) {
   const std::string ini = "[Info]\r\nSearch=no\r\n[language]\r\nCodepage=936\r\nSearch=\xCB\xD1\xCB\xF7\r\nFind=\r\n";
   const ReaderLanguage language = ParseReaderLanguage(ini);
   EXPECT_EQ(language.codepage, 936);
@@ -181,7 +181,7 @@ TEST(parse_reader_language, decodes_with_its_own_codepage_and_keeps_english_for_
   EXPECT_EQ(ParseReaderLanguage("[language]\r\n").codepage, 0);
 }
 
-TEST(parse_reader_language, a_named_codepage_wins_over_bytes_that_happen_to_be_utf8) {
+TEST(ParseReaderLanguage, a_named_codepage_wins_over_bytes_that_happen_to_be_utf8) {
   // "目录" in GBK is C4 BF C2 BC, which is also the UTF-8 of "Ŀ¼".
   const ReaderLanguage gbk = ParseReaderLanguage("[language]\r\nCodepage=936\r\nContents=\xC4\xBF\xC2\xBC\r\n");
   EXPECT_EQ(gbk.Text("Contents"), "\xE7\x9B\xAE\xE5\xBD\x95");

@@ -2,6 +2,8 @@
 // Shared test helpers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -59,6 +61,34 @@ class FileSizeLimit {
   std::uint64_t saved_limit_ = 0;
   void (*saved_handler_)(int) = nullptr;
 };
+
+// While it lives, the calling thread is held to file permissions even when
+// it runs as root: the capabilities that let the superuser read, search and
+// write past them are dropped from its effective set, and given back after.
+// For any other user it changes nothing. So a folder made unreadable by
+// chmod is unreadable to the code under test for every user.
+class PermissionsEnforced {
+ public:
+  PermissionsEnforced();
+  ~PermissionsEnforced();
+  PermissionsEnforced(const PermissionsEnforced&) = delete;
+  PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+
+ private:
+  bool dropped_ = false;
+  std::uint32_t saved_effective_ = 0;
+};
+
+// A name for a parameterised case, made of its texts (GoogleTest allows
+// letters, digits and "_" only): letters and digits stay, the characters of
+// masks and paths become words ("*" Star, "?" Any, "." Dot, "/" Slash,
+// "\" Back, "~" Tilde), a blank "_", any other byte "x" and its hex digits.
+// Texts are joined by "__"; an empty one is "Empty".
+std::string CaseName(std::initializer_list<std::string_view> texts);
+// text in double quotes for a case's printout, with quotes, backslashes and
+// bytes outside printable ASCII escaped ("\r", "\xC3"): a row prints on one
+// line.
+std::string Quoted(std::string_view text);
 
 std::string ReadText(const std::string& path);
 std::string FixturePath(std::string_view relative);  // tests/fixtures/<relative>

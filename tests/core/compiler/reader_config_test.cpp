@@ -66,13 +66,13 @@ std::string ConfigOf(const Project& project, std::string_view logo = "logo.bmp")
   return stream.Text();
 }
 
-TEST(write_reader_config, initial_project_gives_every_line_in_order) {
+TEST(WriteReaderConfig, initial_project_gives_every_line_in_order) {
   MemoryStream stream(std::string(5000, 'x'));  // old content is replaced
   WriteReaderConfig(Project{}, "logo.bmp", stream);
   EXPECT_EQ(stream.Text(), JoinLinesCrlf(kInitialConfig));
 }
 
-TEST(write_reader_config, each_setting_changes_its_own_line) {
+TEST(WriteReaderConfig, each_setting_changes_its_own_line) {
   struct Case {
     const char* name;
     std::function<void(TProjectSettings&)> change;
@@ -145,12 +145,12 @@ TEST(write_reader_config, each_setting_changes_its_own_line) {
   }
 }
 
-TEST(write_reader_config, logo_line_names_the_packed_member) {
+TEST(WriteReaderConfig, logo_line_names_the_packed_member) {
   const std::vector<std::string> lines = SplitLines(ConfigOf(Project{}, "logo.gif"));
   EXPECT_EQ(lines[7], "Logo=logo.gif");
 }
 
-TEST(write_reader_language, copies_the_language_section_under_its_header) {
+TEST(WriteReaderLanguage, copies_the_language_section_under_its_header) {
   TempDir dir;
   const std::string file = dir.Write("German.ini",
                                      "[Info]\r\nLanguage=Deutsch\r\n"

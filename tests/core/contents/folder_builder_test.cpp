@@ -203,6 +203,10 @@ struct TitleCase {
   const char* title;  // nullptr: none found, the old text stays
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) {
+  *os << testing::Quoted(c.content) << ": " << (c.title ? testing::Quoted(c.title) : "no title");
+}
+
 class ReadPageTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(ReadPageTitleTest, Title) {
@@ -245,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"<svg><title>Circle</title></svg><svg/><title>Page</title>", "Page"},
                       TitleCase{"<script>document.write('<title>No</title>')</script><title>Yes</title>", "Yes"},
                       TitleCase{"<!-- <title>Old</title> --><title>New</title>", "New"},
-                      TitleCase{"<title>never\r\nclosed", nullptr}, TitleCase{"", nullptr}));
+                      TitleCase{"<title>never\r\nclosed", nullptr}, TitleCase{"", nullptr}),
+    // By the row and the title found: the pages themselves make long names.
+    [](const auto& row) {
+      return "Row" + std::to_string(row.index) + "__" + (row.param.title ? testing::CaseName({row.param.title}) : "None");
+    });
 
 TEST(DecodeEntities, QuotationMarksFollowTheRecordCodePage) {
   struct Case {

@@ -24,7 +24,7 @@ struct SampleTree {
   }
 };
 
-TEST(tree_snapshot_test, restore_gives_back_nodes_expansion_and_selection) {
+TEST(TreeSnapshot, restore_gives_back_nodes_expansion_and_selection) {
   SampleTree sample;
   const TreeSnapshot before = TakeSnapshot(sample.tree);
   ASSERT_EQ(before.nodes.size(), 5u);
@@ -47,7 +47,7 @@ TEST(tree_snapshot_test, restore_gives_back_nodes_expansion_and_selection) {
   EXPECT_EQ(sample.tree.Item(3)->Parent()->Caption(), "b");
 }
 
-TEST(tree_snapshot_test, same_nodes_ignores_expansion_and_selection) {
+TEST(TreeSnapshot, same_nodes_ignores_expansion_and_selection) {
   SampleTree sample;
   const TreeSnapshot before = TakeSnapshot(sample.tree);
   sample.tree.Select(nullptr);

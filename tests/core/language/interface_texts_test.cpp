@@ -9,7 +9,7 @@ namespace {
 
 using testing::TempDir;
 
-TEST(interface_texts, english_keeps_the_windows_own_captions) {
+TEST(InterfaceTexts, english_keeps_the_windows_own_captions) {
   const InterfaceTexts en = InterfaceTexts::English();
   EXPECT_EQ(en.run, "Run %s");
   EXPECT_EQ(en.about_caption, "About");
@@ -23,7 +23,7 @@ TEST(interface_texts, english_keeps_the_windows_own_captions) {
   EXPECT_EQ(en.strings.compression_items[3], "Best (maximum)");
 }
 
-TEST(interface_texts, keys_come_in_section_order_with_every_toolbar_key_twice) {
+TEST(InterfaceTexts, keys_come_in_section_order_with_every_toolbar_key_twice) {
   const std::vector<InterfaceTextKey> keys = InterfaceTextKeys();
   ASSERT_FALSE(keys.empty());
   EXPECT_EQ(keys.front().key, "OK");
@@ -38,14 +38,14 @@ TEST(interface_texts, keys_come_in_section_order_with_every_toolbar_key_twice) {
   EXPECT_EQ(compile, 3u);  // tool button, side bar, compile button
 }
 
-TEST(apply_language, missing_file_changes_nothing) {
+TEST(ApplyLanguage, missing_file_changes_nothing) {
   InterfaceTexts texts = InterfaceTexts::English();
   texts.run = "marker";
   EXPECT_FALSE(ApplyLanguage("/nonexistent/German.ini", texts));
   EXPECT_EQ(texts.run, "marker");
 }
 
-TEST(apply_language, translates_decodes_and_falls_back_to_keys) {
+TEST(ApplyLanguage, translates_decodes_and_falls_back_to_keys) {
   TempDir dir;
   const std::string german = dir.Write("German.ini",
                                        "[Info]\r\nLanguage=Deutsch\r\nCodepage=1252\r\n"
@@ -82,7 +82,7 @@ TEST(apply_language, translates_decodes_and_falls_back_to_keys) {
   EXPECT_EQ(texts.about_caption, "About");
 }
 
-TEST(apply_language, gbk_file_is_decoded_with_its_code_page) {
+TEST(ApplyLanguage, gbk_file_is_decoded_with_its_code_page) {
   TempDir dir;
   // "文件" and "确定" in GBK.
   const std::string chinese = dir.Write("Chinese.ini",

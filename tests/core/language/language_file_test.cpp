@@ -14,14 +14,14 @@ using testing::TempDir;
 // "中文" in GBK.
 constexpr std::string_view kGbkChinese = "\xD6\xD0\xCE\xC4";
 
-TEST(read_language_info, missing_file_leaves_the_pair_unchanged) {
+TEST(ReadLanguageInfo, missing_file_leaves_the_pair_unchanged) {
   const LanguageInfo before{"Deutsch", 936};
   const LanguageInfo after = ReadLanguageInfo("/nonexistent/folder/x.ini", before);
   EXPECT_EQ(after.language, "Deutsch");
   EXPECT_EQ(after.codepage, 936);
 }
 
-TEST(read_language_info, reads_info_with_defaults) {
+TEST(ReadLanguageInfo, reads_info_with_defaults) {
   TempDir dir;
   struct Case {
     const char* content;
@@ -44,7 +44,7 @@ TEST(read_language_info, reads_info_with_defaults) {
   }
 }
 
-TEST(list_languages, takes_ini_files_with_a_language_and_decodes_captions) {
+TEST(ListLanguages, takes_ini_files_with_a_language_and_decodes_captions) {
   TempDir dir;
   dir.Write("German.ini", "[Info]\r\nLanguage=Deutsch\r\n");
   dir.Write("Chinese.INI", "[Info]\r\nLanguage=" + std::string(kGbkChinese) + "\r\nCodepage=936\r\n");
@@ -68,11 +68,11 @@ TEST(list_languages, takes_ini_files_with_a_language_and_decodes_captions) {
   EXPECT_EQ(entries[2].codepage, 1252);
 }
 
-TEST(list_languages, missing_folder_gives_no_entries) {
+TEST(ListLanguages, missing_folder_gives_no_entries) {
   EXPECT_TRUE(ListLanguages("/nonexistent/language/").empty());
 }
 
-TEST(language_folder, is_found_without_regard_to_case) {
+TEST(LanguageFolder, is_found_without_regard_to_case) {
   TempDir dir;
   dir.MakeDir("Language");
   EXPECT_EQ(LanguageFolder(dir.Path()), dir.Path() + "Language/");
@@ -80,7 +80,7 @@ TEST(language_folder, is_found_without_regard_to_case) {
   EXPECT_EQ(LanguageFolder(none.Path()), none.Path() + "language/");
 }
 
-TEST(choose_startup_language, the_last_item_with_the_code_page_wins) {
+TEST(ChooseStartupLanguage, the_last_item_with_the_code_page_wins) {
   const std::vector<LanguageEntry> entries{
       {"A", "A", 1252, "/l/a.ini"}, {"B", "B", 936, "/l/b.ini"}, {"C", "C", 1252, "/l/c.ini"}};
   struct Case {
@@ -91,7 +91,7 @@ TEST(choose_startup_language, the_last_item_with_the_code_page_wins) {
   EXPECT_EQ(ChooseStartupLanguage({}, 1252), std::nullopt);
 }
 
-TEST(startup_codepage, remembered_value_else_the_system_code_page) {
+TEST(StartupCodepage, remembered_value_else_the_system_code_page) {
   const char* old = std::getenv("BOOKLOOM_ACP");
   const std::string saved = old ? old : "";
   ::setenv("BOOKLOOM_ACP", "1250", 1);
@@ -102,7 +102,7 @@ TEST(startup_codepage, remembered_value_else_the_system_code_page) {
   else ::unsetenv("BOOKLOOM_ACP");
 }
 
-TEST(lookup_text, falls_back_to_the_key_for_missing_and_empty_entries) {
+TEST(LookupText, falls_back_to_the_key_for_missing_and_empty_entries) {
   TempDir dir;
   const ProfileIni file(dir.Write("l.ini",
                                   "[String]\r\n"
@@ -128,7 +128,7 @@ TEST(lookup_text, falls_back_to_the_key_for_missing_and_empty_entries) {
   EXPECT_EQ(LookupText(ProfileIni(dir.Path() + "missing.ini"), "String", "Open"), "Open");
 }
 
-TEST(read_reader_texts, gives_the_language_section_as_the_file_holds_it) {
+TEST(ReadReaderTexts, gives_the_language_section_as_the_file_holds_it) {
   TempDir dir;
   const std::string path = dir.Write("l.ini",
                                      "[Info]\r\nLanguage=Chinese\r\nCodepage=936\r\n"
@@ -144,7 +144,7 @@ TEST(read_reader_texts, gives_the_language_section_as_the_file_holds_it) {
   EXPECT_TRUE(ReadReaderTexts(dir.Path() + "missing.ini").empty());
 }
 
-TEST(language_text_to_utf8, decodes_by_the_files_code_page) {
+TEST(LanguageTextToUtf8, decodes_by_the_files_code_page) {
   EXPECT_EQ(LanguageTextToUtf8(kGbkChinese, 936), "中文");
   EXPECT_EQ(LanguageTextToUtf8("Zur\xFC" "ck", 1252), "Zurück");
   EXPECT_EQ(LanguageTextToUtf8("plain", 936), "plain");
@@ -158,7 +158,7 @@ TEST(language_text_to_utf8, decodes_by_the_files_code_page) {
 namespace bookloom {
 namespace {
 
-TEST(first_start_language_test, takes_a_file_only_for_the_locale_language) {
+TEST(FirstStartLanguage, takes_a_file_only_for_the_locale_language) {
   const std::vector<LanguageEntry> entries = {
       {"Deutsch", "Deutsch", 1252, "/tool/language/German.ini"},
       {"x", "中文(简体)", 936, "/tool/language/Chinese.ini"},

@@ -22,7 +22,7 @@ struct Shipped {
 };
 constexpr Shipped kShipped[] = {{"Chinese.ini", "中文(简体)", 936}, {"German.ini", "Deutsch", 1252}};
 
-TEST(shipped_languages, are_listed_with_their_names_and_code_pages) {
+TEST(ShippedLanguages, are_listed_with_their_names_and_code_pages) {
   std::map<std::string, LanguageEntry> by_file;
   for (const LanguageEntry& e : ListLanguages(kFolder)) by_file[e.path.substr(kFolder.size())] = e;
   for (const Shipped& s : kShipped) {
@@ -32,7 +32,7 @@ TEST(shipped_languages, are_listed_with_their_names_and_code_pages) {
   }
 }
 
-TEST(shipped_languages, every_line_is_text_of_the_files_code_page) {
+TEST(ShippedLanguages, every_line_is_text_of_the_files_code_page) {
   for (const Shipped& s : kShipped) {
     const Bytes bytes = ReadFileBytes(kFolder + s.file);
     const std::string text(bytes.begin(), bytes.end());
@@ -64,14 +64,14 @@ void ExpectTranslated(const ProfileIni& file, std::string_view section, std::str
   EXPECT_EQ(Placeholders(value), Placeholders(key)) << file.Path() << " [" << section << "] " << key;
 }
 
-TEST(shipped_languages, translate_every_interface_text) {
+TEST(ShippedLanguages, translate_every_interface_text) {
   for (const Shipped& s : kShipped) {
     const ProfileIni file(kFolder + s.file);
     for (const InterfaceTextKey& k : InterfaceTextKeys()) ExpectTranslated(file, SectionName(k.section), k.key);
   }
 }
 
-TEST(shipped_languages, translate_every_reader_text_and_name_their_code_page) {
+TEST(ShippedLanguages, translate_every_reader_text_and_name_their_code_page) {
   for (const Shipped& s : kShipped) {
     const ProfileIni file(kFolder + s.file);
     EXPECT_EQ(file.ReadInteger("language", reader::kCodepageKey, -1), s.codepage) << s.file;

@@ -26,7 +26,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(codepage_test, ansi_code_page_follows_the_locale_language) {
+TEST(Codepage, ansi_code_page_follows_the_locale_language) {
   ScopedEnv acp("BOOKLOOM_ACP", nullptr);
   ScopedEnv all("LC_ALL", nullptr);
   ScopedEnv ctype("LC_CTYPE", nullptr);
@@ -44,7 +44,7 @@ TEST(codepage_test, ansi_code_page_follows_the_locale_language) {
   EXPECT_EQ(RecordCodePage(), 936);
 }
 
-TEST(codepage_test, converts_between_code_pages) {
+TEST(Codepage, converts_between_code_pages) {
   EXPECT_EQ(DecodeToUtf8("\xC4\xE3\xBA\xC3", 936), "你好");
   EXPECT_EQ(EncodeFromUtf8("你好", 936), "\xC4\xE3\xBA\xC3");
   EXPECT_EQ(DecodeToUtf8("Gr\xFC\xDF" "e", 1252), "Grüße");
@@ -52,12 +52,12 @@ TEST(codepage_test, converts_between_code_pages) {
   EXPECT_EQ(DecodeToUtf8("\xA1\xB0", 936), "\xE2\x80\x9C");  // left double quotation mark
 }
 
-TEST(codepage_test, text_that_cannot_be_represented_is_an_error) {
+TEST(Codepage, text_that_cannot_be_represented_is_an_error) {
   EXPECT_THROW(EncodeFromUtf8("你好", 1252), Error);
   EXPECT_THROW(EncodeFromUtf8("\xFF", kUtf8CodePage), Error);
 }
 
-TEST(codepage_test, collation_is_case_sensitive_and_locale_aware) {
+TEST(Codepage, collation_is_case_sensitive_and_locale_aware) {
   EXPECT_LT(CollateCompare("apple", "Banana"), 0);  // not byte order
   EXPECT_NE(CollateCompare("a", "A"), 0);
   EXPECT_EQ(CollateCompare("same", "same"), 0);

@@ -5,7 +5,7 @@
 namespace bookloom {
 namespace {
 
-TEST(error_test, a_raised_error_keeps_its_pattern_and_argument) {
+TEST(Error, a_raised_error_keeps_its_pattern_and_argument) {
   try {
     Raise(msg::kCannotCreateFile, "/tmp/x.ebj");
     FAIL();

@@ -42,7 +42,7 @@ std::uint64_t AllocatedBy(Work work) {
   return g_allocated.load() - before;
 }
 
-TEST(ini_long_line, settings_keys_are_read_past_a_long_line_without_copying_it) {
+TEST(IniLongLine, settings_keys_are_read_past_a_long_line_without_copying_it) {
   // The long line as a key, as a section-like line and as a value.
   const std::vector<std::string> cases[] = {
       {"[ebook]", std::string(kLong, 'K') + "=1", "Title=Kept"},
@@ -60,7 +60,7 @@ TEST(ini_long_line, settings_keys_are_read_past_a_long_line_without_copying_it) 
   }
 }
 
-TEST(ini_long_line, a_profile_file_with_a_long_line_is_read_once_for_many_keys) {
+TEST(IniLongLine, a_profile_file_with_a_long_line_is_read_once_for_many_keys) {
   testing::TempDir dir;
   const std::string path = dir.Write(
       "long.ini", "[Info]\r\nLanguage=Long\r\n[language]\r\n" + std::string(kLong, 'k') + "=v\r\nCodepage=1252\r\n");
@@ -84,7 +84,7 @@ TEST(ini_long_line, a_profile_file_with_a_long_line_is_read_once_for_many_keys) 
   EXPECT_EQ(ini.ReadString("Info", "Language", ""), "Short");
 }
 
-TEST(same_text, texts_of_very_different_lengths_differ_at_once) {
+TEST(SameText, texts_of_very_different_lengths_differ_at_once) {
   EXPECT_TRUE(SameText("\xC3\xA4rger", "\xC3\x84RGER"));  // ärger, ÄRGER
   EXPECT_FALSE(SameText("", "a"));
   const std::string long_text(kLong, 'a');

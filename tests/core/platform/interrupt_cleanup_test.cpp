@@ -17,6 +17,10 @@ struct InterruptCase {
   bool ignored;  // the process ignored the signal before (nohup, a background job)
 };
 
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+  *os << (c.signal_number == SIGINT ? "SIGINT" : "SIGTERM") << (c.ignored ? ", ignored before" : "");
+}
+
 class InterruptCleanupTest : public ::testing::TestWithParam<InterruptCase> {};
 
 // A child writes half a file over an old one and is then sent the signal:
@@ -53,7 +57,11 @@ TEST_P(InterruptCleanupTest, ThePartialFileGoesAndTheOldOneStays) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanupTest,
                          ::testing::Values(InterruptCase{SIGINT, false}, InterruptCase{SIGTERM, false},
-                                           InterruptCase{SIGTERM, true}));
+                                           InterruptCase{SIGTERM, true}),
+                         [](const auto& row) {
+                           return std::string(row.param.signal_number == SIGINT ? "SIGINT" : "SIGTERM") +
+                                  (row.param.ignored ? "_ignored" : "");
+                         });
 
 }  // namespace
 }  // namespace bookloom

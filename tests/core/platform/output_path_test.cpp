@@ -39,7 +39,7 @@ std::string RefusalReason(const std::string& path) {
   return {};
 }
 
-TEST(output_path_test, things_that_are_not_files_are_refused_untouched) {
+TEST(OutputPath, things_that_are_not_files_are_refused_untouched) {
   TempDir dir;
   const std::string fifo = dir.Path() + "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -83,7 +83,7 @@ TEST(output_path_test, things_that_are_not_files_are_refused_untouched) {
   EXPECT_EQ(entries, device == "/dev/null" ? 4u : 5u);
 }
 
-TEST(output_path_test, a_symbolic_link_is_followed_and_its_target_replaced) {
+TEST(OutputPath, a_symbolic_link_is_followed_and_its_target_replaced) {
   TempDir dir;
   const std::string target = dir.Write("real/book", "old");
   const std::string relative_link = dir.MakeDir("links") + "relative";
@@ -113,7 +113,7 @@ TEST(output_path_test, a_symbolic_link_is_followed_and_its_target_replaced) {
   EXPECT_EQ(OutputTarget(dir.Path() + "none"), dir.Path() + "none");
 }
 
-TEST(output_path_test, a_file_that_cannot_be_made_says_why) {
+TEST(OutputPath, a_file_that_cannot_be_made_says_why) {
   TempDir dir;
   const std::string missing = dir.Path() + "no/such/book";
   EXPECT_EQ(RefusalReason(missing), std::strerror(ENOENT));
@@ -123,12 +123,13 @@ TEST(output_path_test, a_file_that_cannot_be_made_says_why) {
   } catch (const Error& e) {
     EXPECT_EQ(MessageWithReason(e), "Cannot open file " + dir.Path() + "absent: " + std::strerror(ENOENT));
   }
-  if (::geteuid() != 0) {
-    const std::string locked = dir.MakeDir("locked");
-    ::chmod(locked.c_str(), 0500);
+  const std::string locked = dir.MakeDir("locked");
+  ::chmod(locked.c_str(), 0500);
+  {
+    testing::PermissionsEnforced as_any_user;
     EXPECT_EQ(RefusalReason(locked + "/book"), std::strerror(EACCES));
-    ::chmod(locked.c_str(), 0700);
   }
+  ::chmod(locked.c_str(), 0700);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 using testing::ReadText;
 using testing::TempDir;
 
-TEST(profile_ini_test, reads_without_regard_to_case_and_trims) {
+TEST(ProfileIni, reads_without_regard_to_case_and_trims) {
   TempDir dir;
   const std::string path = dir.Write("Default.ini",
                                      "; comment\r\n[Other]\r\nBack=wrong\r\n[ default ]\r\n  BACK = Zur\xC3\xBC"
@@ -30,13 +30,13 @@ TEST(profile_ini_test, reads_without_regard_to_case_and_trims) {
   EXPECT_EQ(ProfileIni(dir.Path() + "none.ini").ReadString("Default", "Back", "Back"), "Back");
 }
 
-TEST(profile_ini_test, long_values_are_cut) {
+TEST(ProfileIni, long_values_are_cut) {
   TempDir dir;
   const ProfileIni ini(dir.Write("a.ini", "[s]\r\nk=" + std::string(3000, 'v') + "\r\n"));
   EXPECT_EQ(ini.ReadString("s", "k", "").size(), ProfileIni::kMaxValue);
 }
 
-TEST(profile_ini_test, writing_one_key_keeps_every_other_line) {
+TEST(ProfileIni, writing_one_key_keeps_every_other_line) {
   TempDir dir;
   const std::string path = dir.Write("Default.ini", "; keep me\r\n[Default]\r\nBack=Old\r\nForward=F\r\n\r\n[Other]\r\nx=1\r\n");
   ProfileIni ini(path);
@@ -47,7 +47,7 @@ TEST(profile_ini_test, writing_one_key_keeps_every_other_line) {
             "; keep me\r\n[Default]\r\nBACK=New\r\nForward=F\r\nUp=U\r\n\r\n[Other]\r\nx=1\r\n[Third]\r\nk=v\r\n");
 }
 
-TEST(profile_ini_test, writing_creates_the_file) {
+TEST(ProfileIni, writing_creates_the_file) {
   TempDir dir;
   ProfileIni ini(dir.Path() + "Default.ini");
   ini.WriteInteger("Default", "LogoWidth", 120);
@@ -55,7 +55,7 @@ TEST(profile_ini_test, writing_creates_the_file) {
   EXPECT_EQ(ini.ReadSectionValues("default"), std::vector<std::string>{"LogoWidth=120"});
 }
 
-TEST(profile_ini_test, a_file_that_cannot_be_written_is_reported) {
+TEST(ProfileIni, a_file_that_cannot_be_written_is_reported) {
   TempDir dir;
   {
     // A full disk, for every user (root included): no byte can be written.
@@ -63,16 +63,17 @@ TEST(profile_ini_test, a_file_that_cannot_be_written_is_reported) {
     testing::FileSizeLimit full_disk(0);
     EXPECT_ERROR_MSG(ini.WriteString("Default", "text1", "x"), "Unable to write to " + dir.Path() + "Default.ini");
   }
-  // A folder the user may not write into (root may write anywhere).
-  if (::geteuid() != 0) {
+  {
+    // A folder the user may not write into.
     const std::string folder = dir.MakeDir("locked");
     ::chmod(folder.c_str(), 0500);
+    testing::PermissionsEnforced as_any_user;
     ProfileIni ini(folder + "Default.ini");
     EXPECT_ERROR_MSG(ini.WriteString("Default", "text1", "x"), "Unable to write to " + folder + "Default.ini");
   }
 }
 
-TEST(profile_ini_test, a_path_that_is_a_folder_cannot_be_written) {
+TEST(ProfileIni, a_path_that_is_a_folder_cannot_be_written) {
   TempDir dir;
   const std::string folder = dir.MakeDir("Default.ini");
   ProfileIni ini(folder.substr(0, folder.size() - 1));

@@ -20,7 +20,7 @@ using testing::FailingStream;
 using testing::ReadText;
 using testing::TempDir;
 
-TEST(stream_test, memory_stream_reads_writes_and_resizes) {
+TEST(Stream, memory_stream_reads_writes_and_resizes) {
   MemoryStream s;
   s.WriteBytes("hello");
   s.Seek(10);
@@ -37,7 +37,7 @@ TEST(stream_test, memory_stream_reads_writes_and_resizes) {
   EXPECT_ERROR_MSG(s.ReadBuffer(buf, 3), "Stream read error");
 }
 
-TEST(stream_test, copy_from_with_zero_count_copies_the_whole_source) {
+TEST(Stream, copy_from_with_zero_count_copies_the_whole_source) {
   MemoryStream src("abcdef"), dst;
   src.Seek(4);
   EXPECT_EQ(dst.CopyFrom(src, 0), 6u);
@@ -48,13 +48,13 @@ TEST(stream_test, copy_from_with_zero_count_copies_the_whole_source) {
   EXPECT_EQ(dst.Text(), "cde");
 }
 
-TEST(stream_test, failing_stream_reports_a_write_error) {
+TEST(Stream, failing_stream_reports_a_write_error) {
   FailingStream s(4);
   s.WriteBytes("abcd");
   EXPECT_ERROR_MSG(s.WriteBytes("e"), "Stream write error");
 }
 
-TEST(stream_test, file_stream_errors_name_the_path) {
+TEST(Stream, file_stream_errors_name_the_path) {
   TempDir dir;
   const std::string missing = dir.Path() + "missing.ebj";
   EXPECT_ERROR_MSG(FileStream(missing, FileStream::Mode::kOpenRead), "Cannot open file " + missing);
@@ -63,7 +63,7 @@ TEST(stream_test, file_stream_errors_name_the_path) {
   EXPECT_ERROR_MSG(FileStream(dir.Path(), FileStream::Mode::kOpenRead), "Cannot open file " + dir.Path());
 }
 
-TEST(stream_test, atomic_file_replaces_the_target_only_on_commit) {
+TEST(Stream, atomic_file_replaces_the_target_only_on_commit) {
   // Also with the data pushed to disk in the background before the commit
   // (or the drop).
   for (const bool sync_first : {false, true}) {
@@ -91,7 +91,7 @@ TEST(stream_test, atomic_file_replaces_the_target_only_on_commit) {
   }
 }
 
-TEST(stream_test, atomic_file_in_a_missing_folder_cannot_be_created) {
+TEST(Stream, atomic_file_in_a_missing_folder_cannot_be_created) {
   TempDir dir;
   const std::string target = dir.Path() + "gone/book.ebj";
   EXPECT_ERROR_MSG(AtomicFile{target}, "Cannot create file " + target);
@@ -134,7 +134,7 @@ void KillWriterMidway(const std::string& target) {
   ASSERT_TRUE(WIFSIGNALED(status));
 }
 
-TEST(stream_test, a_read_only_file_is_not_replaced) {
+TEST(Stream, a_read_only_file_is_not_replaced) {
   TempDir dir;
   const std::string target = dir.Write("kept.ebj", "old");
   ::chmod(target.c_str(), 0444);
@@ -146,7 +146,7 @@ TEST(stream_test, a_read_only_file_is_not_replaced) {
   EXPECT_EQ(ReadText(target), "new");
 }
 
-TEST(stream_test, the_next_write_removes_what_a_killed_writer_left_and_nothing_else) {
+TEST(Stream, the_next_write_removes_what_a_killed_writer_left_and_nothing_else) {
   TempDir dir;
   const std::string target = dir.Write("book", "old");
   // Not of our naming: left alone.
@@ -180,7 +180,7 @@ TEST(stream_test, the_next_write_removes_what_a_killed_writer_left_and_nothing_e
   EXPECT_EQ(EntriesOf(dir.Path()), expected);
 }
 
-TEST(stream_test, find_in_folder_ignores_letter_case) {
+TEST(Stream, find_in_folder_ignores_letter_case) {
   TempDir dir;
   dir.Write("Default.ico", "x");
   dir.Write("Themes/Blue/CaptionBar.Bmp", "y");
@@ -190,7 +190,7 @@ TEST(stream_test, find_in_folder_ignores_letter_case) {
   EXPECT_EQ(FindInFolder(dir.Path(), "nothing"), std::nullopt);
 }
 
-TEST(stream_test, path_helpers_split_and_join) {
+TEST(Stream, path_helpers_split_and_join) {
   EXPECT_EQ(StoredToNative("images\\a.jpg"), "images/a.jpg");
   EXPECT_EQ(NativeToStored("images/a.jpg"), "images\\a.jpg");
   EXPECT_EQ(JoinPath("/book", "images\\a.jpg"), "/book/images/a.jpg");
@@ -214,7 +214,7 @@ TEST(stream_test, path_helpers_split_and_join) {
 namespace bookloom {
 namespace {
 
-TEST(paths_test, folders_list_in_name_order_without_regard_to_case) {
+TEST(Paths, folders_list_in_name_order_without_regard_to_case) {
   testing::TempDir dir;
   for (const char* name : {"b.htm", "Chapter 10", "a.htm", "_x", "C.htm", "Über.htm"}) dir.Write(name, "x");
   // Compared upper-cased, so "_" (after the capitals) sorts after "Chapter 10".

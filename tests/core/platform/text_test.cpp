@@ -7,7 +7,7 @@
 namespace bookloom {
 namespace {
 
-TEST(text_test, upper_name_folds_ascii_latin_greek_and_cyrillic) {
+TEST(Text, upper_name_folds_ascii_latin_greek_and_cyrillic) {
   struct Case {
     const char* in;
     const char* out;
@@ -23,13 +23,13 @@ TEST(text_test, upper_name_folds_ascii_latin_greek_and_cyrillic) {
   for (const auto& c : cases) EXPECT_EQ(UpperName(c.in), c.out) << c.in;
 }
 
-TEST(text_test, upper_name_of_single_byte_text_uses_latin1_letters) {
+TEST(Text, upper_name_of_single_byte_text_uses_latin1_letters) {
   // "é" in windows-1252 is the single byte 0xE9, which is not valid UTF-8.
   EXPECT_EQ(UpperName("caf\xE9"), "CAF\xC9");
   EXPECT_EQ(UpperName("\xF7"), "\xF7");  // division sign has no capital
 }
 
-TEST(text_test, upper_name_of_code_page_text_follows_that_page) {
+TEST(Text, upper_name_of_code_page_text_follows_that_page) {
   struct Case {
     const char* acp;
     const char* a;
@@ -55,13 +55,13 @@ TEST(text_test, upper_name_of_code_page_text_follows_that_page) {
   }
 }
 
-TEST(text_test, same_text_ignores_letter_case_only) {
+TEST(Text, same_text_ignores_letter_case_only) {
   EXPECT_TRUE(SameText("Tree.DAT", "tree.dat"));
   EXPECT_TRUE(SameText("Ärger", "äRGER"));
   EXPECT_FALSE(SameText("tree.dat", "tree.da"));
 }
 
-TEST(text_test, split_lines_accepts_every_line_break) {
+TEST(Text, split_lines_accepts_every_line_break) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitLines(""), V{});
   EXPECT_EQ(SplitLines("a\r\n"), V{"a"});
@@ -71,7 +71,7 @@ TEST(text_test, split_lines_accepts_every_line_break) {
   EXPECT_EQ(JoinLinesCrlf({"a", ""}), "a\r\n\r\n");
 }
 
-TEST(text_test, parse_integer_follows_the_platform_conversion) {
+TEST(Text, parse_integer_follows_the_platform_conversion) {
   struct Case {
     const char* in;
     std::optional<std::int32_t> out;
@@ -85,7 +85,7 @@ TEST(text_test, parse_integer_follows_the_platform_conversion) {
   for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.in), c.out) << c.in;
 }
 
-TEST(text_test, trim_removes_blanks_and_control_characters) {
+TEST(Text, trim_removes_blanks_and_control_characters) {
   EXPECT_EQ(Trim(" \t\x01 a b \r\n"), "a b");
   EXPECT_EQ(Trim("   "), "");
 }

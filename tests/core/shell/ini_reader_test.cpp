@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/platform/ini_text.h"
+#include "support/test_support.h"
 
 namespace bookloom {
 namespace {
@@ -18,6 +19,11 @@ struct StringCase {
   const char* key;
   const char* expected;  // fallback is always "DEF"
 };
+
+void PrintTo(const StringCase& c, std::ostream* os) {
+  for (const std::string& line : c.lines) *os << testing::Quoted(line) << " ";
+  *os << c.section << " " << c.key << ": " << testing::Quoted(c.expected);
+}
 
 class ReadIniStringTest : public ::testing::TestWithParam<StringCase> {};
 
@@ -52,6 +58,8 @@ struct IntegerCase {
   std::string value;
   std::int32_t expected;  // fallback is always 77
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << testing::Quoted(c.value) << ": " << c.expected; }
 
 class ReadIniIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 

@@ -9,6 +9,7 @@
 #include "core/platform/text.h"
 #include "core/shell/settings_keys.h"
 #include "core/shell/settings_text.h"
+#include "support/test_support.h"
 
 namespace bookloom {
 namespace {
@@ -297,6 +298,10 @@ struct FlagCase {
   const char* labels;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) {
+  *os << testing::Quoted(c.line) << ": Coolbar " << c.coolbar << ", other " << c.other << ", Labels " << c.labels;
+}
+
 class FlagStringRead : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(FlagStringRead, AnyCharacterButZeroIsSet) {
@@ -317,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"Labels=0000", "1111111111111111", "11111111", "000000"},
         FlagCase{"other=000", "1111111111111111", "00011111", "011100"},
         // Longer strings: the tail is ignored.
-        FlagCase{"other=0000000000", "1111111111111111", "00000000", "011100"}));
+        FlagCase{"other=0000000000", "1111111111111111", "00000000", "011100"}),
+    [](const auto& row) { return testing::CaseName({row.param.line}); });
 
 TEST(ReadProjectSettings, NumbersAreClampedOrFallBackAndSaySo) {
   MemoryStream in(JoinLinesCrlf({"[ebook]", "ContentsWidth=50", "logoheight=500", "logowidth=abc",

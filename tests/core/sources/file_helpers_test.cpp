@@ -15,6 +15,8 @@ struct SizeCase {
   const char* text;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.bytes << " bytes: " << testing::Quoted(c.text); }
+
 class SizeTextTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeTextTest, Text) { EXPECT_EQ(SizeText(GetParam().bytes), GetParam().text) << GetParam().bytes; }
@@ -32,13 +34,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{10995116277760, "10 T"},
                       SizeCase{std::numeric_limits<std::int64_t>::max(), "8191.99 P"},
                       // Negative totals come from unreadable files only.
-                      SizeCase{-1, "0 B"}, SizeCase{-5000, "0 B"}));
+                      SizeCase{-1, "0 B"}, SizeCase{-5000, "0 B"}),
+    [](const auto& row) {
+      return (row.param.bytes < 0 ? "Minus" : "") + std::to_string(row.param.bytes < 0 ? -row.param.bytes
+                                                                                         : row.param.bytes);
+    });
 
 struct RelativeCase {
   const char* folder;
   const char* dir;
   const char* expected;
 };
+
+void PrintTo(const RelativeCase& c, std::ostream* os) {
+  *os << testing::Quoted(c.dir) << " in " << testing::Quoted(c.folder) << ": " << testing::Quoted(c.expected);
+}
 
 class RelativeDirTest : public ::testing::TestWithParam<RelativeCase> {};
 
@@ -59,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RelativeDirTest,
                                            RelativeCase{"/book", "/book", "/book"},
                                            RelativeCase{"/book", "http://example.org/a", "http://example.org/a"},
                                            RelativeCase{"", "/a/b.htm", "/a/b.htm"},
-                                           RelativeCase{"/", "/etc/x/", "etc\\x\\"}));
+                                           RelativeCase{"/", "/etc/x/", "etc\\x\\"}),
+                         [](const auto& row) { return testing::CaseName({row.param.folder, row.param.dir}); });
 
 TEST(WithTrailingBackslash, AddsSeparatorOnlyWhenMissing) {
   EXPECT_EQ(WithTrailingBackslash(""), "");

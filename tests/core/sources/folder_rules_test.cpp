@@ -1,6 +1,7 @@
 #include "core/sources/folder_rules.h"
 
 #include <gtest/gtest.h>
+#include "support/test_support.h"
 
 namespace bookloom {
 namespace {
@@ -11,6 +12,11 @@ struct PatternCase {
   bool folder;
   bool matches;
 };
+
+void PrintTo(const PatternCase& c, std::ostream* os) {
+  *os << testing::Quoted(c.pattern) << " on " << (c.folder ? "folder " : "file ") << testing::Quoted(c.path)
+      << (c.matches ? " matches" : " does not match");
+}
 
 class PathPatternTest : public ::testing::TestWithParam<PatternCase> {};
 
@@ -42,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"old\\*.htm", "old/a.htm", false, true}, PatternCase{"page?.htm", "page1.htm", false, true},
         PatternCase{"a?b", "a/b", false, false}, PatternCase{"", "a", false, false},
         // Stars that cannot match are not tried again and again.
-        PatternCase{"**a**a**a**a**a**a**a**b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false, false}));
+        PatternCase{"**a**a**a**a**a**a**a**b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false, false}),
+    [](const auto& row) {
+      return testing::CaseName({row.param.pattern, row.param.path}) + (row.param.folder ? "__Folder" : "");
+    });
 
 TEST(PathPatterns, KeptJoinedBySemicolonsAndChecked) {
   EXPECT_EQ(SplitPatterns(" _sources/ ;;*.bak;"), (std::vector<std::string>{"_sources/", "*.bak"}));

@@ -182,6 +182,28 @@ TEST_F(SourceScanTest, UnreadableFoldersAndFilesAreNamedAndTheScanGoesOn) {
   EXPECT_EQ(result.totals->byte_total, 310);
 }
 
+// A folder and a file the file system refuses (by their permissions, held
+// for root too) are named, and the scan goes on.
+TEST_F(SourceScanTest, WhatTheFileSystemRefusesIsNamedAndTheScanGoesOn) {
+  const std::string locked = dir_.MakeDir("locked");
+  dir_.Write("locked/page.htm", "x");
+  const std::string secret = dir_.Write("secret.htm", "s");
+  ::chmod(locked.c_str(), 0);
+  ::chmod(secret.c_str(), 0);
+  SourceScanResult result;
+  {
+    testing::PermissionsEnforced as_any_user;
+    result = scanner_.Run(FolderText());
+  }
+  ::chmod(locked.c_str(), 0700);
+  EXPECT_EQ(result.unreadable_folders, std::vector<std::string>{locked});
+  const FileList expected = {{"index.htm", ""}, {"pic.jpg", "images\\"}};
+  EXPECT_EQ(result.rows, expected);
+  const std::vector<LeftOutFile> named = {{"README", LeftOutReason::kNoExtension},
+                                          {"secret.htm", LeftOutReason::kUnreadable}};
+  EXPECT_EQ(result.left_out, named);
+}
+
 TEST_F(SourceScanTest, FoldersInTheSnapshotAreNotReadAgainOthersAre) {
   FolderSnapshot images;
   images.Take(dir_.Path() + "images");

@@ -1,6 +1,7 @@
 #include "core/sources/wildcard.h"
 
 #include <gtest/gtest.h>
+#include "support/test_support.h"
 
 namespace bookloom {
 namespace {
@@ -11,6 +12,11 @@ struct MatchCase {
   bool ignore_case;
   bool expected;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  *os << testing::Quoted(c.name) << " against " << testing::Quoted(c.mask) << (c.ignore_case ? " in any case" : "")
+      << (c.expected ? " matches" : " does not match");
+}
 
 class WildcardMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
@@ -48,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An equal mask matches before any wildcard is read.
         MatchCase{"a*b", "a*b", false, true},
         // Empty texts.
-        MatchCase{"", "", false, true}, MatchCase{"abc", "", false, false}));
+        MatchCase{"", "", false, true}, MatchCase{"abc", "", false, false}),
+    [](const auto& row) {
+      return testing::CaseName({row.param.name, row.param.mask}) + (row.param.ignore_case ? "__AnyCase" : "");
+    });
 
 }  // namespace
 }  // namespace bookloom

@@ -1,4 +1,4 @@
-// Faults the reader's lint must report (reader_ui_lint_reports_faults): an
+// Faults the reader's lint must report (browser.reader_lint_reports_faults): an
 // import circle with second.js, a name second.js does not export, a name
 // defined nowhere and a variable never used.
 import { second, missing } from './second.js';
