@@ -274,9 +274,22 @@ WebExportReport ExportWeb(Project& project, const WebExportOptions& options) {
   step(3);
 
   // The reader's interface: its page at the top, the rest under ui/.
+  // The page takes its answers from the folder's files; opened from the
+  // disk, where modules do not run, a plain script shows the contents.
   for (const reader::EmbeddedFile* file = reader::kEmbeddedUi; file->key != nullptr; ++file) {
     const std::string_view bytes(reinterpret_cast<const char*>(file->begin), file->Bytes().size());
-    out.Write(std::string_view(file->key) == "index.html" ? "index.html" : "ui/" + std::string(file->key), bytes);
+    if (std::string_view(file->key) != "index.html") {
+      out.Write("ui/" + std::string(file->key), bytes);
+      continue;
+    }
+    std::string page(bytes);
+    const std::string_view live = R"(<meta name="bookloom-backend" content="live">)";
+    const auto at = page.find(live);
+    if (at == std::string::npos) throw Error("The reader's page names no backend");
+    page.replace(at, live.size(),
+                 "<meta name=\"bookloom-backend\" content=\"static\">\n"
+                 "<script src=\"data/contents.js\"></script>\n<script src=\"ui/file_view.js\"></script>");
+    out.Write("index.html", page);
   }
   const auto& icon = project.pictures.icon && !project.pictures.icon->Empty() ? project.pictures.icon
                                                                                : BuiltinPictures().icon;

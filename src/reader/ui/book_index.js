@@ -1,6 +1,7 @@
 // The index of keywords, search and bookmarks.
 import { $, reader } from './shared.js';
 import { element, memberUrl, pageDocument, post, say, t } from './helpers.js';
+import { request } from './backend.js';
 import { openUrl } from './frame.js';
 import { locatePage } from './contents.js';
 
@@ -10,7 +11,7 @@ export async function loadIndex() {
   let result;
   for (;;) {
     try {
-      result = await (await fetch('/api/index')).json();
+      result = await (await request('index')).json();
     } catch {
       return;
     }
@@ -84,7 +85,7 @@ export async function search(query, { typing = false, more = false } = {}) {
   for (;;) {
     const ask = `q=${encodeURIComponent(searching.query)}&offset=${searching.shown}&limit=${SEARCH_PAGE}` +
       (searching.prefix ? '&prefix=1' : '');
-    const response = await fetch(`/api/search?${ask}`);
+    const response = await request('search', ask);
     // 503: the reader is busy with other searches; asked again shortly.
     result = response.status === 503 ? { ready: false } : await response.json();
     if (run !== searching.run) return; // a newer search took over
@@ -114,7 +115,7 @@ export async function search(query, { typing = false, more = false } = {}) {
 }
 
 async function bookmarkOp(body, focusPage, focusClass) {
-  reader.state = await post('/api/bookmarks', body);
+  reader.state = await post('bookmarks', body);
   renderBookmarks(focusPage, focusClass);
 }
 
@@ -219,7 +220,7 @@ export async function importBookmarks(file) {
   let added = 0;
   for (const b of sound) {
     try {
-      reader.state = await post('/api/bookmarks', { op: 'add', page: b.page.slice(0, 1024), title: (b.title || b.page).slice(0, 1024) });
+      reader.state = await post('bookmarks', { op: 'add', page: b.page.slice(0, 1024), title: (b.title || b.page).slice(0, 1024) });
       ++added;
     } catch {
       break; // the list is full
@@ -235,6 +236,6 @@ export async function addBookmark() {
   const node = await locatePage(page).catch(() => null);
   const doc = pageDocument();
   const title = (node && node.entry.caption) || (doc && doc.title) || page;
-  reader.state = await post('/api/bookmarks', { op: 'add', page, title });
+  reader.state = await post('bookmarks', { op: 'add', page, title });
   renderBookmarks();
 }

@@ -6,6 +6,7 @@
 // once.
 import { $, nodes, reader } from './shared.js';
 import { element, t } from './helpers.js';
+import { request } from './backend.js';
 import { nodeImageUrl } from './node_pictures.js';
 import { openLink } from './frame.js';
 
@@ -15,9 +16,10 @@ let rootList = null;
 // The node that takes the focus when the tree gets it (one tab stop).
 export let focused = null;
 
-async function getJson(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+// One answer about the contents: params as URLSearchParams takes them.
+async function getJson(params) {
+  const response = await request('contents', params);
+  if (!response.ok) throw new Error(`contents: ${response.status}`);
   return response.json();
 }
 
@@ -82,7 +84,7 @@ function addGroups(groups) {
 function loadChildren(node) {
   if (node.loaded) return Promise.resolve();
   if (!node.loading) {
-    node.loading = getJson(`/api/contents?node=${node.index}`)
+    node.loading = getJson({ node: node.index })
       .then((answer) => addGroups(answer.groups))
       .finally(() => { node.loading = null; });
   }
@@ -96,7 +98,7 @@ export async function locatePage(page, step = 0) {
   const key = `${step} ${page.split('#')[0].toUpperCase()}`;
   let answer = located.get(key);
   if (!answer) {
-    answer = await getJson(`/api/contents?page=${encodeURIComponent(page.split('#')[0])}` + (step ? `&step=${step}` : ''));
+    answer = await getJson({ page: page.split('#')[0], ...(step ? { step } : {}) });
     if (!step) located.set(key, answer);
   }
   if (answer.node === null) return null;
@@ -106,13 +108,13 @@ export async function locatePage(page, step = 0) {
 
 // The pages of node's group and of every group below it, each once.
 export async function groupLinks(node) {
-  return (await getJson(`/api/contents?pages=${node.index}`)).links;
+  return (await getJson({ pages: node.index })).links;
 }
 
 export async function buildContents() {
   rootList = element('ul', { class: 'tree', role: 'none' });
   $('#contents').append(rootList);
-  const answer = await getJson('/api/contents');
+  const answer = await getJson();
   addGroups(answer.groups);
   reader.contentsShown = true;
 }

@@ -84,7 +84,7 @@ export function openAbout() {
 
 export async function exitReader() {
   try {
-    await post('/api/exit');
+    await post('exit');
   } catch { /* the reader may already be gone */ }
   if (reader.live) reader.live.close();
   const closed = $('#closed');

@@ -1,7 +1,7 @@
 // Opening an address in the page frame: a page of the book, the server's
 // page for one that is missing, or an address of the web outside.
 import { $ } from './shared.js';
-import { memberUrl } from './helpers.js';
+import { isBookPath, memberUrl } from './helpers.js';
 import { openOutside } from './links.js';
 
 export function openLink(link) {
@@ -18,7 +18,7 @@ export function openUrl(url) {
   const frame = $('#page');
   try {
     const current = frame.contentWindow.location;
-    if (current.origin === location.origin && current.pathname.startsWith('/book/')) {
+    if (current.origin === location.origin && isBookPath(current.pathname)) {
       current.assign(url);
       return;
     }

@@ -1,6 +1,7 @@
 // Small helpers the reader's modules share: texts, addresses, requests,
 // messages.
 import { $, reader } from './shared.js';
+import { bookPath, send } from './backend.js';
 
 // A text of the reader in the book's language; %d and %s take args in order.
 export function t(key, ...args) {
@@ -33,13 +34,10 @@ export function webAddress(url) {
   }
 }
 
-export async function post(url, body) {
-  const response = await fetch(url, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body || {}),
-  });
-  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+// One of the reader's commands ("state", "bookmarks", "open", ...).
+export async function post(command, body) {
+  const response = await send(command, body);
+  if (!response.ok) throw new Error(`${command}: ${response.status}`);
   const json = await response.json();
   noteUnsaved(json);
   return json;
@@ -70,19 +68,24 @@ export function say(text, duration = 1800) {
   messageTimer = setTimeout(() => { box.hidden = true; }, duration);
 }
 
-// "a\b c.htm#x" -> "/book/a/b%20c.htm#x"
+// "a\b c.htm#x" -> "/book/a/b%20c.htm#x" (under the web book's own path in a web book)
 export function memberUrl(member) {
   const hash = member.indexOf('#');
   const page = hash < 0 ? member : member.slice(0, hash);
   const fragment = hash < 0 ? '' : member.slice(hash);
-  return '/book/' + page.split('\\').map(encodeURIComponent).join('/') + fragment;
+  return bookPath + page.split('\\').map(encodeURIComponent).join('/') + fragment;
+}
+
+// Whether an address path is one of the book's pages.
+export function isBookPath(pathname) {
+  return pathname.startsWith(bookPath);
 }
 
 // The member name of a /book/ address path, or ''.
 export function memberOfPath(pathname) {
-  if (!pathname.startsWith('/book/')) return '';
+  if (!isBookPath(pathname)) return '';
   try {
-    return decodeURIComponent(pathname.slice(6)).replace(/\//g, '\\');
+    return decodeURIComponent(pathname.slice(bookPath.length)).replace(/\//g, '\\');
   } catch {
     return '';
   }

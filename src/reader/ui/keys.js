@@ -43,7 +43,7 @@ export function onKey(event) {
       addBookmark();
     } else if (command === 'night') {
       setNight(!reader.night);
-      post('/api/state', { view: { night: reader.night ? 1 : 0 } }).catch(() => {});
+      post('state', { view: { night: reader.night ? 1 : 0 } }).catch(() => {});
     } else {
       run(command);
     }

@@ -3,7 +3,8 @@
 // top, the parent, a new one); an address of the web or of mail opens in the
 // system's browser or mail program, and only when the reader clicked it.
 import { $ } from './shared.js';
-import { post, say, t } from './helpers.js';
+import { isBookPath, post, say, t } from './helpers.js';
+import { readerPath } from './backend.js';
 
 let openInFrame = () => {};
 
@@ -17,7 +18,7 @@ export function setupLinks(open) {
 }
 
 export function isBookAddress(url) {
-  return url.origin === location.origin && url.pathname.startsWith('/book/');
+  return url.origin === location.origin && isBookPath(url.pathname);
 }
 
 function isOutside(url) {
@@ -35,7 +36,7 @@ export async function openOutside(address) {
   let shown = address;
   try { shown = new URL(address).protocol === 'mailto:' ? address.slice(7) : new URL(address).host; } catch { /* as it is */ }
   try {
-    await post('/api/open', { url: address });
+    await post('open', { url: address });
     say(t('Opening in your browser: %s', shown));
   } catch {
     say(t('This address cannot be opened: %s', shown), 4000);
@@ -44,7 +45,7 @@ export async function openOutside(address) {
 
 function onReaderNavigate(event) {
   const url = new URL(event.destination.url);
-  if (url.origin === location.origin && url.pathname === '/') return; // the reader itself
+  if (url.origin === location.origin && url.pathname === readerPath) return; // the reader itself
   if (event.downloadRequest !== null && event.downloadRequest !== undefined) return; // a file saved
   if (event.navigationType === 'reload' || event.navigationType === 'traverse' || !event.cancelable) return;
   event.preventDefault();

@@ -2,7 +2,8 @@
 // the open page on its event stream, and the page reloads where it was. A
 // rebuild that failed is shown above the page until the next one works.
 import { $ } from './shared.js';
-import { t } from './helpers.js';
+import { isBookPath, t } from './helpers.js';
+import { readerPath } from './backend.js';
 
 const kPlace = 'bookloom-rebuilt-place';
 
@@ -37,10 +38,11 @@ function reloadAtPlace() {
     // A page of another origin: start at the book's own start.
   }
   sessionStorage.setItem(kPlace, JSON.stringify({ scroll }));
-  location.replace(page && page.startsWith('/book/') ? `/?page=${encodeURIComponent(page)}` : '/');
+  location.replace(page && isBookPath(page) ? `${readerPath}?page=${encodeURIComponent(page)}` : readerPath);
 }
 
 export function watchRebuilds(source) {
+  if (!source) return;  // a web book is never rebuilt
   source.addEventListener('book', (event) => {
     let info = {};
     try {

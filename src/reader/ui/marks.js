@@ -2,6 +2,7 @@
 // the keys that step from one mark to the next.
 import { $ } from './shared.js';
 import { pageDocument, t } from './helpers.js';
+import { request } from './backend.js';
 
 const UNSPACED = /[\u0E00-\u0E7F\u1100-\u11FF\u2E80-\u2FDF\u3040-\u30FF\u3100-\u31FF\u3400-\u4DBF\u4E00-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFF66-\uFF9F]/u;
 const WORD = /[\p{L}\p{N}]/u;
@@ -98,7 +99,7 @@ export async function markSearch(doc, pending) {
   let result;
   try {
     const query = `q=${encodeURIComponent(pending.query)}&page=${encodeURIComponent(pending.page)}${pending.prefix ? '&prefix=1' : ''}`;
-    result = await (await fetch(`/api/marks?${query}`)).json();
+    result = await (await request('marks', query)).json();
   } catch {
     return;
   }

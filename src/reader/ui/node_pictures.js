@@ -1,5 +1,6 @@
 // The pictures of the contents nodes.
 import { reader } from './shared.js';
+import { uiPath } from './backend.js';
 
 // Drawn in place of the shipped node pictures when the build had none.
 const NODE_SVG = [
@@ -14,7 +15,7 @@ const NODE_SVG = [
 ];
 
 export function nodeImageUrl(index) {
-  if (reader.book.nodeImages) return `/ui/nodes/node${index}.bmp`;
+  if (reader.book.nodeImages) return `${uiPath}nodes/node${index}.bmp`;
   const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">${NODE_SVG[index]}</svg>`;
   return 'data:image/svg+xml,' + encodeURIComponent(svg);
 }

@@ -41,7 +41,7 @@ export function onPageLoad() {
     reader.recording = !reader.startLoad;
     if (reader.recording) {
       reader.state.lastPage = reader.currentPage;
-      post('/api/state', { lastPage: reader.currentPage, view: { lastScroll: reader.pendingScroll || 0 } }).catch(() => {});
+      post('state', { lastPage: reader.currentPage, view: { lastScroll: reader.pendingScroll || 0 } }).catch(() => {});
     }
   }
   reader.startLoad = false;
@@ -100,7 +100,7 @@ function onPageScroll() {
   scrollSave = setTimeout(() => {
     let y = 0;
     try { y = Math.round(pageWindow().scrollY); } catch { return; }
-    post('/api/state', { view: { lastScroll: y } }).catch(() => {});
+    post('state', { view: { lastScroll: y } }).catch(() => {});
   }, 400);
 }
 
@@ -219,7 +219,7 @@ export function cycleFont() {
   const doc = pageDocument();
   if (doc) prepareDocument(doc);
   say(t('Text size: %d%%', FONT_STEPS[reader.state.fontStep]));
-  post('/api/state', { fontStep: reader.state.fontStep }).catch(() => {});
+  post('state', { fontStep: reader.state.fontStep }).catch(() => {});
 }
 
 export function toggleScroll() {

@@ -94,7 +94,7 @@ function setPaneWidth(width, save) {
   const splitter = $('#splitter');
   splitter.setAttribute('aria-valuenow', String(value));
   splitter.setAttribute('aria-valuemax', String(limit));
-  if (save) post('/api/state', { view: { contentsWidth: value } }).catch(() => {});
+  if (save) post('state', { view: { contentsWidth: value } }).catch(() => {});
 }
 
 export function setupSplitter() {

@@ -1,6 +1,7 @@
 // The reader's window: toolbar commands, contents tree, page frame, search,
 // bookmarks, splash, about dialog and skin. Everything the book defines
-// comes from /api/book; what the reader remembers comes from /api/state.
+// comes from the book's answer; what the reader remembers from the state
+// answer (backend.js).
 // This module starts it; the others hold one part each.
 //
 // The modules in layers. A module imports only modules listed below it, so
@@ -25,12 +26,19 @@
 //   tools     helpers.js  colours.js  modal.js  tip.js  node_pictures.js
 //   state     shared.js      the book, what the reader remembers, the page
 //                            on show, the contents nodes
+//   backend   backend.js     the answers: the reader's server, or the files
+//                            of a web book and the browser's storage
+//             static_search.js  a web book's search, in the browser
+//
+// file_view.js is no module: it shows a web book opened from the disk,
+// where modules do not run.
 //
 // What a lower module calls above itself, this module hands it at the
 // start: the frame's opener to links.js (setupLinks) and the reader's keys
 // to pages.js (setPageKeys).
 import { $, reader } from './shared.js';
-import { memberUrl, post, t } from './helpers.js';
+import { isBookPath, memberUrl, post, t } from './helpers.js';
+import { liveEvents, readerPath, request } from './backend.js';
 import { buildToolbar, closeMoreMenu, onMenuKey } from './toolbar.js';
 import { buildContents, locatePage } from './contents.js';
 import { setupTreeKeys } from './tree_keys.js';
@@ -50,7 +58,7 @@ import { tipOn } from './tip.js';
 // The open page tells the reader that it is still wanted; when every page
 // is gone the reader ends a little later.
 function keepAlive() {
-  reader.live = new EventSource('/api/live');
+  reader.live = liveEvents();
   watchRebuilds(reader.live);
 }
 
@@ -77,7 +85,7 @@ async function showResume() {
 }
 
 async function start() {
-  const [bookResponse, stateResponse] = await Promise.all([fetch('/api/book'), fetch('/api/state')]);
+  const [bookResponse, stateResponse] = await Promise.all([request('book'), request('state')]);
   reader.book = await bookResponse.json();
   reader.state = await stateResponse.json();
   reader.texts = reader.book.texts || {};
@@ -156,7 +164,7 @@ async function start() {
   nightButton.setAttribute('aria-label', t('Night reading'));
   nightButton.addEventListener('click', () => {
     setNight(!reader.night);
-    post('/api/state', { view: { night: reader.night ? 1 : 0 } }).catch(() => {});
+    post('state', { view: { night: reader.night ? 1 : 0 } }).catch(() => {});
   });
   $('#more-menu').addEventListener('keydown', onMenuKey);
   document.addEventListener('click', (event) => {
@@ -207,15 +215,15 @@ async function start() {
   // A page of the book opened as a window of its own comes here as
   // "/?page=ADDRESS": the reader opens with it.
   const asked = new URLSearchParams(location.search).get('page');
-  if (location.search) window.history.replaceState(null, '', '/');
+  if (location.search) window.history.replaceState(null, '', readerPath);
   // The first page is asked for before the contents; the search index is
   // built once it is on show.
   const shown = () => {
-    post('/api/shown', {}).catch(() => {});
+    post('shown', {}).catch(() => {});
     loadIndex();
   };
   let loading = false;
-  if (asked && asked.startsWith('/book/')) {
+  if (asked && isBookPath(asked)) {
     loading = true;
     if (rebuilt && rebuilt.scroll > 0) reader.pendingScroll = rebuilt.scroll;
     openUrl(asked);

@@ -1,6 +1,7 @@
 // The skin: the window drawn with the book's bitmaps.
 import { $, reader } from './shared.js';
 import { t } from './helpers.js';
+import { request } from './backend.js';
 import { toggleFullscreen } from './pages.js';
 import { exitReader } from './dialogs.js';
 
@@ -82,7 +83,7 @@ async function drawSkin() {
     w: width, h: height + lift, active: skin.active ? 1 : 0, max: document.fullscreenElement ? 1 : 0,
     cbw, cbh, bdw, bdh, btw, bth, rounded: skin.rounded ? 1 : 0,
   });
-  const response = await fetch(`/api/skin?${query}`);
+  const response = await request('skin', query);
   if (!response.ok) return;
   const layout = await response.json();
   skin.layout = layout;
