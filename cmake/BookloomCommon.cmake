@@ -15,8 +15,9 @@ target_include_directories(bookloom_options INTERFACE ${PROJECT_SOURCE_DIR}/src 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${PROJECT_BINARY_DIR}/generated/include/bookloom_version.h
                @ONLY)
 
-# bookloom_add_library(name FOLDER dir DEPS ...): a static library made of the
-# sources listed in dir/sources.cmake (which sets <name>_SOURCES).
+# bookloom_add_library(name SOURCES ... DEPS ... PRIVATE_DEPS ...): a static
+# library of the sources with the project's options; DEPS are linked
+# publicly (its headers use them), PRIVATE_DEPS for its sources alone.
 function(bookloom_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

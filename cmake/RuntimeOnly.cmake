@@ -14,7 +14,7 @@ foreach(unused ICU::uc ICU::i18n JPEG::JPEG GIF::GIF PNG::PNG)
   add_library(${unused} INTERFACE IMPORTED)
 endforeach()
 
-foreach(folder platform archive html contents appearance)
+foreach(folder platform archive html contents appearance compiler)
   add_subdirectory(src/core/${folder} EXCLUDE_FROM_ALL)
 endforeach()
 add_subdirectory(src/reader)

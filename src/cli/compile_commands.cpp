@@ -20,7 +20,7 @@
 #include "cli/suggest.h"
 #include "core/appearance/theme.h"
 #include "core/compiler/compile_book.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/contents/folder_builder.h"
 #include "core/language/language_file.h"
 #include "core/platform/codepage.h"

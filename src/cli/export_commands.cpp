@@ -9,7 +9,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/appearance/theme.h"
 #include "core/export/epub_export.h"
 #include "core/platform/tool_folder.h"

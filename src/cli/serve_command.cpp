@@ -33,7 +33,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"

@@ -23,7 +23,7 @@
 #include "core/appearance/toolbar_commands.h"
 #include "core/compiler/compile_book.h"
 #include "core/compiler/reader_config.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/platform/paths.h"
 #include "core/platform/profile_ini.h"
 #include "core/platform/text.h"

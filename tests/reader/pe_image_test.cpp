@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "book_builder.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/platform/error.h"
 #include "reader/book.h"
 #include "support/test_support.h"

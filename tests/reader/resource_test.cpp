@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/appearance/toolbar_commands.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/platform/text.h"
 #include "core/platform/stream.h"
 #include "reader/embedded_files.h"

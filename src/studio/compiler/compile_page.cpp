@@ -15,7 +15,7 @@
 #include "core/shell/folder_project.h"
 #include "core/shell/tool_choices.h"
 #include "core/compiler/compile_book.h"
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 #include "core/contents/tree_snapshot.h"
 #include "core/export/epub_export.h"
 #include "webbook/web_export.h"

@@ -1,4 +1,4 @@
-#include "core/compiler/runtime_resource.h"
+#include "reader/resource/runtime_resource.h"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@
 #include "core/platform/text.h"
 
 // Placed by the assembler files the build generates once the reader runtimes
-// are linked (see src/core/compiler/runtime_resource.cmake).
+// are linked (see src/reader/resource/CMakeLists.txt).
 extern "C" const unsigned char bookloom_ebook_runtime[];
 extern "C" const unsigned char bookloom_ebook_runtime_end[];
 extern "C" const std::uint32_t bookloom_ebook_runtime_icon_offset;
