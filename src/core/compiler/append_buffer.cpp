@@ -1,0 +1,120 @@
+#include "core/compiler/append_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bookloom {
+
+AppendBuffer::AppendBuffer(Stream& out) : out_(out), written_(out.Size()), position_(written_) {
+  writing_at_ = written_;
+  writer_ = std::thread([this] { WriteBehind(); });
+}
+
+AppendBuffer::~AppendBuffer() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  writer_.join();
+}
+
+std::size_t AppendBuffer::Read(void* buffer, std::size_t count) {
+  Flush();
+  out_.Seek(position_);
+  const std::size_t n = out_.Read(buffer, count);
+  position_ += n;
+  return n;
+}
+
+std::size_t AppendBuffer::Write(const void* buffer, std::size_t count) {
+  if (position_ != Size()) {
+    Flush();
+    out_.Seek(position_);
+    out_.WriteBuffer(buffer, count);
+    position_ += count;
+    written_ = out_.Size();
+    writing_at_ = written_;
+    writing_.clear();
+    return count;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
+  pending_.insert(pending_.end(), bytes, bytes + count);
+  position_ += count;
+  if (pending_.size() >= kBlock) HandOver();
+  return count;
+}
+
+void AppendBuffer::SetSize(std::uint64_t size) {
+  Flush();
+  out_.SetSize(size);
+  written_ = size;
+  writing_at_ = size;
+  writing_.clear();
+  position_ = std::min(position_, size);
+}
+
+std::size_t AppendBuffer::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  auto* into = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  if (offset < writing_at_) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, writing_at_ - offset));
+    done = out_.ReadAt(offset, into, n);
+    if (done < n) return done;
+  }
+  // The block being written (or last written) and the one filling.
+  const auto copy = [&](const Bytes& block, std::uint64_t block_at) {
+    const std::uint64_t at = offset + done;
+    if (done == count || at < block_at || at >= block_at + block.size()) return;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block_at + block.size() - at));
+    std::memcpy(into + done, block.data() + (at - block_at), n);
+    done += n;
+  };
+  copy(writing_, writing_at_);
+  copy(pending_, written_);
+  return done;
+}
+
+void AppendBuffer::Flush() {
+  if (!pending_.empty()) HandOver();
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return !busy_; });
+  if (error_) std::rethrow_exception(error_);
+}
+
+void AppendBuffer::HandOver() {
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_; });
+    if (error_) std::rethrow_exception(error_);
+    writing_.swap(pending_);
+    pending_.clear();
+    writing_at_ = written_;
+    written_ += writing_.size();
+    busy_ = true;
+  }
+  wake_.notify_one();
+}
+
+void AppendBuffer::WriteBehind() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || busy_; });
+    if (!busy_) return;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      out_.Seek(writing_at_);
+      out_.WriteBuffer(writing_.data(), writing_.size());
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !error_) error_ = error;
+    busy_ = false;
+    idle_.notify_all();
+  }
+}
+
+}  // namespace bookloom

@@ -1,0 +1,63 @@
+#pragma once
+// The write-behind buffer the compile appends its book through.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "core/platform/stream.h"
+
+namespace bookloom {
+
+// Gathers what is appended at the end of a stream and writes it in large
+// blocks, each on a thread of its own while the next one fills: a book of
+// many small pages would otherwise cost the appending thread a write for
+// every page, and the appending thread is the one all others wait for.
+// Reads and writes anywhere else first write out everything, so the stream
+// reads as if written at once; reads at an offset take bytes not yet on the
+// stream from memory, and so may run on several threads while nothing is
+// appended.
+class AppendBuffer final : public Stream {
+ public:
+  explicit AppendBuffer(Stream& out);
+  ~AppendBuffer() override;
+  AppendBuffer(const AppendBuffer&) = delete;
+  AppendBuffer& operator=(const AppendBuffer&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::uint64_t Size() const override { return written_ + pending_.size(); }
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t position) override { position_ = position; }
+  void SetSize(std::uint64_t size) override;
+  bool CanReadAt() const override { return out_.CanReadAt(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
+
+  // Writes out everything appended; a failed write is raised here.
+  void Flush();
+
+ private:
+  // Hands the filled block to the writer once it has written the one
+  // before.
+  void HandOver();
+  void WriteBehind();
+
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  Stream& out_;
+  std::uint64_t written_;     // bytes of out_, counting the block being written
+  std::uint64_t position_;
+  Bytes pending_;             // to be written at written_
+  Bytes writing_;             // the block handed to the writer, at writing_at_
+  std::uint64_t writing_at_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a block was handed over, or the buffer goes
+  std::condition_variable idle_;  // the writer has written its block
+  bool busy_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::thread writer_;
+};
+
+}  // namespace bookloom
