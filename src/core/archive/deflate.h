@@ -23,8 +23,8 @@ inline constexpr std::size_t kDeflateDictionarySize = std::size_t{32} << 10;
 inline constexpr std::uint64_t kPiecedDeflateThreshold = std::uint64_t{1} << 20;
 // Records of a large book (the archive's registry, the contents record) are
 // deflated in pieces from a lower size: each is one member that everything
-// else waits for (libdeflate's level 9 took 63 ms on one core for the 970 KB
-// contents record of 20,000 pages, the pieces 10 ms on all cores).
+// else waits for, so it is spread over the cores instead of keeping one busy
+// while the others idle.
 inline constexpr std::uint64_t kPiecedRecordThreshold = std::uint64_t{256} << 10;
 // Records are cut into smaller pieces than members: they are deflated while
 // the pages keep the other cores busy, and a record of a few hundred
@@ -42,9 +42,10 @@ inline int ClampedZlibLevel(int level) { return level < 0 ? 6 : level > 9 ? 9 : 
 
 // The zlib stream of content at zlib level (1..9, -1 for the default),
 // deflated whole in one call. libdeflate deflates at the fastest of its
-// levels whose output measured no larger than zlib's at that level on real
-// manuals and generated pages: the same number, except zlib's default (6),
-// for which libdeflate's 6 came out about 0.1% larger, so it takes 7.
+// levels whose output is no larger than zlib's at that level on real manuals
+// and generated pages, so that a book never grows by the change of engine:
+// the same number, except zlib's default (6), for which libdeflate's 6 gives
+// larger output, so it takes 7 (bookloom_engine_bench compares them).
 // Returns false, leaving out empty, when the stream would not be shorter
 // than limit bytes.
 bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out);

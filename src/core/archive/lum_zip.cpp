@@ -557,8 +557,8 @@ void TLumZip::ReadRegistry() {
     }
   } else if (total <= kWholeRegistryLimit && trailer_.registry_size <= kWholeRegistryLimit &&
              total <= std::uint64_t{trailer_.registry_size} * kMaxInflateRatio) {
-    // A registry of a usual size is read and inflated in one call, several
-    // times faster than block by block.
+    // A registry of a usual size is read and inflated in one call, which
+    // spares a call into the inflater and a copy for every block.
     Progress("Extracting archive registry", 0, total);
     Bytes stored(trailer_.registry_size);
     Bytes records(static_cast<std::size_t>(total));

@@ -39,9 +39,9 @@ struct Job {
   }
 };
 
-// Threads kept for ParallelFor from its first use on: starting a dozen
-// threads for every call cost about 0.7 ms each time, and a compile makes
-// some twenty calls. A call takes as many idle threads as it may use and
+// Threads kept for ParallelFor from its first use on: a compile makes many
+// short calls, and starting a thread per core for each would cost a good
+// part of what the calls themselves take. A call takes as many idle threads as it may use and
 // does its own share on the calling thread, so calls from several threads at
 // once, or from inside a task, always finish, with fewer helpers at worst.
 class Pool {
