@@ -25,7 +25,8 @@ const OptionEntry kFilter{"--filter", "MASKS",
                          "*.html;*.htm;*.mht;*.txt)"};
 const OptionEntry kHome{"--home", "PAGE",
                        "the home page, a path in the source folder (default: index.htm, index.html, "
-                       "default.htm or default.html, else the first page of the contents)"};
+                       "default.htm or default.html of the folder, or of the one folder below it that holds "
+                       "every page, else the first page of the contents)"};
 const OptionEntry kExclude{"--exclude", "PATTERN",
                           "leave out the files and folders PATTERN matches, again for each; matched against the "
                           "path relative to the folder with '/' between folders, '*' within a name, '**' across "

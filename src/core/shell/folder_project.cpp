@@ -122,9 +122,39 @@ std::string BookOutputPath(const Project& project, std::string_view extension) {
 }
 
 std::optional<std::string> StartPage(const Project& project) {
+  // The folder that holds every page of the contents: the source folder
+  // itself, or the one folder a manual keeps all its pages in ("en\").
+  std::optional<std::string> pages_folder;
+  for (const ContentsNode* node : project.contents.InTreeOrder()) {
+    const std::string& link = node->Link();
+    const std::size_t colon = link.find(':');
+    if (link.empty() || (colon != std::string::npos && colon > 1 && link.find_first_of("\\/") > colon)) continue;
+    std::string folder = link.substr(0, link.find('#'));
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    const std::size_t slash = folder.rfind('\\');
+    folder.resize(slash == std::string::npos ? 0 : slash + 1);
+    if (!pages_folder) {
+      pages_folder = std::move(folder);
+      continue;
+    }
+    // Keep the leading folders the two have in common.
+    std::size_t same = 0;
+    while (same < pages_folder->size()) {
+      const std::size_t end = pages_folder->find('\\', same) + 1;
+      if (end > folder.size() || folder[end - 1] != '\\' ||
+          !SameText(std::string_view(*pages_folder).substr(same, end - same),
+                    std::string_view(folder).substr(same, end - same)))
+        break;
+      same = end;
+    }
+    pages_folder->resize(same);
+    if (pages_folder->empty()) break;
+  }
+  const std::string index_folder = pages_folder.value_or(std::string());
   for (std::string_view name : {"index.htm", "index.html", "default.htm", "default.html"}) {
     for (const FileEntry& row : project.source_files)
-      if (row.relative_dir.empty() && SameText(row.name, name)) return FullPath(project.settings.FilePath, row);
+      if (SameText(row.relative_dir, index_folder) && SameText(row.name, name))
+        return FullPath(project.settings.FilePath, row);
   }
   for (const ContentsNode* node : project.contents.InTreeOrder()) {
     if (node->Link().empty()) continue;

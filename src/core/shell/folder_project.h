@@ -64,9 +64,10 @@ void NewProjectFromFolder(Project& project, const FolderProjectOptions& options,
                           FolderProjectReport* report = nullptr);
 
 // The page a reader of a book made from a folder opens first, as a full
-// path: the page of the source folder's own level with one of the usual
-// names (index.htm, index.html, default.htm, default.html), else the first
-// page node of the contents whose file is in the source list.
+// path: the page with one of the usual names (index.htm, index.html,
+// default.htm, default.html) in the source folder's own level, or, when
+// every page of the contents lies in one folder below it, in that folder;
+// else the first page node of the contents whose file is in the source list.
 std::optional<std::string> StartPage(const Project& project);
 
 // The start page of the about dialog: an index page of the about folder,

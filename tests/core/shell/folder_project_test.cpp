@@ -40,6 +40,21 @@ TEST(FolderProject, HomeIsTheIndexPageElseTheFirstPageOfTheContents) {
   EXPECT_FALSE(SourcePage(with_index.project, "zeta/missing.htm"));
 }
 
+// Manuals that keep every page in one folder ("en/") below the book's own
+// have their index page there.
+TEST(FolderProject, HomeIsTheIndexPageOfTheFolderThatHoldsEveryPage) {
+  TempDir book;
+  book.Write("common/site.css", "body {}");
+  book.Write("en/c/algorithm/bsearch.html", "<title>bsearch</title>");
+  book.Write("en/Index.html", "<title>Reference</title>");
+  EXPECT_EQ(FolderProject(book.Path()).project.settings.Homepage, book.Path() + "en/Index.html");
+  EXPECT_EQ(FolderProject(book.Path()).project.settings.Title, "Reference");
+
+  // A page in a second folder: no folder holds them all.
+  book.Write("fr/index.html", "<title>Référence</title>");
+  EXPECT_EQ(FolderProject(book.Path()).project.settings.Homepage, book.Path() + "en/c/algorithm/bsearch.html");
+}
+
 TEST(FolderProject, TheHomePageOrItsGroupLeadsTheContents) {
   TempDir book;
   book.Write("alpha/a.htm", "<title>A</title>");
