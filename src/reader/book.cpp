@@ -77,6 +77,22 @@ namespace {
 
 constexpr std::size_t kInflateInput = 64u << 10;
 
+// Member index of zip as the store lists it, named by its stored name.
+Member MemberOf(const TLumZip& zip, int index) {
+  TArchiveEntry entry;
+  zip.GetFileInfo(index, entry);
+  Member member;
+  member.index = index;
+  member.stored_name = std::move(entry.name);
+  member.name = member.stored_name;
+  member.data_offset = entry.data_offset;
+  member.size = entry.size;
+  member.stored_size = entry.stored_size;
+  member.crc = entry.crc;
+  member.deflated = !entry.stored_raw;
+  return member;
+}
+
 }  // namespace
 
 struct MemberPieces::Inflater {
@@ -204,55 +220,82 @@ MemberStore::MemberStore(std::unique_ptr<Stream> stream, bool decode) : stream_(
   zip_.SetArchiveStream(stream_.get());
   zip_.OpenArchive();
   trailer_crc_ = zip_.Trailer().crc;
-  const int count = zip_.GetFileCount();
-  members_.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    TArchiveEntry entry;
-    zip_.GetFileInfo(i, entry);
-    Member member;
-    member.index = i;
-    member.stored_name = entry.name;
-    member.name = entry.name;
-    member.data_offset = entry.data_offset;
-    member.size = entry.size;
-    member.stored_size = entry.stored_size;
-    member.crc = entry.crc;
-    member.deflated = !entry.stored_raw;
-    members_.push_back(std::move(member));
-  }
   if (decode) DecodeNames(0);
 }
 
-void MemberStore::DecodeNames(int codepage) {
-  // The names and their keys are made on all cores for a large archive, then
-  // registered in order so that the first of two equal names wins.
-  constexpr std::size_t kParallelCount = 4096;
-  constexpr std::size_t kRun = 1024;
-  std::vector<std::string> keys(members_.size());
-  const auto decode = [&](std::size_t run) {
-    for (std::size_t i = run * kRun; i < std::min(members_.size(), (run + 1) * kRun); ++i) {
-      Member& member = members_[i];
-      member.name = DecodeBookText(member.stored_name, codepage);
-      keys[i] = NameKey(member.name);
-    }
-  };
-  const std::size_t runs = (members_.size() + kRun - 1) / kRun;
-  if (members_.size() >= kParallelCount) {
-    ParallelFor(runs, UsableCores(), decode);
-  } else {
-    for (std::size_t run = 0; run < runs; ++run) decode(run);
-  }
-  by_name_.clear();
-  by_name_.reserve(members_.size());
-  for (std::size_t i = 0; i < members_.size(); ++i) by_name_.emplace(std::move(keys[i]), static_cast<int>(i));
+MemberStore::~MemberStore() {
+  if (namer_.joinable()) namer_.join();
 }
 
-const Member* MemberStore::FindStored(std::string_view name) const {
-  const int index = zip_.IndexOfName(name);
-  return index < 0 ? nullptr : &members_[static_cast<std::size_t>(index)];
+void MemberStore::DecodeNames(int codepage) {
+  try {
+    // The members are listed, named and keyed on all cores for a large
+    // archive, then registered in order so that the first of two equal names
+    // wins.
+    constexpr std::size_t kParallelCount = 4096;
+    constexpr std::size_t kRun = 1024;
+    const auto count = static_cast<std::size_t>(zip_.GetFileCount());
+    const bool listed = members_.size() == count;
+    members_.resize(count);
+    std::vector<std::string> keys(count);
+    const auto decode = [&](std::size_t run) {
+      for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i) {
+        Member& member = members_[i];
+        if (!listed) member = MemberOf(zip_, static_cast<int>(i));
+        member.name = DecodeBookText(member.stored_name, codepage);
+        keys[i] = NameKey(member.name);
+      }
+    };
+    const std::size_t runs = (count + kRun - 1) / kRun;
+    if (count >= kParallelCount) {
+      ParallelFor(runs, UsableCores(), decode);
+    } else {
+      for (std::size_t run = 0; run < runs; ++run) decode(run);
+    }
+    by_name_.clear();
+    by_name_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) by_name_.emplace(std::move(keys[i]), static_cast<int>(i));
+  } catch (...) {
+    std::lock_guard lock(names_mutex_);
+    names_error_ = std::current_exception();
+  }
+  {
+    std::lock_guard lock(names_mutex_);
+    named_ = true;
+  }
+  names_done_.notify_all();
+}
+
+void MemberStore::DecodeNamesAside(int codepage) {
+  named_ = false;
+  namer_ = std::thread([this, codepage] { DecodeNames(codepage); });
+}
+
+void MemberStore::WaitForNames() const {
+  if (!named_.load(std::memory_order_acquire)) {
+    std::unique_lock lock(names_mutex_);
+    names_done_.wait(lock, [this] { return named_.load(); });
+  }
+  if (names_error_) std::rethrow_exception(names_error_);
+}
+
+std::optional<Member> MemberStore::FindStored(std::string_view name) const {
+  // In the archive's order, which a compiled book begins with its settings:
+  // no table of all the names is made for the one looked up at the start.
+  const std::string key = UpperName(name);
+  const int count = zip_.GetFileCount();
+  TArchiveEntry entry;
+  int index = 0;
+  for (; index < count; ++index) {
+    zip_.GetFileInfo(index, entry);
+    if (UpperName(entry.name) == key) break;
+  }
+  if (index == count) return std::nullopt;
+  return MemberOf(zip_, index);
 }
 
 const Member* MemberStore::Find(std::string_view name) const {
+  WaitForNames();
   const auto it = by_name_.find(NameKey(name));
   return it == by_name_.end() ? nullptr : &members_[static_cast<std::size_t>(it->second)];
 }
@@ -369,6 +412,7 @@ void MemberStore::Verify(const Member& member) {
 }
 
 void MemberStore::VerifyAll() {
+  WaitForNames();
   std::vector<std::exception_ptr> errors(members_.size());
   ParallelFor(members_.size(), UsableCores(), [&](std::size_t i) {
     try {
@@ -412,14 +456,16 @@ Book::Book(const std::string& path) : path_(path) {
   // The page names are decoded once, with the book's code page, which the
   // settings archive names.
   pages_ = std::make_unique<MemberStore>(std::move(file), false);
-  const Member* settings = pages_->FindStored(kSettingsArchiveMember);
-  if (settings == nullptr) throw Error("The book has no settings (" + std::string(kSettingsArchiveMember) + ")");
+  const std::optional<Member> settings = pages_->FindStored(kSettingsArchiveMember);
+  if (!settings) throw Error("The book has no settings (" + std::string(kSettingsArchiveMember) + ")");
   settings_ = std::make_unique<MemberStore>(std::make_unique<MemoryStream>(*pages_->Content(*settings)));
 
   const Bytes language = settings_->ContentOrEmpty(kReaderLanguageMember);
   language_ = ParseReaderLanguage(std::string_view(reinterpret_cast<const char*>(language.data()), language.size()));
   const int codepage = Codepage();
-  pages_->DecodeNames(codepage);
+  // The pages are listed and named beside the rest of the start: the
+  // address needs none of them.
+  pages_->DecodeNamesAside(codepage);
   settings_->DecodeNames(codepage);
 
   const Bytes config = settings_->ContentOrEmpty(kReaderConfigMember);
@@ -427,7 +473,11 @@ Book::Book(const std::string& path) : path_(path) {
                               language_.codepage);
   // Read and checked now, so that a damaged record stops the book here; its
   // nodes are built on first use.
-  if (const Member* tree_member = settings_->Find(kTreeRecordMember)) tree_record_ = *settings_->Content(*tree_member);
+  if (const Member* tree_member = settings_->Find(kTreeRecordMember)) {
+    // Inflated whole into a buffer of its size, and not kept in the cache.
+    tree_record_ = settings_->ContentOnce(*tree_member);
+    settings_->MarkVerified(*tree_member);
+  }
 }
 
 const std::vector<ContentsEntry>& Book::Contents() const {

@@ -5,13 +5,17 @@
 // it. Members are read only when asked for, each checked against its CRC;
 // every other part of the reader reads through MemberStore, so the server
 // never touches the file system.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -143,19 +147,30 @@ class MemberStore {
 
   // Binds stream (which the store keeps) and opens the archive in it
   // ("Unable To Read Stream" and the stream's own errors). With decode, the
-  // names are decoded as by DecodeNames(0); without, Find finds nothing until
-  // DecodeNames runs.
+  // members are listed and named as by DecodeNames(0); without, Members and
+  // Find wait until DecodeNames or DecodeNamesAside has run.
   explicit MemberStore(std::unique_ptr<Stream> stream, bool decode = true);
+  ~MemberStore();
+  MemberStore(const MemberStore&) = delete;
+  MemberStore& operator=(const MemberStore&) = delete;
 
-  // Names the members in UTF-8: stored names that are not UTF-8 are decoded
-  // with codepage (0: windows-1252). Run once, before Find; a large archive's
-  // names are decoded on all cores.
+  // Lists the members and names them in UTF-8: stored names that are not
+  // UTF-8 are decoded with codepage (0: windows-1252). Run before Find, by
+  // one thread; a large archive's members are listed and named on all cores.
   void DecodeNames(int codepage);
+  // DecodeNames on a thread of its own, so that the caller goes on at once;
+  // Members and Find wait until it is done. A large book's address needs
+  // none of its page names.
+  void DecodeNamesAside(int codepage);
   // The first member whose stored name equals name without regard to letter
-  // case, before and after DecodeNames, or nullptr.
-  const Member* FindStored(std::string_view name) const;
+  // case, before and after DecodeNames (a copy: the members are listed only
+  // once their names are decoded), or nothing.
+  std::optional<Member> FindStored(std::string_view name) const;
 
-  const std::vector<Member>& Members() const { return members_; }
+  const std::vector<Member>& Members() const {
+    WaitForNames();
+    return members_;
+  }
   // The first member whose UTF-8 name equals name without regard to letter
   // case and Unicode normalisation form ("\" separators), or nullptr.
   const Member* Find(std::string_view name) const;
@@ -193,13 +208,22 @@ class MemberStore {
  private:
   void VerifyInPlace(const Member& member);
   void Remember(int index, const std::shared_ptr<const Bytes>& content);
+  // Returns once the members are listed and named (raising what naming them
+  // raised).
+  void WaitForNames() const;
 
   std::unique_ptr<Stream> stream_;
   const ReadOnlyFile* file_ = nullptr;  // stream_, when it can be read at an offset without mutex_
   TLumZip zip_;
   std::uint32_t trailer_crc_ = 0;
+  // Written by DecodeNames alone; read by others once named_ is set.
   std::vector<Member> members_;
   std::unordered_map<std::string, int> by_name_;  // upper-cased UTF-8 name -> position in members_
+  std::atomic<bool> named_{false};
+  mutable std::mutex names_mutex_;
+  mutable std::condition_variable names_done_;
+  std::exception_ptr names_error_;  // guarded by names_mutex_
+  std::thread namer_;               // DecodeNamesAside's
 
   std::mutex mutex_;  // guards zip_, stream_ and everything below
   std::unordered_set<int> verified_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "book_builder.h"
 #include "core/archive/deflate.h"
@@ -52,6 +53,42 @@ TEST(Book, opens_its_archive_behind_the_runtime_and_reads_its_settings) {
   ASSERT_NE(book.Pages().Find("caf\xC3\xA9.htm"), nullptr);
   EXPECT_EQ(book.Pages().Find("nothing.htm"), nullptr);
   EXPECT_EQ(book.CaptionOf("part\\chapter.htm"), "Chapter");
+}
+
+// A large book's pages are listed and named on a thread of their own while
+// the start goes on; whoever asks for them first waits for that. The
+// settings are the first member of that name wherever it stands.
+TEST(Book, names_a_large_book_beside_the_start_and_finds_its_pages_from_any_thread) {
+  TempDir dir;
+  const auto settings = [](const std::string& title) {
+    return testing::AsText(testing::BuildArchive(
+        "", {{"tree.dat", kTree}, {"ebookcfg.ini", "[ebook]\r\nTitle=" + title + "\r\n"},
+             {"language.ini", "[language]\r\nCodepage=1252\r\n"}}));
+  };
+  constexpr int kPages = 5000;
+  testing::Members members{{"first.htm", "before the settings"}, {"ebookInfo.dat", settings("Right")}};
+  for (int i = 0; i < kPages; ++i) members.push_back({"caf\xE9" + std::to_string(i) + ".htm", std::to_string(i)});
+  members.push_back({"CAF\xC9" "7.HTM", "a second of that name"});
+  members.push_back({"EBOOKINFO.DAT", settings("Wrong")});
+  const std::string path = WriteBook(dir, testing::BuildArchive("RUNTIME", members, TFileCompressionLevel::fcNone));
+
+  Book book(path);
+  EXPECT_EQ(book.Config().title, "Right");
+  std::vector<std::thread> askers;
+  std::vector<int> found(4, -1);
+  for (std::size_t t = 0; t < found.size(); ++t) {
+    askers.emplace_back([&, t] {
+      const Member* page = book.Pages().Find("caf\xC3\xA9" "7.htm");
+      if (page != nullptr) found[t] = page->index;
+    });
+  }
+  for (std::thread& asker : askers) asker.join();
+  for (const int index : found) EXPECT_EQ(index, 2 + 7);
+  const std::vector<Member>& listed = book.Pages().Members();
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(kPages) + 4);
+  EXPECT_EQ(listed[2 + 4321].name, "caf\xC3\xA9" "4321.htm");
+  EXPECT_EQ(listed[2 + 4321].stored_name, "caf\xE9" "4321.htm");
+  EXPECT_EQ(Text(*book.Pages().Content(listed[2 + 4321])), "4321");
 }
 
 TEST(Book, starts_at_default_else_the_first_node_with_a_page_else_home) {

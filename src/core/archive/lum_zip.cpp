@@ -353,19 +353,20 @@ void TLumZip::Progress(std::string_view message, std::uint64_t done, std::uint64
 }
 
 void TLumZip::AddEntry(TArchiveEntry entry) {
-  std::string upper_name = UpperName(entry.name);
-  AddEntry(std::move(entry), std::move(upper_name));
-}
-
-void TLumZip::AddEntry(TArchiveEntry entry, std::string upper_name) {
-  const int index = static_cast<int>(entries_.size());
-  first_by_name_.try_emplace(std::move(upper_name), index);
+  {
+    std::lock_guard lock(names_mutex_);
+    if (names_made_) first_by_name_.try_emplace(UpperName(entry.name), static_cast<int>(entries_.size()));
+  }
   entries_.push_back(std::move(entry));
 }
 
 void TLumZip::ResetArchive() {
   entries_.clear();
-  first_by_name_.clear();
+  {
+    std::lock_guard lock(names_mutex_);
+    first_by_name_.clear();
+    names_made_ = false;
+  }
   trailer_ = TArchiveTrailer{};
   Clear();
 }
@@ -387,6 +388,13 @@ void TLumZip::GetFileInfo(int index, TArchiveEntry& entry) const {
 
 int TLumZip::IndexOfName(std::string_view name) const {
   if (name.size() > kMaxMemberNameLength) return -1;
+  std::lock_guard lock(names_mutex_);
+  if (!names_made_) {
+    first_by_name_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      first_by_name_.try_emplace(UpperName(entries_[i].name), static_cast<int>(i));
+    names_made_ = true;
+  }
   const auto it = first_by_name_.find(UpperName(name));
   return it == first_by_name_.end() ? -1 : it->second;
 }
@@ -568,19 +576,19 @@ void TLumZip::ReadRegistry() {
       // registered in order.
       const std::size_t count = trailer_.count;
       std::vector<TArchiveEntry> decoded(count);
-      std::vector<std::string> upper_names(count);
       std::atomic<bool> outside{false};
       constexpr std::size_t kRun = 1024;
       ParallelFor((count + kRun - 1) / kRun, UsableCores(), [&](std::size_t run) {
         for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i) {
           decoded[i] = DecodeEntry(records.data() + i * kArchiveEntrySize);
           if (std::uint64_t{decoded[i].data_offset} + decoded[i].stored_size > registry_offset) outside = true;
-          upper_names[i] = UpperName(decoded[i].name);
         }
       });
       ok = !outside;
-      for (std::size_t i = 0; ok && i < count; ++i) AddEntry(std::move(decoded[i]), std::move(upper_names[i]));
-      if (ok) done = total;
+      if (ok) {
+        entries_ = std::move(decoded);
+        done = total;
+      }
     } else if (ok) {
       ok = take(records);
     }

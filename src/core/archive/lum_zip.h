@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -131,7 +132,9 @@ class TLumZip {
   // The in-memory trailer copy.
   const TArchiveTrailer& Trailer() const { return trailer_; }
   // Index of the first member whose name equals name without regard to
-  // letter case (UpperName), or -1.
+  // letter case (UpperName), or -1. The table of names is made on the first
+  // call, so that opening a large archive costs no names that nobody looks
+  // up.
   int IndexOfName(std::string_view name) const;
 
   // Appends source's whole content (read from its first byte) as member
@@ -205,15 +208,17 @@ class TLumZip {
   void RequireStream() const;
   void ReadRegistry();
   void AddEntry(TArchiveEntry entry);
-  // AddEntry with the upper-cased name already made.
-  void AddEntry(TArchiveEntry entry, std::string upper_name);
   void Progress(std::string_view msg, std::uint64_t done, std::uint64_t total);
   void Clear() { Progress("Clear", 0, 1); }
 
   Stream* stream_ = nullptr;
   TFileCompressionLevel level_ = TFileCompressionLevel::fcDefault;
   std::vector<TArchiveEntry> entries_;
-  std::unordered_map<std::string, int> first_by_name_;  // upper-cased name -> first index
+  // Upper-cased name -> first index, made by the first IndexOfName and kept
+  // up to date from then on.
+  mutable std::mutex names_mutex_;
+  mutable bool names_made_ = false;
+  mutable std::unordered_map<std::string, int> first_by_name_;
   TArchiveTrailer trailer_;
   bool destroying_ = false;
   unsigned threads_ = 1;

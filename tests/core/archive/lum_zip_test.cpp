@@ -505,6 +505,30 @@ TEST(LumZipEdge, NamesInOtherLetterCaseFindTheFirstMember) {
   EXPECT_EQ(zip.IndexOfName("tree.da"), -1);
 }
 
+// The table of names is made by the first lookup; members added after it
+// are found too, and the first of two equal names stays the one found.
+TEST(LumZipEdge, NamesAddedAfterTheFirstLookupAreFound) {
+  MemoryStream stream;
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  ASSERT_TRUE(zip.OpenArchive());
+  zip.SetCompressionLevel(Level::fcNone);
+  const auto add = [&](const std::string& name) {
+    MemoryStream source(ToBytes(name));
+    zip.AddStream(source, name);
+  };
+  add("a.htm");
+  EXPECT_EQ(zip.IndexOfName("A.HTM"), 0);
+  EXPECT_EQ(zip.IndexOfName("b.htm"), -1);
+  add("b.htm");
+  add("A.htm");
+  EXPECT_EQ(zip.IndexOfName("B.HTM"), 1);
+  EXPECT_EQ(zip.IndexOfName("a.HTM"), 0);
+  ASSERT_TRUE(zip.FlushArchive());
+  EXPECT_EQ(zip.IndexOfName("b.htm"), 1);
+  EXPECT_EQ(zip.IndexOfName("a.htm"), 0);
+}
+
 TEST(LumZipEdge, LongNamesAreCutTo255Bytes) {
   const std::string ascii(300, 'n');
   // 254 ASCII bytes and a two-byte letter: cutting at 255 would split it.
