@@ -15,28 +15,8 @@ namespace bookloom::reader {
 namespace {
 
 constexpr std::string_view kEbook = reader_key::kEbookSection;
-constexpr std::string_view kToolbarLabel = reader_key::kToolbarLabelSection;
-
-bool IsSectionLine(std::string_view line) {
-  line = Trim(line);
-  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
-
-// The raw value of key in section (from its header to the next one), blanks
-// trimmed; nothing when the key is missing. Unlike ReadIniString this keeps
-// "//" (an address in Logourl) and tells an empty value from a missing key.
-std::optional<std::string> RawValue(const std::vector<std::string>& lines, std::string_view section,
-                                    std::string_view key) {
-  std::size_t i = 0;
-  while (i < lines.size() && !SameText(Trim(lines[i]), section)) ++i;
-  for (++i; i < lines.size() && !IsSectionLine(lines[i]); ++i) {
-    const std::string_view line = lines[i];
-    const auto eq = line.find('=');
-    if (eq == std::string_view::npos || !SameText(Trim(line.substr(0, eq)), key)) continue;
-    return std::string(Trim(line.substr(eq + 1)));
-  }
-  return std::nullopt;
-}
+const std::string_view kEbookName = *SectionName(reader_key::kEbookSection);
+const std::string_view kToolbarLabelName = *SectionName(reader_key::kToolbarLabelSection);
 
 template <std::size_t N>
 std::array<bool, N> Flags(const std::optional<std::string>& value, std::string_view fallback) {
@@ -58,19 +38,11 @@ std::string ReaderLanguage::Text(std::string_view key) const {
 
 ReaderLanguage ParseReaderLanguage(std::string_view bytes) {
   const std::vector<std::string> lines = SplitLines(bytes);
+  const IniText ini(lines, kReaderRules);
   ReaderLanguage out;
   std::vector<std::pair<std::string, std::string>> raw;
-  bool inside = false;
-  for (const std::string& line : lines) {
-    const std::string_view text = Trim(line);
-    if (IsSectionLine(text)) {
-      inside = SameText(text, "[language]");
-      continue;
-    }
-    const auto eq = text.find('=');
-    if (!inside || eq == std::string_view::npos || eq == 0) continue;
-    raw.emplace_back(std::string(Trim(text.substr(0, eq))), std::string(Trim(text.substr(eq + 1))));
-  }
+  for (const IniText::Entry& entry : ini.Section("language"))
+    if (!entry.key.empty()) raw.emplace_back(std::string(entry.key), ini.ValueText(entry.value));
   for (const auto& [key, value] : raw)
     if (SameText(key, kCodepageKey)) out.codepage = ParseInteger(value).value_or(0);
   // The section is a copy of a language file, whose bytes are in the code
@@ -89,14 +61,17 @@ ReaderLanguage ParseReaderLanguage(std::string_view bytes) {
 
 ReaderConfig ParseReaderConfig(std::string_view bytes, int codepage) {
   const std::vector<std::string> lines = SplitLines(bytes);
+  // Texts keep "//" (an address in Logourl) and tell an empty value from a
+  // missing key; numbers follow the tool's settings reader.
+  const IniText ini(lines, kReaderRules);
   ReaderConfig c;
   auto text = [&](std::string_view key, std::string_view fallback = {}) {
-    const auto value = RawValue(lines, kEbook, key);
+    const auto value = ini.Value(kEbookName, key);
     return DecodeBookText(value ? std::string_view(*value) : fallback, codepage);
   };
   auto number = [&](std::string_view key, int fallback) { return ReadIniInteger(lines, kEbook, key, fallback); };
   auto boolean = [&](std::string_view key) {
-    const auto value = RawValue(lines, kEbook, key);
+    const auto value = ini.Value(kEbookName, key);
     return value && !value->empty() && (*value)[0] != '0';
   };
 
@@ -112,9 +87,9 @@ ReaderConfig ParseReaderConfig(std::string_view bytes, int codepage) {
   c.contents_width = number(reader_key::kContentsWidth, c.contents_width);
   c.product = text(reader_key::kProduct);
   c.copyright = text(reader_key::kCopyright);
-  c.coolbar = Flags<16>(RawValue(lines, kEbook, reader_key::kCoolbar), reader_default::kCoolbar);
-  c.other = Flags<8>(RawValue(lines, kEbook, reader_key::kOther), reader_default::kOther);
-  c.labels = Flags<6>(RawValue(lines, kEbook, reader_key::kLabels), reader_default::kLabels);
+  c.coolbar = Flags<16>(ini.Value(kEbookName, reader_key::kCoolbar), reader_default::kCoolbar);
+  c.other = Flags<8>(ini.Value(kEbookName, reader_key::kOther), reader_default::kOther);
+  c.labels = Flags<6>(ini.Value(kEbookName, reader_key::kLabels), reader_default::kLabels);
   c.logo_height = number(reader_key::kLogoHeight, c.logo_height);
   c.logo_width = number(reader_key::kLogoWidth, c.logo_width);
   c.splash = text(reader_key::kSplash);
@@ -128,7 +103,7 @@ ReaderConfig ParseReaderConfig(std::string_view bytes, int codepage) {
   c.about_url = text(reader_key::kAboutUrl);
   c.img_about = text(reader_key::kImgAbout);
   for (std::size_t i = 0; i < kToolbarCommands.size(); ++i) {
-    const auto value = RawValue(lines, kToolbarLabel, kToolbarCommands[i].project_key);
+    const auto value = ini.Value(kToolbarLabelName, kToolbarCommands[i].project_key);
     c.toolbar_labels[i] = DecodeBookText(value ? std::string_view(*value) : kToolbarCommands[i].label, codepage);
   }
   return c;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/appearance/system_metrics.h"
+#include "core/platform/ini_text.h"
 #include "core/platform/text.h"
 #include "reader/book.h"
 
@@ -20,20 +21,12 @@ nlohmann::json RectJson(const SkinRect& r) {
 }  // namespace
 
 ThemeMetrics ParseThemeMetrics(std::string_view ini) {
+  // Read as the tool reads the same file (ProfileIni), so that the reader
+  // draws the skin the studio previews.
   const std::vector<std::string> lines = SplitLines(ini);
+  const IniText text(lines, kProfileRules);
   return ReadThemeMetrics([&](std::string_view section, std::string_view key) -> std::optional<std::int32_t> {
-    bool inside = false;
-    for (const std::string& raw : lines) {
-      const std::string_view line = Trim(raw);
-      if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        inside = SameText(Trim(line.substr(1, line.size() - 2)), section);
-        continue;
-      }
-      const auto eq = line.find('=');
-      if (!inside || eq == std::string_view::npos || !SameText(Trim(line.substr(0, eq)), key)) continue;
-      return ParseInteger(Trim(line.substr(eq + 1)));
-    }
-    return std::nullopt;
+    return ParseInteger(text.Value(section, key).value_or(""));
   });
 }
 

@@ -21,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadIniString(lines, section, "Title", "none");
     ReadIniInteger(lines, section, "FormWidth", 640);
   }
+  for (const IniRules* rules : {&kProfileRules, &kSettingsRules, &kExactSettingsRules, &kReaderRules}) {
+    const IniText ini(lines, *rules);
+    for (const std::string& section : ini.SectionNames()) {
+      for (const IniText::Entry& entry : ini.Section(section)) ini.Value(section, entry.key);
+    }
+  }
   ParseIniInteger(std::string(text.substr(0, 300)));
   const ProfileIni profile(fuzz::WriteScratchFile(text, ".ini"));
   for (const std::string& section : profile.SectionNames()) {

@@ -10,42 +10,6 @@
 
 namespace bookloom {
 
-namespace {
-
-// The name of a section header line, or false when the line is none.
-bool SectionOf(std::string_view line, std::string_view& name) {
-  line = Trim(line);
-  if (line.size() < 2 || line.front() != '[') return false;
-  const auto close = line.find(']');
-  if (close == std::string_view::npos) return false;
-  name = Trim(line.substr(1, close - 1));
-  return true;
-}
-
-bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::string_view trimmed = Trim(line);
-  if (trimmed.empty() || trimmed.front() == ';') return false;
-  const auto eq = line.find('=');
-  if (eq == std::string_view::npos) {
-    key = trimmed;
-    value = {};
-    return true;
-  }
-  key = Trim(line.substr(0, eq));
-  value = Trim(line.substr(eq + 1));
-  return true;
-}
-
-std::string Unquote(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-    value = value.substr(1, value.size() - 2);
-  std::string out(value);
-  if (out.size() > ProfileIni::kMaxValue) out.resize(ProfileIni::kMaxValue);
-  return out;
-}
-
-}  // namespace
-
 struct ProfileIni::Snapshot {
   std::mutex mutex;
   std::string version;  // FileVersion of the file the lines were read from
@@ -74,22 +38,13 @@ std::shared_ptr<const std::vector<std::string>> ProfileIni::Lines() const {
 }
 
 std::string ProfileIni::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
-  bool inside = false;
-  for (const std::string& line : *Lines()) {
-    std::string_view name;
-    if (SectionOf(line, name)) {
-      inside = SameText(name, section);
-      continue;
-    }
-    std::string_view k, v;
-    if (inside && KeyOf(line, k, v) && SameText(k, key)) return Unquote(v);
-  }
-  return std::string(fallback);
+  const auto lines = Lines();
+  return IniText(*lines, kProfileRules).Value(section, key).value_or(std::string(fallback));
 }
 
 bool ProfileIni::HasKey(std::string_view section, std::string_view key) const {
-  const std::string marker = "\x01";
-  return ReadString(section, key, marker) != marker;
+  const auto lines = Lines();
+  return IniText(*lines, kProfileRules).Find(section, key).has_value();
 }
 
 std::int32_t ProfileIni::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const {
@@ -99,45 +54,36 @@ std::int32_t ProfileIni::ReadInteger(std::string_view section, std::string_view 
 }
 
 std::vector<std::string> ProfileIni::ReadSectionValues(std::string_view section) const {
+  const auto lines = Lines();
+  const IniText ini(*lines, kProfileRules);
   std::vector<std::string> out;
   std::vector<std::string> seen;
-  bool inside = false;
-  for (const std::string& line : *Lines()) {
-    std::string_view name;
-    if (SectionOf(line, name)) {
-      inside = SameText(name, section);
-      continue;
-    }
-    std::string_view k, v;
-    if (!inside || !KeyOf(line, k, v)) continue;
-    const std::string upper = UpperName(k);
+  for (const IniText::Entry& entry : ini.Section(section)) {
+    const std::string upper = UpperName(entry.key);
     bool duplicate = false;
     for (const auto& s : seen) duplicate = duplicate || s == upper;
     if (duplicate) continue;  // a repeated key reads as its first value
     seen.push_back(upper);
-    out.push_back(std::string(k) + "=" + Unquote(v));
+    out.push_back(std::string(entry.key) + "=" + ini.ValueText(entry.value));
   }
   return out;
 }
 
 std::vector<std::string> ProfileIni::SectionNames() const {
-  std::vector<std::string> out;
-  for (const std::string& line : *Lines()) {
-    std::string_view name;
-    if (SectionOf(line, name)) out.emplace_back(name);
-  }
-  return out;
+  const auto lines = Lines();
+  return IniText(*lines, kProfileRules).SectionNames();
 }
 
 void ProfileIni::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   std::vector<std::string> lines = *Lines();
+  const IniText ini(lines, kProfileRules);
   const std::string entry = std::string(Trim(key)) + "=" + std::string(value);
   bool inside = false;
   std::size_t section_end = std::string::npos;  // index after the section's last key line
   bool done = false;
   for (std::size_t i = 0; i < lines.size() && !done; ++i) {
     std::string_view name;
-    if (SectionOf(lines[i], name)) {
+    if (ini.Header(lines[i], name)) {
       if (inside) break;
       inside = SameText(name, section);
       if (inside) section_end = i + 1;
@@ -145,7 +91,7 @@ void ProfileIni::WriteString(std::string_view section, std::string_view key, std
     }
     if (!inside) continue;
     std::string_view k, v;
-    if (KeyOf(lines[i], k, v)) {
+    if (ini.KeyLine(lines[i], k, v)) {
       if (SameText(k, key)) {
         lines[i] = entry;
         done = true;

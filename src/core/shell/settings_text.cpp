@@ -20,7 +20,10 @@ std::int32_t NumberText(std::string_view text) {
   return number;
 }
 
-bool IsHeader(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+bool IsHeader(std::string_view line) {
+  std::string_view name;
+  return IniText(kSettingsRules).Header(line, name);
+}
 
 bool IsKnownSection(std::string_view header) {
   for (std::string_view known : {kEbookSection, kToolbarLabelSection, kFilesSection})
@@ -98,15 +101,20 @@ void ReadProjectSettings(Stream& stream, TProjectSettings& s, SettingsReadReport
     if (report) report->warnings.push_back(std::move(text));
   };
 
+  // Keys are found alike in both formats; values are taken as they stand in
+  // the exact one.
+  const IniText settings(lines, kSettingsRules);
+  const IniText exact_settings(lines, kExactSettingsRules);
   bool exact = false;
-  if (const auto format = FindIniLine(lines, kEbookSection, kFormatKey)) {
-    used[*format] = true;
-    exact = ParseIniInteger(std::string(Trim(IniLineValue(lines[*format])))).value_or(0) >= kExactValuesFormat;
+  if (const auto format = settings.Find(*SectionName(kEbookSection), kFormatKey)) {
+    used[format->line] = true;
+    exact = ParseIniInteger(std::string(Trim(format->value))).value_or(0) >= kExactValuesFormat;
   }
 
   for (const SettingKey& key : SettingKeys()) {
-    const auto index = FindIniLine(lines, key.section, key.key);
-    if (index) used[*index] = true;
+    const auto section = SectionName(key.section);
+    const auto index = section ? settings.Find(*section, key.key) : std::nullopt;
+    if (index) used[index->line] = true;
     else if (key.kept_when_missing) continue;
     // The value by the rule of the first format: cut before "//", trimmed,
     // the read default when it is missing or empty.
@@ -152,7 +160,7 @@ void ReadProjectSettings(Stream& stream, TProjectSettings& s, SettingsReadReport
         break;
       }
       default:
-        if (exact && index) key.put(s, IniLineValue(lines[*index]));
+        if (exact && index) key.put(s, exact_settings.ValueText(index->value));
         else key.put(s, text());
     }
   }
