@@ -22,6 +22,10 @@ packages=(
   # The reader runtime for 32-bit Windows: the MinGW-w64 cross compiler and
   # zlib for it; its tests run it under Wine and sign a book.
   g++-mingw-w64-i686-posix libz-mingw-w64-dev
+  # The command-line tool for Windows: the libraries Debian has no MinGW
+  # package of are built from Debian's source packages
+  # (scripts/windows-deps.sh unpacks them with dpkg-source).
+  dpkg-dev xz-utils
   wine wine32 wine64 osslsigncode openssl
 )
 missing=()

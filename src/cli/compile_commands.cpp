@@ -25,6 +25,7 @@
 #include "core/language/language_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/fs_path.h"
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
@@ -75,6 +76,13 @@ std::vector<std::string> ThemePaths(const std::vector<ThemeListEntry>& themes) {
   return paths;
 }
 
+#ifdef _WIN32
+// The tool for Windows carries the Windows reader alone.
+constexpr bool kRunsOnWindows = true;
+#else
+constexpr bool kRunsOnWindows = false;
+#endif
+
 // The options of a compile that build and compile share. compile applies
 // them to the opened project for that compile only; build to the project it
 // makes (and saves with --save-project).
@@ -85,7 +93,7 @@ struct CompileSettings {
   std::optional<std::string> home;   // a path in the source folder
   std::optional<PageCompression> compression;
   std::string language_file;
-  bool windows = false;  // --target windows; else the runtime of this machine
+  bool windows = kRunsOnWindows;  // --target windows, or the tool for Windows
   std::vector<std::pair<std::string, std::string>> pictures;  // slot, full path
   std::vector<std::string> other_inputs;  // files read besides the project's (an outline)
 };
@@ -119,6 +127,8 @@ CompileSettings ReadCompileSettings(const Options& options) {
   if (const auto l = options.Get("--language")) settings.language_file = FindLanguage(*l);
   if (const auto t = options.Get("--target")) {
     if (*t != "linux" && *t != "windows") throw UsageError("--target must be linux or windows");
+    if (kRunsOnWindows && *t == "linux")
+      throw UsageError("--target linux is not available in this build: the Windows tool carries the Windows reader alone");
     settings.windows = *t == "windows";
   }
   for (const std::string& picture : options.GetAll("--picture")) {
@@ -194,7 +204,7 @@ std::vector<std::uint64_t> StepBytes(const Project& project, std::size_t runtime
   steps[0] = runtime_size;
   ParallelFor(paths.size(), UsableCores(), [&](std::size_t i) {
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(paths[i], ec);
+    const std::uintmax_t size = std::filesystem::file_size(FsPath(paths[i]), ec);
     if (!ec) steps[2 + i] = size;
   });
   return steps;
@@ -248,7 +258,7 @@ struct Report {
 void CheckMissingPages(const Project& project, bool allow_missing, Io& io) {
   // A source folder that is gone as a whole is the compile's own error.
   std::error_code ec;
-  if (!project.source_files.empty() && !std::filesystem::is_directory(project.settings.FilePath, ec)) return;
+  if (!project.source_files.empty() && !std::filesystem::is_directory(FsPath(project.settings.FilePath), ec)) return;
   const std::vector<std::string> missing = MissingContentsPages(project);
   if (missing.empty()) return;
   if (allow_missing) {

@@ -19,6 +19,7 @@
 #include "core/contents/outline.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/fs_path.h"
 #include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
@@ -97,7 +98,7 @@ void NewProjectFromFolder(const std::string& source_dir, const Options& options,
   }
   folder.source_folder = FolderText(source_dir);
   std::error_code ec;
-  if (std::filesystem::exists(source_dir, ec) && !std::filesystem::is_directory(source_dir, ec))
+  if (std::filesystem::exists(FsPath(source_dir), ec) && !std::filesystem::is_directory(FsPath(source_dir), ec))
     throw Error(source_dir + " is a file, not a folder: give the folder that holds the book's pages");
   if (const auto about = options.Get("--about-dir")) folder.about_folder = FolderText(*about);
   if (const auto home = options.Get("--home")) folder.home = Utf8ToRecord(*home);

@@ -12,6 +12,7 @@
 
 #include "core/archive/crc32.h"
 #include "core/platform/parallel.h"
+#include "core/platform/per_thread.h"
 
 namespace bookloom {
 
@@ -29,8 +30,8 @@ z_stream& PieceStream(int level) {
         if (z) deflateEnd(z.get());
     }
   };
-  thread_local Cache cache;
-  std::unique_ptr<z_stream>& z = cache.by_level[static_cast<std::size_t>(level)];
+  static PerThread<Cache> caches;
+  std::unique_ptr<z_stream>& z = caches.Get().by_level[static_cast<std::size_t>(level)];
   if (!z) {
     auto fresh = std::make_unique<z_stream>();
     if (deflateInit2(fresh.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
@@ -58,7 +59,8 @@ DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<c
   // Room for the whole result and the flush marker in one call. The room is
   // the thread's own and kept: the result is copied out at its length, so no
   // large block changes hands between threads.
-  thread_local Bytes room;
+  static PerThread<Bytes> rooms;
+  Bytes& room = rooms.Get();
   room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(piece.size())) + 16));
   z.next_in = piece.data();
   z.avail_in = static_cast<uInt>(piece.size());

@@ -7,6 +7,7 @@
 
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
+#include "core/platform/per_thread.h"
 
 namespace bookloom {
 
@@ -20,8 +21,8 @@ libdeflate_compressor* WholeCompressor(int level) {
       for (libdeflate_compressor* c : by_level) libdeflate_free_compressor(c);
     }
   };
-  thread_local Cache cache;
-  libdeflate_compressor*& c = cache.by_level[static_cast<std::size_t>(level)];
+  static PerThread<Cache> caches;
+  libdeflate_compressor*& c = caches.Get().by_level[static_cast<std::size_t>(level)];
   if (c == nullptr) c = libdeflate_alloc_compressor(level);
   if (c == nullptr) throw std::bad_alloc();
   return c;
@@ -45,7 +46,8 @@ bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t 
   // so it gets room for any result and the limit is checked afterwards. The
   // room is the thread's own and kept: the result is copied out at its
   // length, so no large block changes hands between threads.
-  thread_local Bytes room;
+  static PerThread<Bytes> rooms;
+  Bytes& room = rooms.Get();
   room.resize(std::max(room.size(), libdeflate_zlib_compress_bound(c, content.size())));
   const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), room.data(), room.size());
   if (n == 0 || n >= limit) {
@@ -61,7 +63,8 @@ bool InflateWhole(std::span<const std::uint8_t> stored, std::span<std::uint8_t> 
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     ~Decompressor() { libdeflate_free_decompressor(d); }
   };
-  thread_local Decompressor decompressor;
+  static PerThread<Decompressor> decompressors;
+  const Decompressor& decompressor = decompressors.Get();
   if (decompressor.d == nullptr) throw std::bad_alloc();
   std::size_t used = 0;
   std::size_t produced = 0;

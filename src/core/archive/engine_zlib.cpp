@@ -10,6 +10,7 @@
 
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
+#include "core/platform/per_thread.h"
 
 namespace bookloom {
 
@@ -22,7 +23,8 @@ bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t 
   if (content.size() > std::numeric_limits<uInt>::max()) return false;
   z_stream z{};
   if (deflateInit(&z, std::max(1, ClampedZlibLevel(level))) != Z_OK) throw std::bad_alloc();
-  thread_local Bytes room;
+  static PerThread<Bytes> rooms;
+  Bytes& room = rooms.Get();
   room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(content.size()))));
   z.next_in = content.data();
   z.avail_in = static_cast<uInt>(content.size());

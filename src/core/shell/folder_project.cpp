@@ -7,6 +7,7 @@
 
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
+#include "core/platform/fs_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/shell/project_reset.h"
@@ -183,7 +184,7 @@ std::vector<std::string> MissingContentsPages(const Project& project) {
     if (file.empty()) continue;
     const auto page = SourcePage(project, file);
     std::error_code ec;
-    if (page && std::filesystem::is_regular_file(*page, ec)) continue;
+    if (page && std::filesystem::is_regular_file(FsPath(*page), ec)) continue;
     if (std::find(missing.begin(), missing.end(), file) == missing.end()) missing.push_back(file);
   }
   return missing;

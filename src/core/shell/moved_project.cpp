@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/platform/fs_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/text.h"
 #include "core/shell/settings_text.h"
@@ -22,9 +23,9 @@ std::string FolderOf(const std::string& path) {
 // when it has none (another drive, an empty path).
 std::optional<std::string> Rebased(const std::string& path, const std::string& from, const std::string& to) {
   if (path.empty()) return std::nullopt;
-  const fs::path relative = fs::path(path).lexically_relative(from);
+  const fs::path relative = FsPath(path).lexically_relative(FsPath(from));
   if (relative.empty()) return std::nullopt;
-  std::string rebased = (fs::path(to) / relative).lexically_normal().string();
+  std::string rebased = Utf8Path((FsPath(to) / relative).lexically_normal());
   // A folder keeps exactly one trailing separator.
   const bool folder = path.back() == kNativeSeparator;
   while (rebased.size() > 1 && rebased.back() == kNativeSeparator) rebased.pop_back();

@@ -64,10 +64,12 @@ SourceScanResult SourceScanner::Run(std::string_view folder_text, const std::ato
     FileEntry row{rec.name, RelativeDir(folder, directory)};
     // A row is one line of the stored list, so a line break cannot be kept;
     // a backslash in a name would split the stored path, which uses it as
-    // the separator.
+    // the separator. On Windows the backslash is the native separator, which
+    // no name holds.
     const std::string path = directory + rec.name;
     const std::string below = path.substr(std::min(path.size(), result.folder_path->size()));
-    if (HasLineBreak(row.RelativePath()) || below.find('\\') != std::string::npos) {
+    const bool backslash_in_name = kNativeSeparator != '\\' && below.find('\\') != std::string::npos;
+    if (HasLineBreak(row.RelativePath()) || backslash_in_name) {
       result.left_out.push_back({below, LeftOutReason::kUnstorableName});
       return;
     }
