@@ -12,6 +12,7 @@
 #include "core/compiler/compile_progress.h"
 #include "core/compiler/parallel_packer.h"
 #include "core/compiler/settings_archive.h"
+#include "core/platform/fs_path.h"
 #include "core/platform/output_path.h"
 #include "core/platform/parallel.h"
 #include "core/platform/paths.h"
@@ -68,13 +69,13 @@ std::vector<PageJob> PageJobs(const Project& project, TFileCompressionLevel page
 void MakeExecutable(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::perms perms = fs::status(path, ec).permissions();
+  const fs::perms perms = fs::status(FsPath(path), ec).permissions();
   if (ec) return;
   fs::perms exec = fs::perms::none;
   if ((perms & fs::perms::owner_read) != fs::perms::none) exec |= fs::perms::owner_exec;
   if ((perms & fs::perms::group_read) != fs::perms::none) exec |= fs::perms::group_exec;
   if ((perms & fs::perms::others_read) != fs::perms::none) exec |= fs::perms::others_exec;
-  fs::permissions(path, exec, fs::perm_options::add, ec);
+  fs::permissions(FsPath(path), exec, fs::perm_options::add, ec);
 }
 
 // Refuses a book that cannot stay within the runtime's limit: the runtime,

@@ -1,7 +1,5 @@
 #include "core/compiler/parallel_packer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -12,7 +10,9 @@
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
 #include "core/platform/error.h"
+#include "core/platform/file_status.h"
 #include "core/platform/parallel.h"
+#include "core/platform/per_thread.h"
 #include "core/platform/text.h"
 
 namespace bookloom {
@@ -72,9 +72,9 @@ std::size_t KeptBytes(const PackedUnit& done) { return done.stored.size() + done
 Unit PlanPage(std::size_t index, const PageJob& job) {
   Unit unit;
   unit.job = index;
-  struct stat st {};
-  if (::stat(job.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return unit;
-  unit.size = static_cast<std::uint64_t>(st.st_size);
+  EntryStatus st;
+  if (!StatusOf(job.path, st) || st.kind != EntryKind::kRegular) return unit;
+  unit.size = static_cast<std::uint64_t>(st.size);
   if (unit.size <= kPiecedDeflateThreshold) {
     unit.kind = PageKind::kWhole;
   } else if (job.level == TFileCompressionLevel::fcNone) {
@@ -117,7 +117,8 @@ PackedUnit PackUnit(const Unit& unit, const std::vector<PageJob>& jobs) {
   try {
     // Pages are read into the thread's own buffer, kept from page to page;
     // only what is appended leaves the thread, at its length.
-    thread_local Bytes buffer;
+    static PerThread<Bytes> buffers;
+    Bytes& buffer = buffers.Get();
     if (unit.kind == PageKind::kWhole) {
       done.members.reserve(unit.pages);
       done.stored_sizes.reserve(unit.pages);
