@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev libicu-dev
   libboost-dev nlohmann-json3-dev
+  # The search tests hold the reader's stemmers to the Snowball library.
+  libstemmer-dev
   # EPUB export: pages read by libxml2, the container by minizip, pictures by
   # libpng; epubcheck (on Java) checks the books in the tests.
   libxml2-dev libminizip-dev libpng-dev epubcheck default-jre-headless

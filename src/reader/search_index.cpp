@@ -42,9 +42,54 @@ constexpr std::size_t kTokenizePiece = 1u << 20;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The language a page declares on its <html> element (lang, else
+// xml:lang), read from its start; empty when it declares none.
+std::string DeclaredLanguage(std::string_view start) {
+  html::Tokenizer tokenizer(start);
+  html::Token token;
+  while (tokenizer.Next(token)) {
+    if (token.kind != html::TokenKind::kStartTag) continue;
+    if (!token.Is("html")) return {};  // the element comes first or not at all
+    if (const auto lang = token.Attribute("lang"); lang && !lang->empty()) return std::string(*lang);
+    if (const auto lang = token.Attribute("xml:lang"); lang && !lang->empty()) return std::string(*lang);
+    return {};
+  }
+  return {};
+}
+
+// The book's language, one for all its pages: the one most of a sample of
+// its pages declare; English when none declares one.
+StemLanguage BookLanguage(MemberStore& store, const std::vector<const Member*>& pages) {
+  constexpr std::size_t kSample = 24;
+  constexpr std::size_t kStartBytes = 4096;
+  std::size_t german = 0, other = 0;
+  for (std::size_t k = 0; k < std::min(kSample, pages.size()); ++k) {
+    const Member& member = *pages[k * pages.size() / std::min(kSample, pages.size())];
+    if (!IsHtmlName(member.name)) continue;
+    try {
+      std::uint8_t start[kStartBytes];
+      MemberPieces pieces(store, member);
+      std::size_t size = 0;
+      while (size < kStartBytes) {
+        const std::size_t n = pieces.Next(start + size, kStartBytes - size);
+        if (n == 0) break;
+        size += n;
+      }
+      const std::string tag = DeclaredLanguage(std::string_view(reinterpret_cast<const char*>(start), size));
+      if (tag.empty()) continue;
+      (StemLanguageOf(tag) == StemLanguage::kGerman ? german : other) += 1;
+    } catch (const std::exception&) {
+      // A damaged page tells nothing.
+    }
+  }
+  return german > other ? StemLanguage::kGerman : StemLanguage::kEnglish;
+}
+
 }  // namespace
 
-std::string IndexTerm(const Token& token) { return token.cjk ? token.text : StemWord(token.text); }
+std::string IndexTerm(const Token& token, StemLanguage language) {
+  return token.cjk ? token.text : StemWord(token.text, language);
+}
 
 FoldedText Fold(std::string_view text) {
   FoldedText out;
@@ -72,7 +117,7 @@ FoldedText Fold(std::string_view text) {
 }
 
 std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<SearchMark>& marks,
-                                  std::size_t from, std::size_t to, std::size_t max_count) {
+                                  std::size_t from, std::size_t to, std::size_t max_count, StemLanguage language) {
   using Mark = SearchMark;
   std::vector<Occurrence> out;
   const auto is_letter = [](char32_t c) { return IsWordCodePoint(c) && !IsUnspacedScript(c); };
@@ -85,7 +130,7 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
     std::string word;
     for (std::size_t k = begin; k < end; ++k) AppendUtf8(word, text[k]);
     std::u32string stem;
-    const std::string stemmed = StemWord(word);
+    const std::string stemmed = StemWord(word, language);
     for (std::size_t k = 0; k < stemmed.size();) {
       char32_t c = 0;
       const std::size_t n = ReadUtf8(stemmed, k, c);
@@ -164,7 +209,7 @@ void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
     std::size_t to = from + kTokenizePiece;
     to = to >= body.size() ? body.size() : std::min(body.size(), body.find_first_of(" \t\r\n", to));
     for (const Token& token : Tokenize(body.substr(from, to - from))) {
-      std::string index_term = IndexTerm(token);
+      std::string index_term = IndexTerm(token, language_);
       // Words are also kept as written, for the start of a word being typed.
       if (!token.cjk && index_term != token.text) part.words.insert(token.text);
       Term& term = terms[index_term];
@@ -175,14 +220,14 @@ void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
   }
   std::uint32_t title_length = 0;
   for (const Token& token : Tokenize(page.title)) {
-    std::uint8_t& fields = terms[IndexTerm(token)].fields;
+    std::uint8_t& fields = terms[IndexTerm(token, language_)].fields;
     if ((fields & 3) < 3) ++fields;
     ++title_length;
   }
-  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token)].fields |= 4;
+  for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token, language_)].fields |= 4;
   std::uint32_t heading_length = 0;
   for (const Token& token : Tokenize(page.headings)) {
-    std::uint8_t& fields = terms[IndexTerm(token)].fields;
+    std::uint8_t& fields = terms[IndexTerm(token, language_)].fields;
     if (((fields >> 3) & 7) < 7) fields = static_cast<std::uint8_t>(fields + 8);
     ++heading_length;
   }
@@ -333,7 +378,7 @@ void SearchIndex::Freeze() {
   word_at_.assign(1, 0);
   word_term_.clear();
   for (const std::string_view word : words) {
-    const std::uint32_t term = FindTerm(StemWord(word));
+    const std::uint32_t term = FindTerm(StemWord(word, language_));
     if (term == kNowhere) continue;
     word_chars_ += word;
     word_at_.push_back(static_cast<std::uint32_t>(word_chars_.size()));
@@ -422,6 +467,7 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
   // Runs of pages are read and indexed on all cores, each into a part of its
   // own; the parts are joined in order, so documents keep the archive's order.
   // A few parts per core even out the work without many small term maps.
+  language_ = BookLanguage(store, pages);
   OpenTextFile();
   const unsigned cores = UsableCores();
   const std::size_t parts_count = std::min<std::size_t>(pages.size(), std::size_t{cores} * 2);
@@ -524,7 +570,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(std::string_view text, const std::
   const FoldedText body = Fold(text);
   const std::size_t n = body.folded.size();
 
-  const std::vector<Occurrence> first = FindMarks(body.folded, marks, 0, n, 1);
+  const std::vector<Occurrence> first = FindMarks(body.folded, marks, 0, n, 1, language_);
   std::size_t start = 0;
   if (!first.empty() && first[0].begin > kSnippetBefore) {
     start = first[0].begin - kSnippetBefore;
@@ -545,7 +591,7 @@ std::vector<SnippetPart> SearchIndex::Snippet(std::string_view text, const std::
       }
     }
   }
-  const std::vector<Occurrence> found = FindMarks(body.folded, marks, start, end, 64);
+  const std::vector<Occurrence> found = FindMarks(body.folded, marks, start, end, 64, language_);
   auto bytes = [&](std::size_t from, std::size_t to) {
     return std::string(text.substr(body.offsets[from], body.offsets[to] - body.offsets[from]));
   };

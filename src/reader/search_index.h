@@ -1,7 +1,8 @@
 #pragma once
 // Full-text search over the book's HTML and text pages. The index is built
 // once, in the background and on all cores, from the pages as the archive
-// holds them (each decoded by its own charset), English words by their stems.
+// holds them (each decoded by its own charset), words by their stems in the
+// book's language (German when most pages say so, else English).
 // A query is a list of words and "quoted phrases", each required; "a OR b"
 // takes either, -word leaves out the pages that hold it, title:word looks in
 // titles and captions only; the last word may count as the start of a word
@@ -23,6 +24,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "reader/search_stem.h"
 
 namespace bookloom::reader {
 
@@ -81,6 +84,11 @@ class SearchIndex {
   ~SearchIndex();
   SearchIndex(const SearchIndex&) = delete;
   SearchIndex& operator=(const SearchIndex&) = delete;
+
+  // The language whose stems the index keeps: set before the first Add
+  // (BuildFrom chooses it from the pages); English unless set.
+  void SetLanguage(StemLanguage language) { language_ = language; }
+  StemLanguage Language() const { return language_; }
 
   // Adds pages one by one (any thread but one at a time), then Finish().
   // The body text goes to a temporary file that nothing else can see and
@@ -217,6 +225,7 @@ class SearchIndex {
   // sorted, with document * 4 + how well.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> names_;
 
+  StemLanguage language_ = StemLanguage::kEnglish;
   std::vector<Document> documents_;
   // Folded keyword -> its entry, documents as indexes into documents_.
   KeywordMap keywords_;

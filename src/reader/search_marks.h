@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/search_index.h"
+#include "reader/search_stem.h"
 #include "reader/search_tokens.h"
 
 namespace bookloom::reader {
@@ -37,11 +38,11 @@ struct Occurrence {
 
 // Occurrences of the marks in text[from, to), left to right, not
 // overlapping, the longest where several begin at one place; at most
-// max_count.
+// max_count. Words are compared by their stems in language.
 std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::vector<SearchMark>& marks,
-                                  std::size_t from, std::size_t to, std::size_t max_count);
+                                  std::size_t from, std::size_t to, std::size_t max_count, StemLanguage language);
 
-// The term a token is indexed and looked up by: English words by their stem.
-std::string IndexTerm(const Token& token);
+// The term a token is indexed and looked up by: words by their stem.
+std::string IndexTerm(const Token& token, StemLanguage language);
 
 }  // namespace bookloom::reader

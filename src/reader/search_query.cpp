@@ -42,10 +42,10 @@ bool IsUnspacedTerm(std::string_view term) {
 }
 
 // The tokens of text that stand in sequence for phrases: words and pairs.
-std::vector<std::string> SequenceOf(std::string_view text) {
+std::vector<std::string> SequenceOf(std::string_view text, StemLanguage language) {
   std::vector<std::string> out;
   for (const Token& token : Tokenize(text))
-    if (!token.single) out.push_back(IndexTerm(token));
+    if (!token.single) out.push_back(IndexTerm(token, language));
   return out;
 }
 
@@ -150,12 +150,12 @@ SearchIndex::Query SearchIndex::Parse(std::string_view text, bool prefix) const 
     Query::Unit unit;
     unit.title = title;
     if (quoted) {
-      unit.terms = SequenceOf(item);
+      unit.terms = SequenceOf(item, language_);
       if (unit.terms.empty()) unit.terms = terms;  // one character of an unspaced script
       unit.phrase = unit.terms.size() > 1;
     } else {
       for (std::string& term : terms)
-        if (!IsUnspacedTerm(term)) term = StemWord(term);
+        if (!IsUnspacedTerm(term)) term = StemWord(term, language_);
       unit.terms = std::move(terms);
     }
     std::vector<Query::Unit> units{unit};
@@ -191,7 +191,7 @@ SearchIndex::Query SearchIndex::Parse(std::string_view text, bool prefix) const 
       // A phrase is marked whole, never word by word.
       for (const std::string& word : raw) {
         if (IsUnspacedTerm(word)) query.marks.push_back({Mark::kRun, {Folded(word)}});
-        else stems.push_back(Folded(StemWord(word)));
+        else stems.push_back(Folded(StemWord(word, language_)));
       }
       if (!stems.empty()) query.marks.push_back({Mark::kPhrase, stems});
       continue;
@@ -202,8 +202,8 @@ SearchIndex::Query SearchIndex::Parse(std::string_view text, bool prefix) const 
         continue;
       }
       const bool start = typing && k + 1 == raw.size();
-      query.marks.push_back({start ? Mark::kPrefix : Mark::kWord, {Folded(start ? raw[k] : StemWord(raw[k]))}});
-      stems.push_back(Folded(StemWord(raw[k])));
+      query.marks.push_back({start ? Mark::kPrefix : Mark::kWord, {Folded(start ? raw[k] : StemWord(raw[k], language_))}});
+      stems.push_back(Folded(StemWord(raw[k], language_)));
     }
     if (stems.size() > 1 && !typing) query.marks.push_back({Mark::kPhrase, stems});
   }
@@ -343,7 +343,7 @@ SearchResult SearchIndex::Search(std::string_view text, std::size_t limit, const
     // A phrase needs the page's text: its words in a row.
     const std::optional<std::string> body = BodyOf(d);
     if (!body) continue;
-    const std::vector<std::string> sequence = SequenceOf(*body);
+    const std::vector<std::string> sequence = SequenceOf(*body, language_);
     bool keep = true;
     std::uint32_t matches = 0;
     for (std::size_t c = 0; c < query.clauses.size() && keep; ++c) {
@@ -401,7 +401,7 @@ std::vector<std::string> SearchIndex::PageMarks(std::string_view text, std::stri
   if (!body) return out;
   const Query query = Parse(text, prefix);
   const FoldedText folded = Fold(*body);
-  for (const Occurrence& occurrence : FindMarks(folded.folded, query.marks, 0, folded.folded.size(), 4096)) {
+  for (const Occurrence& occurrence : FindMarks(folded.folded, query.marks, 0, folded.folded.size(), 4096, language_)) {
     std::string mark = body->substr(folded.offsets[occurrence.begin],
                                     folded.offsets[occurrence.end] - folded.offsets[occurrence.begin]);
     if (std::find(out.begin(), out.end(), mark) != out.end()) continue;

@@ -212,10 +212,16 @@ TEST(StemWord, finds_the_stems_readers_expect) {
       {"warps", "warp"},       {"warping", "warp"},      {"warped", "warp"},     {"weaving", "weav"},
       {"weave", "weav"},       {"weaves", "weav"},       {"caresses", "caress"}, {"ponies", "poni"},
       {"hopping", "hop"},      {"filing", "file"},       {"happy", "happi"},     {"relational", "relat"},
-      {"generalization", "gener"}, {"adjustment", "adjust"}, {"controll", "control"}, {"sing", "sing"},
-      {"is", "is"},            {"caf\xC3\xA9s", "caf\xC3\xA9s"},  // not ASCII: its own stem
+      {"generalization", "general"}, {"adjustment", "adjust"}, {"controll", "control"}, {"sing", "sing"},
+      {"is", "is"},            {"caf\xC3\xA9s", "caf\xC3\xA9"},  // a letter beyond ASCII counts as a consonant
+      {"dying", "die"},        {"news", "news"},         {"cries", "cri"},       {"ties", "tie"},
   };
   for (const auto& [word, stem] : cases) EXPECT_EQ(StemWord(word), stem) << word;
+  const std::pair<const char*, const char*> german[] = {
+      {"h\xC3\xA4user", "haus"}, {"stra\xC3\x9F" "e", "strass"}, {"kenntnisse", "kenntnis"}, {"bauen", "bau"},
+      {"freundlichkeit", "freundlich"}, {"aufeinanderfolgenden", "aufeinanderfolg"},
+  };
+  for (const auto& [word, stem] : german) EXPECT_EQ(StemWord(word, StemLanguage::kGerman), stem) << word;
 }
 
 TEST_F(SearchIndexTest, finds_stemmed_words_and_quoted_phrases_and_counts_matches) {
@@ -323,6 +329,39 @@ TEST(SearchIndex, built_from_a_book_on_all_cores_matches_one_built_page_by_page)
   partial.BuildFrom(damaged.Pages(), 1252, [](std::string_view) { return std::string(); });
   EXPECT_EQ(partial.DocumentCount(), 299u);
   for (const SearchHit& hit : partial.Search("page", 400).hits) EXPECT_NE(hit.page, "ch3\\p170.htm");
+}
+
+// One stemmer for the whole book: German when most of its pages say so on
+// their <html> element, English otherwise.
+TEST(SearchIndex, stems_in_the_language_most_pages_declare) {
+  const auto build = [](const testing::Members& pages) {
+    Bytes bytes = testing::BuildBook({}, pages);
+    bookloom::testing::TempDir dir;
+    Book book(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+    auto index = std::make_unique<SearchIndex>();
+    index->BuildFrom(book.Pages(), 1252, [](std::string_view) { return std::string(); });
+    return index;
+  };
+  const auto pages_of = [](const SearchIndex& index, const char* query) {
+    std::vector<std::string> out;
+    for (const SearchHit& hit : index.Search(query, 10).hits) out.push_back(hit.page);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto german = build({{"a.htm", "<html lang=\"de-DE\"><p>Die H\xC3\xA4user stehen am Fluss.</p></html>"},
+                             {"b.htm", "<HTML xml:lang=\"de\"><p>Ein Haus mit Garten.</p>"},
+                             {"c.htm", "<html lang=de><p>G\xC3\xA4rten und Wege.</p>"},
+                             {"d.htm", "<html lang=\"en\"><p>Houses and gardens.</p>"}});
+  EXPECT_EQ(german->Language(), StemLanguage::kGerman);
+  EXPECT_EQ(pages_of(*german, "haus"), (std::vector<std::string>{"a.htm", "b.htm"}));
+  EXPECT_EQ(pages_of(*german, "garten"), (std::vector<std::string>{"b.htm", "c.htm"}));
+  const auto english = build({{"a.htm", "<p>Die H\xC3\xA4user stehen am Fluss.</p>"},
+                              {"b.htm", "<html lang=\"de\"><p>Ein Haus.</p>"},
+                              {"c.htm", "<html lang=\"en-GB\"><p>Two houses.</p>"},
+                              {"d.htm", "<html lang=\"en\"><p>A house.</p>"}});
+  EXPECT_EQ(english->Language(), StemLanguage::kEnglish);
+  EXPECT_EQ(pages_of(*english, "house"), (std::vector<std::string>{"c.htm", "d.htm"}));
+  EXPECT_EQ(pages_of(*english, "haus"), (std::vector<std::string>{"b.htm"}));
 }
 
 TEST(PageTextFor, decodes_each_page_by_its_charset) {
