@@ -179,7 +179,14 @@ SearchIndex::Query SearchIndex::Parse(std::string_view text, bool prefix) const 
       continue;
     }
     if (join) {
-      query.clauses.back().insert(query.clauses.back().end(), units.begin(), units.end());
+      // Alternatives that ask for the same ("strasse OR straße") count once.
+      std::vector<Query::Unit>& clause = query.clauses.back();
+      for (Query::Unit& added : units) {
+        const bool known = std::any_of(clause.begin(), clause.end(), [&](const Query::Unit& u) {
+          return u.terms == added.terms && u.phrase == added.phrase && u.title == added.title;
+        });
+        if (!known) clause.push_back(std::move(added));
+      }
     } else {
       query.clauses.push_back(std::move(units));
     }

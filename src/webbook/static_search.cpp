@@ -45,7 +45,8 @@ Json FoldTables() {
 // The text of a page with the stem of each of its words that is not its own
 // stem: the browser marks words by their stems without a stemmer of its own.
 // A word longer than the tokenizer keeps is also there cut as it cuts it.
-std::string PageTextFile(const std::string& body) {
+// language: the book's, whose stems the index keeps.
+std::string PageTextFile(const std::string& body, StemLanguage language) {
   constexpr std::size_t kMaxWordBytes = 64;
   const FoldedText folded = Fold(body);
   std::map<std::string, std::string> stems;
@@ -63,7 +64,7 @@ std::string PageTextFile(const std::string& body) {
     }
     for (const std::string* w : {&word, &cut}) {
       if (stems.count(*w)) continue;
-      std::string stem = StemWord(*w);
+      std::string stem = StemWord(*w, language);
       if (stem != *w) stems.emplace(*w, std::move(stem));
     }
   }
@@ -114,7 +115,7 @@ void StaticSearchWriter::Write(const SearchIndex& index, const WriteFile& write,
     std::optional<std::string> body = index.BodyOf(static_cast<std::uint32_t>(d));
     if (!body) return;
     text_sizes[d] = body->size();
-    write("search/text/" + std::to_string(d) + ".json", PageTextFile(*body));
+    write("search/text/" + std::to_string(d) + ".json", PageTextFile(*body, index.Language()));
   });
 
   Json pages = Json::array();

@@ -256,6 +256,12 @@ TEST_F(SearchIndexTest, finds_stemmed_words_and_quoted_phrases_and_counts_matche
     if (hit.page == "c.htm")
       for (const SnippetPart& part : hit.snippet) marked += part.mark ? "[" + part.text + "]" : part.text;
   EXPECT_EQ(marked, "[Warping] the loom takes an afternoon; the [warp] must be even.");
+  // Alternatives with one stem are one alternative: matches are not counted twice.
+  const auto matches = [&](const char* query) {
+    const SearchResult result = index_.Search(query, 10);
+    return result.hits.empty() ? std::size_t{0} : result.hits[0].matches;
+  };
+  EXPECT_EQ(matches("warping OR warps OR warp"), matches("warp"));
 }
 
 TEST(SearchIndex, is_not_ready_until_finished) {
