@@ -3,7 +3,7 @@
 # or through sudo. Packages already present are not touched.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev libicu-dev
   libboost-dev nlohmann-json3-dev
   # The search tests hold the reader's stemmers to the Snowball library.

@@ -222,6 +222,11 @@ void ResetPeakMemory() {
 }
 
 TEST(ReaderServer, a_large_deflated_page_costs_little_memory_however_many_clients_fetch_it) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers keep freed blocks back and map shadow memory: resident
+  // sizes then say nothing about the server's buffers.
+  GTEST_SKIP() << "resident memory is not the program's own under a sanitizer";
+#endif
   bookloom::testing::TempDir dir;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,12 +102,12 @@ class EpubArchive final : public BookArchive {
   explicit EpubArchive(const std::string& path) : path_(path) {
     zip_ = unzOpen64(path.c_str());
     if (!zip_) throw Error(path + " is damaged or not an EPUB book: it is no zip archive");
+    closer_.reset(zip_);
     ListEntries();
     if (Find("META-INF/encryption.xml")) CheckEncryption();
     const std::string package = PackagePath();
     ReadPackage(package);
   }
-  ~EpubArchive() override { unzClose(zip_); }
 
   Bytes Read(std::size_t index) override { return ReadEntry(unpack_[index]); }
 
@@ -369,6 +370,11 @@ class EpubArchive final : public BookArchive {
 
   std::string path_;
   unzFile zip_ = nullptr;
+  // Closes the archive also when the constructor refuses the book.
+  struct Closer {
+    void operator()(void* zip) const { unzClose(zip); }
+  };
+  std::unique_ptr<void, Closer> closer_;
   std::vector<Entry> entries_;
   std::vector<Entry> unpack_;  // in the order of names_
   std::set<std::string> obfuscated_;

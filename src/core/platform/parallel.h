@@ -20,7 +20,8 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<void(s
 // opens and closes many files: on Linux each open and close takes the lock
 // of the table, which threads sharing it contend for on every core. The new
 // table holds only the standard streams, so the thread must use no
-// descriptor opened elsewhere. Does nothing where a thread cannot have one.
+// descriptor opened elsewhere. Does nothing where a thread cannot have one,
+// and in builds made with BOOKLOOM_OWN_DESCRIPTOR_TABLES off.
 void UseOwnDescriptorTable();
 
 // As ParallelFor, for tasks that open files: on threads started for the call

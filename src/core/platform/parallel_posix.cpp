@@ -35,7 +35,7 @@ unsigned UsableCores() {
 }
 
 void UseOwnDescriptorTable() {
-#if defined(__linux__) && defined(CLOSE_RANGE_UNSHARE)
+#if defined(__linux__) && defined(CLOSE_RANGE_UNSHARE) && !defined(BOOKLOOM_SHARED_DESCRIPTOR_TABLE)
   // Unshares the table and closes the copies of every descriptor but the
   // standard streams in one step, so the thread holds no file of the process
   // open. A kernel without it leaves the table shared, which is only slower.

@@ -95,7 +95,13 @@ TEST(Parallel, TasksOpeningFilesRunOnceEachOnTablesOfTheirOwn) {
   });
   for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i], 1) << "index " << i;
   EXPECT_GT(on_helpers.load(), 0);
+#if defined(BOOKLOOM_SHARED_DESCRIPTOR_TABLE)
+  // Built without tables of their own (the ThreadSanitizer build): the
+  // helpers share the process's.
+  EXPECT_EQ(helpers_saw_held.load(), on_helpers.load());
+#else
   EXPECT_EQ(helpers_saw_held.load(), 0);
+#endif
   EXPECT_NE(::fcntl(held, F_GETFD), -1);
   ::close(held);
 
