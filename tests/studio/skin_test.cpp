@@ -362,7 +362,7 @@ class SkinTest : public QObject {
     TFrmPreAbout2 preview;
     s.EnableSkin = true;
     s.SkinIndex = -1;
-    QVERIFY(!preview.ShowPreview(form));
+    QVERIFY(!preview.ShowPreview(form, &form));
     QVERIFY(!preview.isVisible());
     const auto log = MessageBox::TakeLog();
     QCOMPARE(log.size(), 1);
@@ -373,7 +373,7 @@ class SkinTest : public QObject {
     s.SkinIndex = 0;
     for (const char* how : {"document.getElementById('close').click()", "document.getElementById('own').click()"}) {
       QSignalSpy loaded(preview.EmbeddedWB1, &QWebEngineView::loadFinished);
-      QVERIFY(preview.ShowPreview(form));
+      QVERIFY(preview.ShowPreview(form, &form));
       QVERIFY(preview.isVisible());
       QVERIFY(preview.SkinActive());
       QCOMPARE(preview.size(), QSize(420, 300));

@@ -14,7 +14,6 @@
 #include "studio/appearance/picture_view.h"
 #include "studio/appearance/pre_about1.h"
 #include "studio/appearance/pre_about2.h"
-#include "studio/shell/main_form.h"
 #include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
@@ -31,7 +30,7 @@ constexpr std::string_view kWebPageFilter = "Web page(*.htm;*.html)|*.htm;*.html
 
 }  // namespace
 
-AboutPage::AboutPage(TMainForm& form, QWidget* parent)
+AboutPage::AboutPage(PageHost& form, QWidget* parent)
     : SettingsPage(form, "About", parent), RadioGroup2(new QGroupBox(this)), gbox_htmldialog(new QGroupBox(this)),
       LabelAboutFolder(new QLabel(gbox_htmldialog)), Edit_About(new QLineEdit(gbox_htmldialog)),
       btnopenAbout(new QToolButton(gbox_htmldialog)), btnScanAbout(new QPushButton(gbox_htmldialog)),
@@ -286,7 +285,7 @@ void AboutPage::btnScanAboutClick() {
   emit busyChanged(true);
   project().settings.AboutPath = WithTrailingSeparator(folder);
   cancel_ = StartFolderScan(
-      this, folder, [this](const QString& directory) { form().LumStatusBar1->SetPanelText(0, directory); },
+      this, folder, [this](const QString& directory) { form().ShowStep(directory); },
       [this](SourceScanResult result) { FinishScan(std::move(result)); }, SplitPatterns(project().settings.Exclude));
 }
 
@@ -305,7 +304,7 @@ void AboutPage::FinishScan(SourceScanResult result) {
   btnScanAbout->setProperty("tag", 0);
   btnScanAbout->setProperty("scanned", true);
   ShowScanCaption(btnScanAbout, btnScanAbout->property("initialCaption").toString());
-  form().LumStatusBar1->SetPanelText(0, QString());
+  form().ShowStep(QString());
   emit busyChanged(false);
   emit projectChanged();
 }
@@ -335,6 +334,6 @@ void AboutPage::btnPreviewClick() {
                             FromRecord(s.AboutPath), Edit18->text());
 }
 
-void AboutPage::btnSkinPreviewClick() { FrmPreAbout2->ShowPreview(form()); }
+void AboutPage::btnSkinPreviewClick() { FrmPreAbout2->ShowPreview(form(), window()); }
 
 }  // namespace bookloom::studio

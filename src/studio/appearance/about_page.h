@@ -26,7 +26,7 @@ class TFrmPreImage;
 class AboutPage : public SettingsPage {
   Q_OBJECT
  public:
-  explicit AboutPage(TMainForm& form, QWidget* parent = nullptr);
+  explicit AboutPage(PageHost& form, QWidget* parent = nullptr);
   ~AboutPage() override;
 
   // "Dialog": "None", "HtmlDialog", "ImageDialog".

@@ -8,7 +8,6 @@
 #include "bookloom_version.h"
 #include "core/appearance/icon.h"
 #include "core/shell/project_reset.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/message_box.h"
@@ -29,7 +28,7 @@ constexpr char kIconMessageCaption[] = "Bookloom Studio v" BOOKLOOM_SHORT_VERSIO
 
 }  // namespace
 
-OptionPage::OptionPage(TMainForm& form, QWidget* parent)
+OptionPage::OptionPage(PageHost& form, QWidget* parent)
     : SettingsPage(form, "option", parent), GroupBoxOptions(new QGroupBox(this)),
       LabelTitle(new QLabel(GroupBoxOptions)), Edit_title(new QLineEdit(GroupBoxOptions)),
       LabelHome(new QLabel(GroupBoxOptions)), LabelDefault(new QLabel(GroupBoxOptions)),

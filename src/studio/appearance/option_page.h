@@ -18,7 +18,7 @@ namespace bookloom::studio {
 class OptionPage : public SettingsPage {
   Q_OBJECT
  public:
-  explicit OptionPage(TMainForm& form, QWidget* parent = nullptr);
+  explicit OptionPage(PageHost& form, QWidget* parent = nullptr);
 
   // Title, home and default page.
   QGroupBox* GroupBoxOptions;

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "studio/shell/tool_windows.h"
+#include "studio/widgets/centre_on_screen.h"
 #include "studio/widgets/ui_text.h"
 
 namespace bookloom::studio {

@@ -4,8 +4,6 @@
 #include <QVBoxLayout>
 
 #include "core/shell/project_file.h"
-#include "studio/appearance/skin_page.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/message_box.h"
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/ui_text.h"
@@ -54,11 +52,8 @@ bool TFrmPreAbout2::ShowPreview(const Project& project, const std::vector<std::s
   return true;
 }
 
-bool TFrmPreAbout2::ShowPreview(TMainForm& form) {
-  std::vector<std::string> theme_paths;
-  for (ProjectPage* page : form.pages)
-    if (auto* skin = qobject_cast<SkinPage*>(page)) theme_paths = skin->ThemePaths;
-  return ShowPreview(form.project(), theme_paths, form.texts(), &form);
+bool TFrmPreAbout2::ShowPreview(PageHost& host, QWidget* owner) {
+  return ShowPreview(host.project(), host.ThemePaths(), host.texts(), owner);
 }
 
 }  // namespace bookloom::studio

@@ -9,10 +9,9 @@
 #include "core/shell/project.h"
 #include "studio/appearance/preview_browser.h"
 #include "studio/appearance/xp_form.h"
+#include "studio/page/page_host.h"
 
 namespace bookloom::studio {
-
-class TMainForm;
 
 class TFrmPreAbout2 : public TLumXpForm {
   Q_OBJECT
@@ -29,7 +28,7 @@ class TFrmPreAbout2 : public TLumXpForm {
   bool ShowPreview(const Project& project, const std::vector<std::string>& theme_paths,
                    const InterfaceTexts& texts, QWidget* owner);
   // The same for the main window's project, skin list and interface texts.
-  bool ShowPreview(TMainForm& form);
+  bool ShowPreview(PageHost& host, QWidget* owner);
 };
 
 }  // namespace bookloom::studio

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/shell/project_settings.h"
-#include "studio/shell/project_page.h"
+#include "studio/page/project_page.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/flat_widgets.h"
 

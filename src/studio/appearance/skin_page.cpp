@@ -6,7 +6,6 @@
 
 #include "core/appearance/theme.h"
 #include "core/platform/paths.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/ui_text.h"
@@ -19,7 +18,7 @@ constexpr QSize kPreviewSize(265, 217);
 
 }  // namespace
 
-SkinPage::SkinPage(TMainForm& form, QWidget* parent)
+SkinPage::SkinPage(PageHost& form, QWidget* parent)
     : ProjectPage(form, "skin", parent), CheckBoxSkin(new QCheckBox(this)), ListBox1(new QListWidget(this)),
       Image_preview(new TPictureView(kPreviewSize, TPictureView::Fit::kAutoSize, this)) {
   NameFromTable(CheckBoxSkin, "EnableSkin");

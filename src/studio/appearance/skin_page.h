@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "studio/appearance/picture_view.h"
-#include "studio/shell/project_page.h"
+#include "studio/page/project_page.h"
 
 namespace bookloom::studio {
 
 class SkinPage : public ProjectPage {
   Q_OBJECT
  public:
-  explicit SkinPage(TMainForm& form, QWidget* parent = nullptr);
+  explicit SkinPage(PageHost& form, QWidget* parent = nullptr);
 
   QCheckBox* CheckBoxSkin;
   QListWidget* ListBox1;

@@ -5,8 +5,6 @@
 #include <QVBoxLayout>
 
 #include "core/platform/paths.h"
-#include "studio/appearance/about_page.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
@@ -22,7 +20,7 @@ constexpr QSize kSplashPreviewSize(225, 153);
 
 }  // namespace
 
-SplashPage::SplashPage(TMainForm& form, QWidget* parent)
+SplashPage::SplashPage(PageHost& form, QWidget* parent)
     : SettingsPage(form, "Splash", parent), ChkSplash(new QCheckBox(this)), ScrollSplash(new QScrollArea(this)),
       Image_Splash(new TPictureView(kSplashPreviewSize, TPictureView::Fit::kAutoSize)),
       LabelTime(new QLabel(this)), UpDown_Time1(new QSpinBox(this)), LabelSeconds(new QLabel(this)) {
@@ -99,7 +97,7 @@ void SplashPage::UpdateEnabled() {
 void SplashPage::ChkSplashClick() {
   project().settings.Labels[kShowSplash] = ChkSplash->isChecked();
   UpdateEnabled();
-  if (auto* about = form().findChild<AboutPage*>()) about->chkUseSplash1Click();
+  emit splashShownChanged();
   emit projectChanged();
 }
 

@@ -15,7 +15,7 @@ namespace bookloom::studio {
 class SplashPage : public SettingsPage {
   Q_OBJECT
  public:
-  explicit SplashPage(TMainForm& form, QWidget* parent = nullptr);
+  explicit SplashPage(PageHost& form, QWidget* parent = nullptr);
 
   QCheckBox* ChkSplash;
   QLineEdit* Edit_Splash;
@@ -34,6 +34,10 @@ class SplashPage : public SettingsPage {
   void ChkSplashClick();
   // Picks the splash picture and shows it at its size.
   void FlatButton5Click();
+
+ signals:
+  // "Show splash screen at startup" was ticked or cleared.
+  void splashShownChanged();
 
  private:
   void UpdateEnabled();

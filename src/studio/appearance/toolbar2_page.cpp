@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "core/shell/project_reset.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
@@ -18,7 +17,7 @@ namespace {
 
 }  // namespace
 
-Toolbar2Page::Toolbar2Page(TMainForm& form, QWidget* parent)
+Toolbar2Page::Toolbar2Page(PageHost& form, QWidget* parent)
     : SettingsPage(form, "toolbar2", parent), GroupBoxLogo(new QGroupBox(this)),
       Image_logo(new TPictureView(QSize(100, 30), TPictureView::Fit::kStretch, GroupBoxLogo)),
       FlatButton6(new TLumFlatButton(QString(), GroupBoxLogo)), ChkBoxlogo(new QCheckBox(GroupBoxLogo)),

@@ -15,7 +15,7 @@ namespace bookloom::studio {
 class Toolbar2Page : public SettingsPage {
   Q_OBJECT
  public:
-  explicit Toolbar2Page(TMainForm& form, QWidget* parent = nullptr);
+  explicit Toolbar2Page(PageHost& form, QWidget* parent = nullptr);
 
   // Logo.
   QGroupBox* GroupBoxLogo;

@@ -7,8 +7,6 @@
 #include "core/appearance/toolbar_commands.h"
 #include "core/shell/project_reset.h"
 #include "studio/appearance/picture_view.h"
-#include "studio/appearance/toolbar2_page.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/qt_text.h"
@@ -28,7 +26,7 @@ constexpr std::size_t kRowsPerColumn = 8;
 
 }  // namespace
 
-ToolbarPage::ToolbarPage(TMainForm& form, QWidget* parent)
+ToolbarPage::ToolbarPage(PageHost& form, QWidget* parent)
     : SettingsPage(form, "toolbar", parent), ChkBoxToolbar(new QCheckBox(this)), ChkBoxbtncap(new QCheckBox(this)),
       btnDefault1(new TLumFlatButton(QString(), this)) {
   auto* grid = new QGridLayout;
@@ -164,7 +162,7 @@ void ToolbarPage::ChkBoxbtncapClick() {
   TProjectSettings& s = project().settings;
   s.Labels[kShowButtonLabels] = labels;
   s.logoheight.SetPosition(labels ? kLogoHeightWithLabels : kLogoHeightWithoutLabels);
-  if (auto* logo_page = form().findChild<Toolbar2Page*>()) logo_page->ShowLogoSize();
+  emit logoHeightChanged();
   emit projectChanged();
 }
 

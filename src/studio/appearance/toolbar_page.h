@@ -14,7 +14,7 @@ namespace bookloom::studio {
 class ToolbarPage : public SettingsPage {
   Q_OBJECT
  public:
-  explicit ToolbarPage(TMainForm& form, QWidget* parent = nullptr);
+  explicit ToolbarPage(PageHost& form, QWidget* parent = nullptr);
 
   // Row i shows command i + 1: Chkbtn1..16, btnBmp1..16, btnEdit1..16.
   std::array<QCheckBox*, kToolbarButtonCount> Chkbtn;
@@ -34,6 +34,10 @@ class ToolbarPage : public SettingsPage {
   void ChkBoxbtncapClick();
   // Saves the sixteen pictures and labels as the tool's defaults.
   void btnDefault1Click();
+
+ signals:
+  // The logo height changed with the button labels.
+  void logoHeightChanged();
 
  private:
   void ShowGlyph(std::size_t index);

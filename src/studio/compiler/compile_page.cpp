@@ -22,7 +22,6 @@
 #include "core/platform/codepage.h"
 #include "core/shell/project_file.h"
 #include "core/shell/settings_keys.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/background_task.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
@@ -56,7 +55,7 @@ std::shared_ptr<Project> CopyProject(const Project& project) {
 
 }  // namespace
 
-CompilePage::CompilePage(TMainForm& form, QWidget* parent)
+CompilePage::CompilePage(PageHost& form, QWidget* parent)
     : ProjectPage(form, "compile", parent), LabelOut(new QLabel(this)), Edit_out(new QLineEdit(this)),
       FlatButton1(new TLumFlatButton("...", this)), LabelTarget(new QLabel(this)), ComboTarget(new QComboBox(this)),
       RadioCompile(new QGroupBox(this)),
@@ -248,7 +247,7 @@ void CompilePage::CompileBook() {
   if (ForWindows()) options.runtime.max_book_size = kWindowsMaxBookSize;
   // The reader speaks the project's language, else the interface's.
   const std::string& language = project().settings.Language;
-  options.language_file = language.empty() ? form().CurrentLanguageFile
+  options.language_file = language.empty() ? form().LanguageFile()
                                            : FindLanguageFile(form().environment().tool_folder, language);
   for (const ThemeListEntry& theme : ListThemes(form().environment().tool_folder))
     options.theme_paths.push_back(theme.folder);
@@ -324,7 +323,7 @@ void CompilePage::ExportWebBook(const QString& out) {
     options.force = true;
   }
   const std::string& language = project().settings.Language;
-  options.language_file = language.empty() ? form().CurrentLanguageFile
+  options.language_file = language.empty() ? form().LanguageFile()
                                            : FindLanguageFile(form().environment().tool_folder, language);
   for (const ThemeListEntry& theme : ListThemes(form().environment().tool_folder))
     options.theme_paths.push_back(theme.folder);
@@ -354,13 +353,9 @@ void CompilePage::ExportWebBook(const QString& out) {
 }
 
 std::function<void(int, int)> CompilePage::StartWork() {
-  QProgressBar* bar = form().ProgressBar2;
-  bar->show();
-  bar->setValue(0);
-  auto relay = ProgressRelay<std::pair<int, int>>::Create(this, [bar](const std::pair<int, int>& p) {
-    bar->setMaximum(std::max(1, p.second));
-    bar->setValue(p.first);
-  });
+  form().ShowProgress(0, 100);
+  auto relay = ProgressRelay<std::pair<int, int>>::Create(
+      this, [this](const std::pair<int, int>& p) { form().ShowProgress(p.first, p.second); });
   flush_progress_ = [relay] { relay->Flush(); };
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   SetCompiling(true);
@@ -372,7 +367,7 @@ void CompilePage::EndWork() {
   flush_progress_ = nullptr;
   cancel_.reset();
   SetCompiling(false);
-  form().ProgressBar2->setValue(0);
+  form().ClearProgress();
 }
 
 void CompilePage::ShowWritten(const QString& out, const QString& link_text) {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "studio/shell/project_page.h"
+#include "studio/page/project_page.h"
 
 namespace bookloom::studio {
 
@@ -25,7 +25,7 @@ class TLumXPLabel;
 class CompilePage : public ProjectPage {
   Q_OBJECT
  public:
-  explicit CompilePage(TMainForm& form, QWidget* parent = nullptr);
+  explicit CompilePage(PageHost& form, QWidget* parent = nullptr);
   ~CompilePage() override;
 
   QLabel* LabelOut;

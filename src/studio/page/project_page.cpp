@@ -1,10 +1,9 @@
-#include "studio/shell/project_page.h"
+#include "studio/page/project_page.h"
 
 #include <QCheckBox>
 
 #include "core/platform/error.h"
 #include "core/shell/settings_keys.h"
-#include "studio/shell/main_form.h"
 #include "studio/widgets/qt_text.h"
 
 namespace bookloom::studio {
@@ -35,7 +34,7 @@ void NameFromTable(QWidget* control, std::string_view key, std::size_t position)
   if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(flag.initial);
 }
 
-ProjectPage::ProjectPage(TMainForm& form, const QString& name, QWidget* parent) : QWidget(parent), form_(form) {
+ProjectPage::ProjectPage(PageHost& form, const QString& name, QWidget* parent) : QWidget(parent), form_(form) {
   setObjectName(name);
   setAccessibleName(name);
 }

@@ -9,10 +9,9 @@
 
 #include "core/language/interface_texts.h"
 #include "core/shell/project.h"
+#include "studio/page/page_host.h"
 
 namespace bookloom::studio {
-
-class TMainForm;
 
 // Names control as the settings table names the studio control of the
 // setting key (of position of a flag string, when given); a check box also
@@ -24,7 +23,7 @@ void NameFromTable(QWidget* control, std::string_view key, std::size_t position)
 class ProjectPage : public QWidget {
   Q_OBJECT
  public:
-  ProjectPage(TMainForm& form, const QString& name, QWidget* parent = nullptr);
+  ProjectPage(PageHost& form, const QString& name, QWidget* parent = nullptr);
 
   // Shows the project afresh (after a reset or an open).
   virtual void ShowProject() {}
@@ -42,10 +41,11 @@ class ProjectPage : public QWidget {
 
  protected:
   Project& project();
-  TMainForm& form() { return form_; }
+  // The main window, as far as a page sees it.
+  PageHost& form() { return form_; }
 
  private:
-  TMainForm& form_;
+  PageHost& form_;
 };
 
 }  // namespace bookloom::studio

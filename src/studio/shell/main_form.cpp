@@ -34,6 +34,7 @@
 #include "studio/contents/contents_dialogs.h"
 #include "studio/contents/contents_page.h"
 #include "studio/shell/tool_windows.h"
+#include "studio/widgets/centre_on_screen.h"
 #include "studio/sources/folder_page.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
@@ -186,8 +187,12 @@ void TMainForm::CreatePages() {
 
   connect(folder_page, &FolderPage::rootShellTree, contents_page, &ContentsPage::RootShellTree);
   connect(folder_page, &FolderPage::folderTextChanged, contents_page, &ContentsPage::SetSourceFolderText);
-  connect(folder_page, &FolderPage::statusText, this,
-          [this](const QString& text) { LumStatusBar1->SetPanelText(0, text); });
+  connect(folder_page, &FolderPage::statusText, this, &TMainForm::ShowStep);
+  // What one page changes that another shows.
+  auto* about = findChild<AboutPage*>();
+  connect(findChild<SplashPage*>(), &SplashPage::splashShownChanged, about, &AboutPage::chkUseSplash1Click);
+  connect(findChild<ToolbarPage*>(), &ToolbarPage::logoHeightChanged, findChild<Toolbar2Page*>(),
+          &Toolbar2Page::ShowLogoSize);
   connect(folder_page, &FolderPage::scanningChanged, this, [this](bool scanning) { SetBusy(scanning); });
   connect(contents_page, &ContentsPage::busyChanged, this, [this](bool busy) { SetBusy(busy); });
 }
@@ -741,6 +746,22 @@ void TMainForm::UpdateUndoActions() {
 void TMainForm::ReportStatus(const QString& text) {
   LumStatusBar1->SetPanelText(0, text);
   LumStatusBar1->SetPanelToolTip(0, text);
+}
+
+void TMainForm::ShowStep(const QString& text) { LumStatusBar1->SetPanelText(0, text); }
+
+void TMainForm::ShowProgress(int position, int maximum) {
+  ProgressBar2->show();
+  ProgressBar2->setMaximum(std::max(1, maximum));
+  ProgressBar2->setValue(position);
+}
+
+void TMainForm::ClearProgress() { ProgressBar2->setValue(0); }
+
+const std::vector<std::string>& TMainForm::ThemePaths() const {
+  static const std::vector<std::string> none;
+  const auto* skin = findChild<SkinPage*>();
+  return skin != nullptr ? skin->ThemePaths : none;
 }
 
 void TMainForm::ReportDefaultsSaved(const std::string& folder) {

@@ -21,8 +21,7 @@
 #include "core/language/interface_texts.h"
 #include "core/language/language_file.h"
 #include "core/shell/project.h"
-
-class QSettings;
+#include "studio/page/page_host.h"
 
 namespace bookloom::studio {
 
@@ -33,23 +32,14 @@ class TFrmAbout;
 class TLumStatusBar;
 class TSideTaskBar;
 
-// Where the studio keeps what it remembers: the tool folder of the running
-// tool and the user's settings.
-struct StudioEnvironment {
-  std::string tool_folder;  // with trailing separator
-  // The settings store; the studio's QSettings("Lumora77", "Bookloom Studio")
-  // unless a test gives its own.
-  std::shared_ptr<QSettings> settings;
-};
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public PageHost {
   Q_OBJECT
  public:
   explicit TMainForm(StudioEnvironment environment, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  Project& project() { return project_; }
-  const StudioEnvironment& environment() const { return environment_; }
+  Project& project() override { return project_; }
+  const StudioEnvironment& environment() const override { return environment_; }
 
   // ---- components ----
   QMenuBar* MenuBar1;
@@ -103,7 +93,10 @@ class TMainForm : public QMainWindow {
   int CurrentCodepage = -1;
   // The language file applied last; empty until one is.
   std::string CurrentLanguageFile;
-  const InterfaceTexts& texts() const { return texts_; }
+  const InterfaceTexts& texts() const override { return texts_; }
+  const std::string& LanguageFile() const override { return CurrentLanguageFile; }
+  // The skin page's list of skin folders.
+  const std::vector<std::string>& ThemePaths() const override;
 
   // ---- commands ----
   // Selects the page of the action tag; a tag without a page does nothing.
@@ -156,11 +149,14 @@ class TMainForm : public QMainWindow {
   QString TranslateError(const Error& error) const;
 
   // Says in the status bar what the last command did.
-  void ReportStatus(const QString& text);
+  void ReportStatus(const QString& text) override;
+  void ShowStep(const QString& text) override;
   // Says where a "Set As Default" wrote (folder, with trailing separator);
   // the user's configuration folder is named as the place used because the
   // tool folder cannot be written.
-  void ReportDefaultsSaved(const std::string& folder);
+  void ReportDefaultsSaved(const std::string& folder) override;
+  void ShowProgress(int position, int maximum) override;
+  void ClearProgress() override;
 
   // A long command runs: the commands that would change the project are
   // disabled meanwhile.

@@ -1,14 +1,13 @@
 #include "studio/shell/tool_windows.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "bookloom_version.h"
 #include "core/shell/project_settings.h"
+#include "studio/widgets/centre_on_screen.h"
 #include "studio/widgets/flat_widgets.h"
 #include "studio/widgets/qt_text.h"
 #include "studio/widgets/ui_text.h"
@@ -25,15 +24,6 @@ void EnsureStudioPictures() {
     return true;
   }();
   (void)done;
-}
-
-void CentreOnScreen(QWidget& window) {
-  QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  QRect frame = window.frameGeometry();
-  frame.moveCenter(area.center());
-  window.move(frame.topLeft());
 }
 
 TFrmSplash::TFrmSplash(QWidget* parent)

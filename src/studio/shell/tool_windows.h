@@ -43,7 +43,4 @@ class TFrmAbout : public QDialog {
 // from ":/studio"; the windows that show them call it.
 void EnsureStudioPictures();
 
-// Centres window on the screen it is on (or the primary screen).
-void CentreOnScreen(QWidget& window);
-
 }  // namespace bookloom::studio

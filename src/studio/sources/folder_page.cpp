@@ -14,7 +14,7 @@
 #include "core/platform/paths.h"
 #include "core/shell/project_file.h"
 #include "core/sources/folder_rules.h"
-#include "studio/shell/project_page.h"
+#include "studio/page/project_page.h"
 #include "studio/sources/folder_scan.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"

@@ -4,7 +4,9 @@
 // result, or the error it raised, comes back on the window's thread.
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <exception>
 #include <functional>
@@ -42,7 +44,9 @@ void RunInBackground(QObject* context, std::function<Result()> work,
 // Hands progress from a worker to the window's thread, at most every
 // interval_ms (the last value of a burst is never lost: it is taken by the
 // next post or by Flush). Held by shared_ptr, so a late delivery after the
-// relay is gone does nothing.
+// relay is gone does nothing; and it watches its context (a widget of the
+// window's thread) through a QPointer, so that a worker that outlives the
+// widget posts nothing into it and shows nothing.
 template <typename Value>
 class ProgressRelay : public std::enable_shared_from_this<ProgressRelay<Value>> {
  public:
@@ -59,8 +63,10 @@ class ProgressRelay : public std::enable_shared_from_this<ProgressRelay<Value>> 
     posted_ = true;
     shown_once_ = true;
     clock_.restart();
+    // Posted to the application, which outlives every widget; the context is
+    // looked at only on its own thread, when the delivery runs.
     QMetaObject::invokeMethod(
-        context_,
+        QCoreApplication::instance(),
         [weak = this->weak_from_this()] {
           if (auto relay = weak.lock()) relay->Deliver();
         },
@@ -77,6 +83,7 @@ class ProgressRelay : public std::enable_shared_from_this<ProgressRelay<Value>> 
   }
 
   void Deliver() {
+    if (context_.isNull()) return;
     std::optional<Value> value;
     {
       std::lock_guard lock(mutex_);
@@ -86,7 +93,7 @@ class ProgressRelay : public std::enable_shared_from_this<ProgressRelay<Value>> 
     if (value) show_(*value);
   }
 
-  QObject* context_;
+  QPointer<QObject> context_;
   std::function<void(const Value&)> show_;
   int interval_ms_;
   std::mutex mutex_;
