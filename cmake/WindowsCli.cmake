@@ -64,3 +64,15 @@ add_library(bookloom_runtime_resource STATIC ${PROJECT_SOURCE_DIR}/src/reader/re
 target_link_libraries(bookloom_runtime_resource PUBLIC bookloom_options bookloom_platform PRIVATE bookloom_runtime_blob)
 
 add_subdirectory(src/cli)
+
+# The Windows side of the system layer, tested under Wine (tests/windows),
+# with GoogleTest built from Debian's sources of it (package googletest).
+set(BOOKLOOM_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${BOOKLOOM_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+add_executable(bookloom_windows_core_tests
+  ${PROJECT_SOURCE_DIR}/tests/windows/core/system_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/core/platform/per_thread_test.cpp)
+target_link_libraries(bookloom_windows_core_tests PRIVATE bookloom_options bookloom_sources bookloom_codepage GTest::gtest_main)
+target_link_options(bookloom_windows_core_tests PRIVATE -static)

@@ -23,6 +23,8 @@ list(GET json_include 0 json_include)
 get_filename_component(host_runtime_gen ${BOOKLOOM_WINDOWS_EBOOK_RUNTIME} DIRECTORY)
 
 set(BOOKLOOM_WINDOWS_CLI_EXE ${windows_cli_build}/build/bookloom.exe CACHE INTERNAL "The command-line tool for Windows")
+set(BOOKLOOM_WINDOWS_CORE_TESTS_EXE ${windows_cli_build}/build/bookloom_windows_core_tests.exe CACHE INTERNAL
+    "The tests of the core's Windows system layer")
 ExternalProject_Add(bookloom_windows_cli
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${windows_cli_build}/build
@@ -36,8 +38,8 @@ ExternalProject_Add(bookloom_windows_cli
     -DBOOKLOOM_HOST_RUNTIME_ASM=${host_runtime_gen}/ebook_runtime_win32.S
     -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
     -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${windows_cli_build}/build --target bookloom
-  BUILD_BYPRODUCTS ${BOOKLOOM_WINDOWS_CLI_EXE}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${windows_cli_build}/build --target bookloom bookloom_windows_core_tests
+  BUILD_BYPRODUCTS ${BOOKLOOM_WINDOWS_CLI_EXE} ${BOOKLOOM_WINDOWS_CORE_TESTS_EXE}
   INSTALL_COMMAND ""
   # The sources are this project's own: look at them on every build.
   BUILD_ALWAYS ON
