@@ -4,12 +4,12 @@
 // eBook inspected and its members extracted. What the Windows tool compiles
 // is byte for byte what the Linux tool gives with --target windows.
 import assert from 'node:assert/strict';
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { cpSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { FIXTURES, iconFile, iconImage, TOOL, tempDir } from './helpers.mjs';
+import { FIXTURES, iconFile, iconImage, startWine, stopWine, TOOL, tempDir } from './helpers.mjs';
 
 const WINE = process.env.BOOKLOOM_WINE || 'wine';
 const WINDOWS_TOOL = process.env.BOOKLOOM_WINDOWS_CLI;
@@ -26,20 +26,10 @@ before(() => {
   mkdirSync(tool);
   symlinkSync(path.join(path.dirname(TOOL), 'Themes'), path.join(tool, 'Themes'));
   writeFileSync(path.join(tool, 'Default.ico'), iconFile(iconImage()));
-  env = {
-    ...process.env,
-    BOOKLOOM_TOOL_FOLDER: tool,
-    WINEPREFIX: path.join(dir, 'prefix'),
-    WINEDLLOVERRIDES: 'mscoree,mshtml=',
-    WINEDEBUG: '-all',
-    DISPLAY: '',
-  };
-  execFileSync(WINE, ['wineboot', '--init'], { env, stdio: 'ignore', timeout: 120000 });
+  env = startWine(WINE, path.join(dir, 'prefix'), { BOOKLOOM_TOOL_FOLDER: tool });
 });
 after(() => {
-  try {
-    execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' });
-  } catch { /* already gone */ }
+  stopWine(env);
   rmSync(dir, { recursive: true, force: true });
 });
 

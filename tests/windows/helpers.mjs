@@ -60,3 +60,25 @@ export function compileWindowsBook(dir, extra = []) {
   // An eBook for Windows takes ".exe" when its name has no extension.
   return { path: `${out}.exe`, bytes: readFileSync(`${out}.exe`), image };
 }
+
+// A Wine prefix of its own at prefix (without the Mono and Gecko
+// installers), made now: the environment to run Wine in, with extra added.
+export function startWine(wine, prefix, extra = {}) {
+  const env = {
+    ...process.env,
+    ...extra,
+    WINEPREFIX: prefix,
+    WINEDLLOVERRIDES: 'mscoree,mshtml=',
+    WINEDEBUG: '-all',
+    DISPLAY: '',
+  };
+  execFileSync(wine, ['wineboot', '--init'], { env, stdio: 'ignore', timeout: 120000 });
+  return env;
+}
+
+// Ends what still runs in the Wine prefix of env.
+export function stopWine(env) {
+  try {
+    execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' });
+  } catch { /* already gone */ }
+}

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { compileWindowsBook, FIXTURES, iconFile, tempDir } from './helpers.mjs';
+import { compileWindowsBook, FIXTURES, iconFile, startWine, stopWine, tempDir } from './helpers.mjs';
 
 const WINE = process.env.BOOKLOOM_WINE || 'wine';
 
@@ -19,19 +19,10 @@ let env;
 before(() => {
   dir = tempDir();
   book = compileWindowsBook(dir);
-  env = {
-    ...process.env,
-    WINEPREFIX: path.join(dir, 'prefix'),
-    WINEDLLOVERRIDES: 'mscoree,mshtml=',
-    WINEDEBUG: '-all',
-    DISPLAY: '',
-  };
-  execFileSync(WINE, ['wineboot', '--init'], { env, stdio: 'ignore', timeout: 120000 });
+  env = startWine(WINE, path.join(dir, 'prefix'));
 });
 after(() => {
-  try {
-    execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' });
-  } catch { /* already gone */ }
+  stopWine(env);
   rmSync(dir, { recursive: true, force: true });
 });
 
