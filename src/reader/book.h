@@ -175,6 +175,9 @@ class MemberStore {
   // case and Unicode normalisation form ("\" separators), or nullptr.
   const Member* Find(std::string_view name) const;
   std::uint32_t TrailerCrc() const { return trailer_crc_; }
+  // Bytes of the archive's stream: for a book, its file up to the trailer's
+  // end.
+  std::uint64_t ArchiveSize() const { return stream_->Size(); }
 
   // The whole content, checked against its CRC ("File is corrupt",
   // "File (%d) failed CRC check").
@@ -272,6 +275,7 @@ class Book {
   int Codepage() const;
   // The book's identity: the CRC of its whole archive.
   std::uint32_t Identity() const { return pages_->TrailerCrc(); }
+  std::uint64_t ArchiveSize() const { return pages_->ArchiveSize(); }
   // Eight hexadecimal digits of Identity, naming the book's data folder.
   std::string IdentityText() const;
 

@@ -32,6 +32,16 @@ bool BrowserNeedsNoSandbox();
 // ~/.local/share) on Linux, %APPDATA% on Windows; empty when unknown.
 std::string UserDataFolder();
 
+// The folder where programs keep data of a user that stays on this machine
+// (what can be made again, as a search index): the same as UserDataFolder on
+// Linux, %LOCALAPPDATA% on Windows; empty when unknown.
+std::string LocalDataFolder();
+
+// Removes the file at path; false when it is still there.
+bool RemoveFile(const std::string& path);
+// Sets the file's modification time to now; false when it cannot.
+bool TouchFile(const std::string& path);
+
 // The system's folder for temporary files, without a trailing separator.
 std::string TemporaryFolder();
 

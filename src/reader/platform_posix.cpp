@@ -85,6 +85,12 @@ std::string UserDataFolder() {
   return home == nullptr || home[0] == '\0' ? std::string() : std::string(home) + "/.local/share";
 }
 
+std::string LocalDataFolder() { return UserDataFolder(); }
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool TouchFile(const std::string& path) { return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0; }
+
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && folder[0] == '/' ? std::string(folder) : std::string("/tmp");

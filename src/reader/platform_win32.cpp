@@ -109,6 +109,26 @@ std::string UserDataFolder() {
   return data == nullptr ? std::string() : Narrow(data);
 }
 
+std::string LocalDataFolder() {
+  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+  return local == nullptr || local[0] == L'\0' ? UserDataFolder() : Narrow(local);
+}
+
+bool RemoveFile(const std::string& path) {
+  return ::DeleteFileW(Widen(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool TouchFile(const std::string& path) {
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const bool set = ::SetFileTime(file, nullptr, nullptr, &now) != 0;
+  ::CloseHandle(file);
+  return set;
+}
+
 std::string TemporaryFolder() {
   wchar_t buffer[MAX_PATH + 2];
   const DWORD n = ::GetTempPathW(MAX_PATH + 2, buffer);

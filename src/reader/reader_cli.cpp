@@ -27,6 +27,7 @@
 #include "reader/reader_app.h"
 #include "reader/reader_state.h"
 #include "reader/search_index.h"
+#include "reader/search_index_cache.h"
 #include "reader/server.h"
 
 namespace bookloom::reader {
@@ -181,8 +182,8 @@ struct Generation {
       index_wanted.WaitFor(kIndexDelay);
       if (cancel) return;
       LowerThreadPriority();
-      index.BuildFrom(book.Pages(), book.Codepage(), [this](std::string_view page) { return book.CaptionOf(page); },
-                      &cancel);
+      // The index of this book kept from an earlier run, else built and kept.
+      SearchIndexCache::LoadOrBuild(index, book, SearchIndexCache::Folder(), &cancel);
     });
   }
   std::shared_ptr<ReaderApp> App(const std::shared_ptr<Generation>& self) { return {self, &*app}; }

@@ -14,11 +14,7 @@
 
 namespace bookloom::reader {
 
-namespace {
-
-// Creates folder and its missing parents, each one for the user alone, and
-// makes folder and its parent (the reader's own folders) the user's alone.
-void CreateFolders(const std::string& folder) {
+void CreateReaderFolders(const std::string& folder) {
   std::string path = folder;
   while (path.size() > 1 && path.back() == kNativeSeparator) path.pop_back();
   for (std::size_t at = 1; at <= path.size(); ++at) {
@@ -30,8 +26,6 @@ void CreateFolders(const std::string& folder) {
   if (parent.size() > 1) CreatePrivateFolder(parent.substr(0, parent.size() - 1));
   CreatePrivateFolder(path);
 }
-
-}  // namespace
 
 std::string ReaderDataFolder() {
   std::string base = UserDataFolder();
@@ -98,7 +92,7 @@ bool ReaderState::Update(Change change) {
   if (file_.empty()) return change();
   std::optional<FileLock> file_lock;
   try {
-    CreateFolders(DirectoryPart(file_));
+    CreateReaderFolders(DirectoryPart(file_));
     file_lock.emplace(DirectoryPart(file_) + "state.lock");
   } catch (const std::exception&) {
     // Saving reports the folder that cannot be made.
@@ -229,7 +223,7 @@ std::string ReaderState::SaveLocked() const {
   if (file_.empty()) return {};
   const nlohmann::json json = JsonLocked();
   try {
-    CreateFolders(DirectoryPart(file_));
+    CreateReaderFolders(DirectoryPart(file_));
     // Invalid UTF-8 is replaced rather than refused: a page name must never
     // make saving fail.
     // What was read is the reader's business alone; the file keeps its

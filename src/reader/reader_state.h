@@ -27,6 +27,9 @@ struct Bookmark {
 // The reader's data folder (without a trailing separator), from the
 // environment; empty when neither the data folder variable nor HOME is set.
 std::string ReaderDataFolder();
+// Creates folder and its missing parents, each one for the user alone, and
+// makes folder and its parent (the reader's own folders) the user's alone.
+void CreateReaderFolders(const std::string& folder);
 
 class ReaderState {
  public:

@@ -299,6 +299,10 @@ void SearchIndex::Finish(TextSource source) {
   text_source_ = std::move(source);
   documents_.shrink_to_fit();
   Freeze();
+  Complete();
+}
+
+void SearchIndex::Complete() {
   // The length part of each field's weight, the same for every query.
   const double documents = static_cast<double>(std::max<std::size_t>(1, documents_.size()));
   const double average = std::max(1.0, static_cast<double>(total_length_) / documents);
@@ -527,7 +531,7 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
 
 std::optional<std::string> SearchIndex::BodyOf(std::uint32_t document) const {
   const Document& doc = documents_[document];
-  if (doc.kept) {
+  if (doc.kept && doc.text_at != kFromSource) {
     std::string body(static_cast<std::size_t>(doc.text_size), '\0');
     if (text_file_->ReadAt(doc.text_at, body.data(), body.size())) return body;
     return std::nullopt;
@@ -546,7 +550,14 @@ std::vector<SnippetPart> SearchIndex::KeptSnippet(const Document& doc, std::uint
   const std::uint64_t from = anchor > kWindowBefore ? anchor - kWindowBefore : 0;
   const std::uint64_t to = std::min<std::uint64_t>(doc.text_size, anchor + kWindowAfter);
   std::string window(static_cast<std::size_t>(to - from), '\0');
-  if (!text_file_->ReadAt(doc.text_at + from, window.data(), window.size())) return {};
+  if (doc.text_at == kFromSource) {
+    // The same window of the body read from the page again.
+    const std::optional<std::string> body = BodyOf(static_cast<std::uint32_t>(&doc - documents_.data()));
+    if (!body || body->size() != doc.text_size) return {};
+    window.assign(*body, static_cast<std::size_t>(from), window.size());
+  } else if (!text_file_->ReadAt(doc.text_at + from, window.data(), window.size())) {
+    return {};
+  }
   // Begin after a blank, so that the window starts with a whole word, and
   // end before a code point cut short.
   std::size_t begin = 0;

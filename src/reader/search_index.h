@@ -137,7 +137,14 @@ class SearchIndex {
  private:
   // Writes the frozen tables out as the static web book's search files.
   friend class StaticSearchWriter;
+  // Keeps the frozen tables in the user's data folder and reads them back
+  // (search_index_cache.cpp): a change to what Freeze and Finish keep changes
+  // its format number.
+  friend class SearchIndexCache;
   static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
+  // text_at of a kept body that is read from the page again (an index read
+  // back from its cache keeps no text file).
+  static constexpr std::uint64_t kFromSource = ~std::uint64_t{0};
 
   struct Posting {
     std::uint32_t document;
@@ -151,7 +158,7 @@ class SearchIndex {
     std::uint32_t length = 0;  // tokens of the body
     std::uint16_t title_length = 0;
     std::uint16_t heading_length = 0;
-    bool kept = false;         // the body lies in the text file
+    bool kept = false;         // the body lies in the text file, or at kFromSource
     std::uint64_t text_at = 0;
     std::uint64_t text_size = 0;
   };
@@ -185,6 +192,9 @@ class SearchIndex {
   // Lays the terms and words out in sorted arrays, for lookups by prefix and
   // in a fraction of a hash map's memory.
   void Freeze();
+  // What Finish makes of the frozen tables and documents (the length norms,
+  // the captions' names); then the index is ready.
+  void Complete();
 
   // The index of term among the sorted terms, or kNowhere.
   std::uint32_t FindTerm(std::string_view term) const;

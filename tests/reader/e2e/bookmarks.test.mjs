@@ -40,8 +40,9 @@ test('bookmarks and the last page survive a restart', async () => {
   await page.context().close();
   await first.stop();
 
-  // The state lives in <data>/bookloom-reader/<book id>/state.json.
-  const folders = readdirSync(path.join(dataHome, 'bookloom-reader'));
+  // The state lives in <data>/bookloom-reader/<book id>/state.json, beside
+  // the folder of kept search indexes.
+  const folders = readdirSync(path.join(dataHome, 'bookloom-reader')).filter((name) => name !== 'search-index');
   assert.equal(folders.length, 1);
   assert.match(folders[0], /^[0-9a-f]{8}$/);
   const saved = JSON.parse(readFileSync(path.join(dataHome, 'bookloom-reader', folders[0], 'state.json'), 'utf8'));
@@ -100,7 +101,7 @@ test('a bookmark that cannot be saved is kept and the reader says so', async () 
     // The page's own state change may be the one that wrote first: the
     // file is read once the second bookmark is in the reader's state.
     await waitForState(page, (state) => state.bookmarks.length === 2);
-    const [folder] = readdirSync(path.join(home, 'bookloom-reader'));
+    const [folder] = readdirSync(path.join(home, 'bookloom-reader')).filter((name) => name !== 'search-index');
     const saved = JSON.parse(readFileSync(path.join(home, 'bookloom-reader', folder, 'state.json'), 'utf8'));
     assert.deepEqual(saved.bookmarks.map((b) => b.page), ['intro.htm', 'part1\\chapter1.htm']);
   } finally {

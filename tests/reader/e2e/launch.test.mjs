@@ -77,7 +77,7 @@ test('the browser is started on a private page that opens the book once', async 
     await page.click('#bookmark-add');
     await page.waitForSelector('#bookmark-list li');
     const readerData = path.join(data, 'bookloom-reader');
-    const [bookFolder] = readdirSync(readerData);
+    const [bookFolder] = readdirSync(readerData).filter((name) => name !== 'search-index');
     await until(() => existsSync(path.join(readerData, bookFolder, 'state.json')), 'state saved');
     assert.equal(mode(readerData), 0o700);
     assert.equal(mode(path.join(readerData, bookFolder)), 0o700);
