@@ -6,6 +6,7 @@
 # file; tests/windows runs the tool under Wine.
 option(BOOKLOOM_WINDOWS_CLI "Cross-build the command-line tool for Windows (MinGW-w64)" ON)
 if(NOT BOOKLOOM_WINDOWS_CLI)
+  unset(BOOKLOOM_WINDOWS_TOOL_DIR CACHE)
   return()
 endif()
 include(ExternalProject)
@@ -44,3 +45,11 @@ ExternalProject_Add(bookloom_windows_cli
   # The sources are this project's own: look at them on every build.
   BUILD_ALWAYS ON
   DEPENDS bookloom_windows_deps bookloom_ebook_runtime)
+
+# A runnable tool folder for Windows, build/bookloom-windows/: bookloom.exe,
+# with the skins and language files beside it (resources/CMakeLists.txt).
+set(BOOKLOOM_WINDOWS_TOOL_DIR ${CMAKE_BINARY_DIR}/bookloom-windows CACHE INTERNAL "The tool folder for Windows")
+add_custom_command(OUTPUT ${BOOKLOOM_WINDOWS_TOOL_DIR}/bookloom.exe
+  COMMAND ${CMAKE_COMMAND} -E copy ${BOOKLOOM_WINDOWS_CLI_EXE} ${BOOKLOOM_WINDOWS_TOOL_DIR}/bookloom.exe
+  DEPENDS bookloom_windows_cli ${BOOKLOOM_WINDOWS_CLI_EXE})
+add_custom_target(bookloom_windows_tool ALL DEPENDS ${BOOKLOOM_WINDOWS_TOOL_DIR}/bookloom.exe)

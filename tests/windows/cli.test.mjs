@@ -34,9 +34,9 @@ after(() => {
 });
 
 // Runs a tool: { code, out (bytes), err }.
-function runTool(command, args) {
+function runTool(command, args, runEnv = env) {
   return new Promise((resolve) => {
-    execFile(command, args, { env, timeout: 120000, encoding: 'buffer', maxBuffer: 64 << 20 }, (error, out, err) => {
+    execFile(command, args, { env: runEnv, timeout: 120000, encoding: 'buffer', maxBuffer: 64 << 20 }, (error, out, err) => {
       resolve({ code: error ? error.code : 0, out, err: err.toString('utf8') });
     });
   });
@@ -106,6 +106,17 @@ test('makes and compiles a project in a folder beyond ASCII, inspects and extrac
     assert.equal(toOut.code, 0, toOut.err);
     assertSameBytes(toOut.out, readFileSync(path.join(SAMPLE_BOOK, ...file)), name);
   }
+});
+
+test('finds the skins and language files beside itself', async () => {
+  const own = { ...env };
+  delete own.BOOKLOOM_TOOL_FOLDER;
+  const run = (...args) => runTool(WINE, [WINDOWS_TOOL, ...args], own);
+  const made = await run('build', SAMPLE_BOOK, '-o', path.join(dir, 'own-folder'), '--skin', 'Ocean', '--language', 'German');
+  assert.equal(made.code, 0, made.err);
+  const wrong = await run('build', SAMPLE_BOOK, '-o', path.join(dir, 'own-folder'), '--skin', 'Nowhere');
+  assert.equal(wrong.code, 1);
+  assert.match(wrong.err, /bookloom-windows\\Themes \(there are: none, .*Ocean/);
 });
 
 test('says what this build cannot do', async () => {
