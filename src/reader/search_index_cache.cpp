@@ -233,9 +233,6 @@ std::string SearchIndexCache::FileOf(const std::string& folder, const IndexCache
 bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, const IndexCacheKey& key) {
   if (!index.Ready()) return false;
   try {
-    // What was read is the reader's business alone; the file keeps the mode
-    // of the one it replaces.
-    MakePrivateFile(file);
     AtomicFile atomic(file);
     Stream& out = atomic.stream();
     Header header;
@@ -294,6 +291,9 @@ bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, c
     out.Seek(0);
     out.WriteBuffer(EncodeHeader(header).data(), kHeaderSize);
     atomic.Commit();
+    // What was read is the reader's business alone (in a folder that is the
+    // user's alone already).
+    MakePrivateFile(file);
     return true;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot keep the search index in %s (%s)\n", ProgramName().c_str(), file.c_str(),
