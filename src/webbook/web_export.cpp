@@ -17,7 +17,9 @@
 #include "reader/reader_app.h"
 #include "reader/reader_state.h"
 #include "reader/search_index.h"
+#include "reader/skin.h"
 #include "webbook/static_search.h"
+#include "webbook/static_skin.h"
 
 namespace bookloom {
 
@@ -308,6 +310,9 @@ WebExportReport ExportWeb(Project& project, const WebExportOptions& options) {
   std::string script = "window.bookloomWebBook = " + Dump({{"book", book_json}, {"contents", contents}}) + ";\n";
   for (std::size_t at = script.find("</"); at != std::string::npos; at = script.find("</", at + 2)) script.replace(at, 2, "<\\/");
   out.Write("data/contents.js", script);
+  // The skin's metrics, for the layout the page works out as the reader does.
+  if (book_json.contains("skin") && !book_json["skin"].is_null())
+    if (const auto skin = reader::LoadSkin(book.Settings())) out.Write("data/skin.json", SkinMetricsFile(*skin));
   if (book_json.contains("about") && book_json["about"].contains("closeUrl")) {
     const std::string close = book_json["about"]["closeUrl"].get<std::string>();
     out.Write(close, Body(app, "/" + close));

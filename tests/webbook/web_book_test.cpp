@@ -13,8 +13,10 @@
 
 #include "reader/book.h"
 #include "reader/search_index.h"
+#include "reader/skin.h"
 #include "support/cli_run.h"
 #include "support/test_support.h"
+#include "webbook/static_skin.h"
 
 namespace bookloom {
 namespace {
@@ -129,6 +131,71 @@ TEST(WebBookSearch, TheBrowsersEngineFindsAndRanksAsTheReaderDoes) {
   }
   EXPECT_GT(found, 20u);  // the queries find pages: the comparison is not of empty results
   unsetenv("BOOKLOOM_TOOL_FOLDER");
+}
+
+std::string NodePath() {
+  const char* node = std::getenv("BOOKLOOM_NODE");
+  return node != nullptr && *node != '\0' ? node : BOOKLOOM_NODE_PATH;
+}
+
+TEST(WebBookSkin, ThePageLaysTheSkinOutAsTheReaderDoes) {
+  ThemeMetrics plain;
+  ThemeMetrics odd;  // values a theme file may hold: a zero middle piece, a negative left, thin borders
+  odd.CaptionMid = 0;
+  odd.CaptionLeft = -30;
+  odd.CaptionRight = 1000000000;
+  odd.BorderWidth = 2;
+  odd.BorderHeight = 0;
+  odd.CaptionHeight = 31;
+  odd.CapTextColor = 0x123456;
+  odd.BackColor = -1;
+  ThemeMetrics wide;
+  wide.CaptionLeft = 180;
+  wide.CaptionMid = 7;
+  wide.BorderWidth = 9;
+  wide.BorderHeight = 11;
+  wide.MinButtonLeft = 90;
+  struct Case {
+    const ThemeMetrics* metrics;
+    int width, height;
+    bool active, maximised, rounded;
+    SkinBitmapSizes sizes;
+  };
+  const SkinBitmapSizes all{400, 30, 40, 30, 76, 20};
+  const Case cases[] = {
+      {&plain, 1000, 700, true, false, false, all},  {&plain, 1000, 700, false, true, true, all},
+      {&odd, 320, 200, true, false, true, all},      {&odd, 0, 0, true, false, false, all},
+      {&wide, 1917, 1033, false, false, false, all}, {&wide, 640, 480, true, true, true, {0, 0, 40, 30, 0, 0}},
+      {&plain, 800, 600, true, false, false, {}},
+  };
+  Json asked = Json::array();
+  Json expected = Json::array();
+  for (const Case& c : cases) {
+    SkinWindow window;
+    window.width = c.width;
+    window.height = c.height;
+    window.active = c.active;
+    window.maximised = c.maximised;
+    window.sizeable = true;
+    expected.push_back(reader::SkinLayoutJson(*c.metrics, window, c.sizes, c.rounded));
+    asked.push_back({{"skin", Json::parse(SkinMetricsFile(*c.metrics))},
+                     {"window", {{"width", c.width}, {"height", c.height}, {"active", c.active}, {"maximised", c.maximised}}},
+                     {"sizes",
+                      {{"cbw", c.sizes.caption_bar_width}, {"cbh", c.sizes.caption_bar_height}, {"bdw", c.sizes.borders_width},
+                       {"bdh", c.sizes.borders_height}, {"btw", c.sizes.cap_button_width}, {"bth", c.sizes.cap_button_height}}},
+                     {"rounded", c.rounded}});
+  }
+  TempDir out;
+  out.Write("cases.json", asked.dump());
+  const std::string command = NodePath() + " " BOOKLOOM_SOURCE_DIR "/tests/webbook/skin_cli.mjs " BOOKLOOM_SOURCE_DIR
+                              "/src/reader/ui '" + out.Path() + "cases.json' > '" + out.Path() + "layouts.json'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Json layouts = Json::parse(ReadAll(out.Path() + "layouts.json"));
+  ASSERT_EQ(layouts.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_GT(expected[i]["copies"].size() + (i + 1 == expected.size() ? 1 : 0), 0u);
+    EXPECT_EQ(layouts[i], expected[i]) << "case " << i << "\nreader: " << expected[i].dump() << "\npage: " << layouts[i].dump();
+  }
 }
 
 // Every file of a folder, by its path, with its bytes.

@@ -6,6 +6,7 @@
 // a web book works under any path. This module imports no other module of
 // the reader but the search engine.
 import { StaticSearch } from './static_search.js';
+import { skinLayout } from './skin_layout.js';
 
 const backendMeta = document.querySelector('meta[name="bookloom-backend"]');
 export const isStatic = !!backendMeta && backendMeta.content === 'static';
@@ -90,6 +91,22 @@ async function staticRequest(name, params) {
     case 'marks': {
       const marks = await searchEngine().pageMarks(params.get('q') || '', params.get('page') || '', params.get('prefix') === '1');
       return jsonResponse({ ready: true, marks });
+    }
+    case 'skin': {
+      let skin;
+      try {
+        skin = await file('data/skin.json');
+      } catch {
+        return jsonResponse({ error: 'Not found' }, 404);
+      }
+      const number = (key, fallback) => {
+        const value = parseInt(params.get(key), 10);
+        return Number.isNaN(value) ? fallback : Math.min(100000, Math.max(0, value));
+      };
+      const sizes = {};
+      for (const key of ['cbw', 'cbh', 'bdw', 'bdh', 'btw', 'bth']) sizes[key] = number(key, 0);
+      const shape = { width: number('w', 0), height: number('h', 0), active: number('active', 1) !== 0, maximised: number('max', 0) !== 0 };
+      return jsonResponse(skinLayout(skin.metrics, skin.frame, shape, sizes, number('rounded', 0) !== 0));
     }
     default: return jsonResponse({ error: 'not in a web book' }, 404);
   }

@@ -29,6 +29,7 @@
 //   backend   backend.js     the answers: the reader's server, or the files
 //                            of a web book and the browser's storage
 //             static_search.js  a web book's search, in the browser
+//             skin_layout.js    a web book's skin layout
 //
 // file_view.js is no module: it shows a web book opened from the disk,
 // where modules do not run.
