@@ -20,6 +20,10 @@ const SNIPPET_LENGTH = 220;
 const WINDOW_BEFORE = 512;
 const WINDOW_AFTER = 1280;
 const NOWHERE = -1;
+// The longest a search reads pages for phrases before it answers with what
+// it found (partial), and how many texts it fetches at once.
+const SEARCH_TIME = 1500;
+const TEXTS_AT_ONCE = 16;
 
 const WORD = 0, PREFIX = 1, PHRASE = 2, RUN = 3;
 const ELLIPSIS = '\u2026';
@@ -449,29 +453,41 @@ export class StaticSearch {
     }
     const all = 2 ** query.clauses.length - 1;
     const found = [];
+    // Pages that hold a phrase's words need their text, to see the words in
+    // a row; those texts are fetched a few at a time.
+    const phrased = [];
     for (const d of [...rows.keys()].sort((a, b) => a - b)) {
       const r = rows.get(d);
       if (orBit(r.sure, r.pending) !== all || r.out === 1) continue;
-      if (andNot(r.pending, r.sure) === 0 && r.out === 0) {
+      if (andNot(r.pending, r.sure) === 0 && r.out === 0) found.push(d);
+      else phrased.push(d);
+    }
+    const deadline = Date.now() + SEARCH_TIME;
+    for (let at = 0; at < phrased.length; at += TEXTS_AT_ONCE) {
+      if (Date.now() >= deadline) {
+        result.partial = true;
+        break;
+      }
+      const batch = phrased.slice(at, at + TEXTS_AT_ONCE);
+      const texts = await Promise.all(batch.map((d) => this.text(d).catch(() => null)));
+      batch.forEach((d, i) => {
+        if (!texts[i]) return;
+        const r = rows.get(d);
+        const sequence = this.sequence(texts[i].text, texts[i].stems);
+        let keep = true;
+        let matches = 0;
+        for (let c = 0; c < query.clauses.length && keep; ++c) {
+          if (hasBit(r.sure, c)) continue;
+          let count = 0;
+          for (const unit of query.clauses[c]) if (unit.phrase) count += countPhrase(sequence, unit.terms);
+          keep = count > 0;
+          matches += count;
+        }
+        for (const unit of query.excluded) if (keep && unit.phrase && countPhrase(sequence, unit.terms) > 0) keep = false;
+        if (!keep) return;
+        if (r.sure === 0) r.matches = matches;
         found.push(d);
-        continue;
-      }
-      // A phrase needs the page's text: its words in a row.
-      const page = await this.text(d);
-      const sequence = this.sequence(page.text, page.stems);
-      let keep = true;
-      let matches = 0;
-      for (let c = 0; c < query.clauses.length && keep; ++c) {
-        if (hasBit(r.sure, c)) continue;
-        let count = 0;
-        for (const unit of query.clauses[c]) if (unit.phrase) count += countPhrase(sequence, unit.terms);
-        keep = count > 0;
-        matches += count;
-      }
-      for (const unit of query.excluded) if (keep && unit.phrase && countPhrase(sequence, unit.terms) > 0) keep = false;
-      if (!keep) continue;
-      if (r.sure === 0) r.matches = matches;
-      found.push(d);
+      });
     }
     for (const [d, level] of this.namedDocuments(query.name)) {
       const r = rows.get(d);
@@ -483,10 +499,12 @@ export class StaticSearch {
       const sa = rows.get(a).score, sb = rows.get(b).score;
       return sa !== sb ? sb - sa : a - b;
     });
-    for (const d of found.slice(offset, offset + limit)) {
+    const shown = found.slice(offset, offset + limit);
+    const bodies = await Promise.all(shown.map((d) => this.text(d)));
+    for (const [i, d] of shown.entries()) {
       const [page, caption, , , , size, kept] = this.pages[d];
       const r = rows.get(d);
-      const body = await this.text(d);
+      const body = bodies[i];
       const snippet = kept ? this.keptSnippet(body, size, r.first, query.marks) : this.snippet(body.text, body.stems, query.marks);
       result.hits.push({ page, caption, snippet, matches: r.matches, score: r.score });
     }
