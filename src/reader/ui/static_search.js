@@ -339,8 +339,15 @@ export class StaticSearch {
         join = false;
         continue;
       }
-      if (join) query.clauses[query.clauses.length - 1].push(...units);
-      else query.clauses.push(units);
+      if (join) {
+        // Alternatives that ask for the same ("strasse OR straße") count once.
+        const clause = query.clauses[query.clauses.length - 1];
+        const same = (a, b) => a.phrase === b.phrase && a.title === b.title &&
+          a.terms.length === b.terms.length && a.terms.every((t, k) => t === b.terms[k]);
+        for (const added of units) if (!clause.some((u) => same(u, added))) clause.push(added);
+      } else {
+        query.clauses.push(units);
+      }
       join = false;
       const stems = [];
       if (quoted && unit.phrase) {
