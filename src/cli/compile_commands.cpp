@@ -399,6 +399,9 @@ int CompileProject(const std::vector<std::string>& args, Io& io) {
   if (const auto out = options.Get("-o")) {
     if (out->empty()) throw UsageError("-o needs a file name");
     project.settings.OutFile = OutputPath(*out, settings);
+  } else if (settings.windows && !project.settings.OutFile.empty()) {
+    // The project's own name for a Windows eBook takes ".exe" as -o does.
+    project.settings.OutFile = OutputPath(project.settings.OutFile, settings);
   }
   if (project.settings.OutFile.empty())
     throw UsageError("the project names no output file; give one with -o OUT");

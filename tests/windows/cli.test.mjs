@@ -77,6 +77,13 @@ test('makes and compiles a project in a folder beyond ASCII, inspects and extrac
     assert.equal(compiled.code, 0, `${name}: ${compiled.err}`);
     assert.match(compiled.out.toString(), /: 18 pages, 8 other files/, name);
     books[name] = path.join(folder, `${name}-book.exe`);
+    // Without -o the book goes where the project says, and as a Windows
+    // eBook takes ".exe".
+    const named = await run('compile', project, ...extra);
+    assert.equal(named.code, 0, `${name}: ${named.err}`);
+    const own = path.join(folder, "The Weaver's Handbook.exe");
+    assertSameBytes(readFileSync(own), readFileSync(books[name]), `${name}: the project's own output`);
+    rmSync(own);
   }
   assertSameBytes(readFileSync(books.windows), readFileSync(books.linux), 'the compiled project');
 
