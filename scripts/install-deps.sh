@@ -13,8 +13,9 @@ packages=(
   libxml2-dev libminizip-dev libpng-dev epubcheck default-jre-headless
   # Import of compiled help files; chmcmd (fp-utils) and pandoc make the test books.
   libchm-dev fp-utils pandoc
-  # Real manuals the EPUB export is checked on.
-  python3.11-doc postgresql-doc-15 git-doc
+  # Real manuals the EPUB export is checked on: sphinx, DocBook, doxygen and
+  # texinfo output.
+  python3.11-doc postgresql-doc-15 git-doc sphinx-doc docbook-xsl-doc-html libjsoncpp-doc gnutls-doc
   googletest libgtest-dev libbenchmark-dev
   chromium zip
   # The studio: Qt 6 Widgets, WebEngine for the page preview, Qt Test.

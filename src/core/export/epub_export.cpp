@@ -329,6 +329,9 @@ class Exporter {
       report_.removed_links.push_back(from.relative + " -> " + link);
       return {Kind::kDrop, {}};
     }
+    // A link may only lead to a content document; a picture or style sheet
+    // it opened (a scaled figure's full size) stays where the page shows it.
+    if (!embedded && t.role != FileRole::kPage && t.role != FileRole::kText) return {Kind::kDrop, {}};
     std::string href = html::RelativeHref(from.name, t.name);
     if (!fragment.empty() && t.role == FileRole::kPage) {
       const std::string id = xhtml::SafeId(fragment);
@@ -372,11 +375,14 @@ class Exporter {
         if (epub::MediaTypeOf(f.name) == "image/svg+xml") content = xhtml::RepairedSvg(content);
         // Pictures and fonts of a style sheet are links too.
         if (epub::MediaTypeOf(f.name) == "text/css")
-          content = xhtml::RewrittenCss(content, [&](std::string_view value) {
-            // "#id" names an element of the page that uses the sheet.
-            if (!value.empty() && value[0] == '#') return xhtml::LinkTarget{};
-            return Rewrite(f, value, true);
-          });
+          content = xhtml::EpubCss(
+              xhtml::RewrittenCss(content,
+                                  [&](std::string_view value) {
+                                    // "#id" names an element of the page that uses the sheet.
+                                    if (!value.empty() && value[0] == '#') return xhtml::LinkTarget{};
+                                    return Rewrite(f, value, true);
+                                  }),
+              false);
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(content.data());
     const bool packed = f.role == FileRole::kPicture || f.role == FileRole::kConverted;

@@ -256,6 +256,43 @@ void UnnestDefinitionLists(xmlNode* root) {
   }
 }
 
+bool IsElement(const xmlNode* n, const char* name) {
+  return n && n->type == XML_ELEMENT_NODE && std::strcmp(NameOf(n), name) == 0;
+}
+
+// What generators of manuals write and browsers forgive: a list standing
+// straight in a list (it goes into the item before it, or an item of its
+// own), and a table's head after its first rows (it goes before them).
+void MendListsAndTables(xmlNode* root) {
+  std::vector<xmlNode*> lists, tables;
+  for (xmlNode* n = root; n; n = NextInOrder(n)) {
+    if ((IsElement(n, "ul") || IsElement(n, "ol")) && (IsElement(n->parent, "ul") || IsElement(n->parent, "ol")))
+      lists.push_back(n);
+    if (IsElement(n, "table")) tables.push_back(n);
+  }
+  for (xmlNode* list : lists) {
+    xmlNode* before = list->prev;
+    while (before && before->type != XML_ELEMENT_NODE) before = before->prev;
+    if (!IsElement(before, "li")) {
+      before = xmlNewDocNode(list->doc, nullptr, reinterpret_cast<const xmlChar*>("li"), nullptr);
+      xmlAddPrevSibling(list, before);
+    }
+    xmlUnlinkNode(list);
+    xmlAddChild(before, list);
+  }
+  for (xmlNode* table : tables) {
+    xmlNode* first_rows = nullptr;
+    for (xmlNode* c = table->children; c; c = c->next) {
+      if (!first_rows && (IsElement(c, "tr") || IsElement(c, "tbody"))) first_rows = c;
+      if (first_rows && IsElement(c, "thead")) {
+        xmlUnlinkNode(c);
+        xmlAddPrevSibling(first_rows, c);
+        break;
+      }
+    }
+  }
+}
+
 DocPtr Parse(std::string_view bytes) {
   InitParser();
   if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.remove_prefix(3);
@@ -367,6 +404,7 @@ class Writer {
   PageOutput Write(xmlDoc* doc) {
     xmlNode* root = xmlDocGetRootElement(doc);
     UnnestDefinitionLists(root);
+    MendListsAndTables(root);
     xmlNode* html = root && std::strcmp(NameOf(root), "html") == 0 ? root : nullptr;
     xmlNode* head = FindElement(root, "head");
     xmlNode* body = FindElement(root, "body");
@@ -462,7 +500,11 @@ class Writer {
     switch (n->type) {
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
-        if (n->content) out_ += Escaped(reinterpret_cast<const char*>(n->content));
+        if (!n->content) return false;
+        if (!open_.empty() && open_.back().name == "style")
+          out_ += Escaped(EpubCss(reinterpret_cast<const char*>(n->content), false));
+        else
+          out_ += Escaped(reinterpret_cast<const char*>(n->content));
         return false;
       case XML_ELEMENT_NODE:
         break;
@@ -525,6 +567,13 @@ class Writer {
     const auto has = [&](const char* a) {
       return std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& x) { return x.name == a; });
     };
+    // A link whose address went (or that had none) keeps no attribute that
+    // only an address gives sense to.
+    if ((name == "a" || name == "area") && !has("href"))
+      std::erase_if(attributes, [](const Attribute& a) {
+        return a.name == "target" || a.name == "rel" || a.name == "hreflang" || a.name == "type" ||
+               a.name == "download" || a.name == "ping" || a.name == "referrerpolicy" || a.name == "media";
+      });
     // What is left of an element whose source is outside the book or gone:
     // a picture's text, or nothing.
     if (name == "img" && !has("src")) {
@@ -642,7 +691,8 @@ class Writer {
         continue;
       }
       if (attr == "style") {
-        if (!Trimmed(value).empty()) AddStyle(style, Trimmed(value));
+        const std::string declarations = Trimmed(EpubCss(value, true));
+        if (!declarations.empty()) AddStyle(style, declarations);
         continue;
       }
       // Presentational attributes become style.
@@ -704,6 +754,26 @@ class Writer {
           if (target.kind == LinkTarget::Kind::kDrop) continue;
           if (target.kind == LinkTarget::Kind::kRewrite) value = target.href;
         }
+      }
+      // Each picture of a srcset is a link of its own ("a.png 1.5x, b.png 2x").
+      if (attr == "srcset" && input_.rewrite) {
+        std::string kept;
+        for (std::size_t start = 0; start <= value.size();) {
+          std::size_t end = value.find(',', start);
+          if (end == std::string::npos) end = value.size();
+          const std::string candidate = Trimmed(value.substr(start, end - start));
+          start = end + 1;
+          const std::size_t blank = candidate.find_first_of(" \t\n\r\f");
+          const std::string url = candidate.substr(0, blank);
+          if (url.empty()) continue;
+          const LinkTarget target = input_.rewrite(url, true);
+          if (target.kind == LinkTarget::Kind::kDrop) continue;
+          const std::string descriptor = blank == std::string::npos ? std::string() : candidate.substr(blank);
+          kept += (kept.empty() ? "" : ", ") + (target.kind == LinkTarget::Kind::kRewrite ? target.href : url) +
+                  descriptor;
+        }
+        if (kept.empty()) continue;
+        value = kept;
       }
       if (IsBoolean(attr)) value = attr;
       if (IsIdReference(attr)) {
@@ -888,11 +958,128 @@ std::string RepairedSvg(std::string_view bytes) {
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) return std::string(bytes);
   bool changed = false;
+  // Drawing programs declare their styles as entities of the document type
+  // ("style=\"&st1;\""); their text goes in place of each reference, as the
+  // document type goes next. Entities of other files are not read.
+  std::vector<xmlNode*> entity_refs;
+  std::vector<xmlAttrPtr> entity_attributes;
+  for (xmlNode* n = xmlDocGetRootElement(doc.get()); n;) {
+    if (n->type == XML_ENTITY_REF_NODE) {
+      // Its children are the entity's own nodes, not part of the tree.
+      entity_refs.push_back(n);
+      while (n && !n->next) n = n->parent;
+      if (n) n = n->next;
+      continue;
+    }
+    xmlNode* element = n;
+    n = NextInOrder(n);
+    if (element->type != XML_ELEMENT_NODE) continue;
+    // Namespace declarations keep a reference as its text ("xmlns=\"&ns_svg;\"").
+    for (xmlNs* ns = element->nsDef; ns; ns = ns->next) {
+      std::string href = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
+      bool replaced = false;
+      for (std::size_t at = href.find('&'); at != std::string::npos; at = href.find('&', at + 1)) {
+        const std::size_t end = href.find(';', at);
+        if (end == std::string::npos) break;
+        const xmlEntity* entity =
+            xmlGetDocEntity(doc.get(), reinterpret_cast<const xmlChar*>(href.substr(at + 1, end - at - 1).c_str()));
+        if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY || !entity->content) continue;
+        href.replace(at, end + 1 - at, reinterpret_cast<const char*>(entity->content));
+        replaced = true;
+      }
+      if (!replaced) continue;
+      xmlFree(const_cast<xmlChar*>(ns->href));
+      ns->href = xmlStrdup(reinterpret_cast<const xmlChar*>(href.c_str()));
+      changed = true;
+    }
+    for (xmlAttrPtr a = element->properties; a; a = a->next)
+      for (xmlNode* c = a->children; c; c = c->next)
+        if (c->type == XML_ENTITY_REF_NODE) {
+          entity_attributes.push_back(a);
+          break;
+        }
+  }
+  const auto entity_text = [&](xmlNode* ref) {
+    const xmlEntity* entity = xmlGetDocEntity(doc.get(), ref->name);
+    if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY || !entity->content) return std::string();
+    return std::string(reinterpret_cast<const char*>(entity->content));
+  };
+  for (xmlAttrPtr a : entity_attributes) {
+    std::string value;
+    for (xmlNode* c = a->children; c; c = c->next) {
+      if (c->type == XML_ENTITY_REF_NODE) value += entity_text(c);
+      else if (c->content) value += reinterpret_cast<const char*>(c->content);
+    }
+    xmlSetNsProp(a->parent, a->ns, a->name, reinterpret_cast<const xmlChar*>(value.c_str()));
+    changed = true;
+  }
+  for (xmlNode* ref : entity_refs) {
+    const std::string text = entity_text(ref);
+    if (!text.empty()) xmlAddPrevSibling(ref, xmlNewDocText(doc.get(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    xmlUnlinkNode(ref);
+    xmlFreeNode(ref);
+    changed = true;
+  }
   // A document type naming the SVG DTD brings in external entities, which
   // e-readers do not load.
   if (xmlDtdPtr dtd = xmlGetIntSubset(doc.get())) {
     xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
     xmlFreeDtd(dtd);
+    changed = true;
+  }
+  // Ids must be XML names (graph drawing tools write "a->b"); the
+  // references to them follow. A link of the xlink namespace stays only on
+  // elements that take one.
+  static constexpr const char* kLinking[] = {
+      "a",       "altGlyph", "animate",       "animateColor", "animateMotion",  "animateTransform", "color-profile",
+      "cursor",  "feImage",  "filter",        "font-face-uri", "glyphRef",      "image",            "linearGradient",
+      "mpath",   "pattern",  "radialGradient", "script",       "set",           "textPath",         "tref",
+      "use"};
+  std::map<std::string, std::string> renamed_ids;
+  std::vector<xmlAttrPtr> misplaced_links;
+  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+      const char* attr = reinterpret_cast<const char*>(a->name);
+      if (std::strcmp(attr, "id") == 0 && !a->ns) {
+        const std::string id = AttributeValue(a);
+        const std::string safe = SafeId(id);
+        if (safe != id) renamed_ids.emplace(id, safe);
+      }
+      const bool xlink = a->ns && a->ns->href &&
+                         std::strcmp(reinterpret_cast<const char*>(a->ns->href), "http://www.w3.org/1999/xlink") == 0;
+      if (xlink && std::strcmp(attr, "href") == 0 &&
+          std::none_of(std::begin(kLinking), std::end(kLinking),
+                       [&](const char* e) { return std::strcmp(NameOf(n), e) == 0; }))
+        misplaced_links.push_back(a);
+    }
+  });
+  for (xmlAttrPtr a : misplaced_links) {
+    xmlRemoveProp(a);
+    changed = true;
+  }
+  if (!renamed_ids.empty()) {
+    const auto renamed = [&](std::string value) {
+      if (value.size() > 1 && value[0] == '#') {
+        const auto it = renamed_ids.find(value.substr(1));
+        return it == renamed_ids.end() ? value : "#" + it->second;
+      }
+      // url(#id) in presentation attributes and styles.
+      for (std::size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 5)) {
+        const std::size_t end = value.find(')', at);
+        if (end == std::string::npos) break;
+        const auto it = renamed_ids.find(value.substr(at + 5, end - at - 5));
+        if (it != renamed_ids.end()) value.replace(at + 5, end - at - 5, it->second);
+      }
+      return value;
+    };
+    ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+      for (xmlAttrPtr a = n->properties; a; a = a->next) {
+        const std::string value = AttributeValue(a);
+        const bool id = std::strcmp(reinterpret_cast<const char*>(a->name), "id") == 0 && !a->ns;
+        const std::string mended = id ? SafeId(value) : renamed(value);
+        if (mended != value) xmlSetNsProp(n, a->ns, a->name, reinterpret_cast<const xmlChar*>(mended.c_str()));
+      }
+    });
     changed = true;
   }
   std::vector<xmlNode*> untitled_links;
@@ -985,6 +1172,59 @@ std::string RewrittenCss(std::string_view css, const std::function<LinkTarget(st
       }
     }
     at = close + 1;
+  }
+  return out;
+}
+
+std::string EpubCss(std::string_view css, bool declaration_list) {
+  std::string out;
+  out.reserve(css.size());
+  int depth = declaration_list ? 1 : 0;
+  bool at_declaration = declaration_list;  // a property name may start here
+  std::size_t i = 0;
+  while (i < css.size()) {
+    const char c = css[i];
+    if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+      const std::size_t end = css.find("*/", i + 2);
+      const std::size_t stop = end == std::string_view::npos ? css.size() : end + 2;
+      out += css.substr(i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      std::size_t end = i + 1;
+      while (end < css.size() && css[end] != c && css[end] != '\n') end += css[end] == '\\' ? 2 : 1;
+      end = std::min(css.size(), end + 1);
+      out += css.substr(i, end - i);
+      i = end;
+      at_declaration = false;
+      continue;
+    }
+    if (c == '{' || c == '}' || c == ';') {
+      if (c == '{') ++depth;
+      if (c == '}' && depth > 0) --depth;
+      at_declaration = depth > 0;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (at_declaration && !std::isspace(static_cast<unsigned char>(c))) {
+      at_declaration = false;
+      std::size_t end = i + (c == '*' ? 1 : 0);
+      while (end < css.size() && (std::isalnum(static_cast<unsigned char>(css[end])) || css[end] == '-')) ++end;
+      const std::string name = Lower(css.substr(i, end - i));
+      while (end < css.size() && std::isspace(static_cast<unsigned char>(css[end]))) ++end;
+      const bool dropped = name == "direction" || name == "unicode-bidi" || (name.size() > 1 && name[0] == '*');
+      if (dropped && end < css.size() && css[end] == ':') {
+        // The declaration goes up to its ";" (which goes with it) or the end of its block.
+        while (end < css.size() && css[end] != ';' && css[end] != '}') ++end;
+        i = end < css.size() && css[end] == ';' ? end + 1 : end;
+        at_declaration = true;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
   }
   return out;
 }

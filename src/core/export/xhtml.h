@@ -71,6 +71,12 @@ std::string RepairedSvg(std::string_view bytes);
 // kKeep leaves it.
 std::string RewrittenCss(std::string_view css, const std::function<LinkTarget(std::string_view)>& rewrite);
 
+// CSS as EPUB style sheets may hold it: without "direction" and
+// "unicode-bidi" declarations (content documents give their direction with
+// dir attributes) and without the "*property" declarations that only old
+// browsers read. declaration_list: css is the text of a style attribute.
+std::string EpubCss(std::string_view css, bool declaration_list);
+
 // A link as a URI: characters a URI cannot hold percent-encoded, and a "%"
 // that starts no escape written as "%25".
 std::string ValidUri(std::string_view link);

@@ -14,6 +14,7 @@
 
 #include "core/appearance/bitmap.h"
 #include "core/export/epub_names.h"
+#include "core/export/png_writer.h"
 #include "core/export/xhtml.h"
 #include "core/html/book_links.h"
 #include "core/shell/folder_project.h"
@@ -261,6 +262,88 @@ TEST(EpubExport, OldAndBrokenHtmlBecomesCurrentXhtml) {
   xmlDoc* doc = xmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, nullptr, XML_PARSE_NONET);
   EXPECT_NE(doc, nullptr) << "well-formed";
   xmlFreeDoc(doc);
+}
+
+// What the generators of real manuals write, which browsers forgive and
+// EPUB does not: documentation generators' scaled figures linked to their
+// full size, lists in lists, a table's head after a row, style sheets with
+// direction and old browsers' hacks, drawing programs' pictures with
+// entities and ids that are no XML names.
+TEST(EpubExport, WhatManualGeneratorsWriteBecomesValid) {
+  TempDir folder, tool, out;
+  const Bytes png = EncodePng(RgbaImage(2, 2, Rgba{0, 90, 200, 255}));
+  folder.Write("images/figure.png", std::string(png.begin(), png.end()));
+  folder.Write("index.html",
+               "<html><head><title>Manual</title><link rel=\"stylesheet\" href=\"style.css\">"
+               "<style>p { unicode-bidi: embed; margin: 0 }</style></head><body>"
+               "<a class=\"image-reference\" href=\"images/figure.png\"><img src=\"images/figure.png\" alt=\"figure\" "
+               "srcset=\"images/figure.png 2x, ../../../outside/figure.png 3x\"></a>"
+               "<a href=\"graph.svg\"><img src=\"graph.svg\" alt=\"graph\"></a><img src=\"warning.svg\" alt=\"!\">"
+               "<ul><li>one</li><ul><li>one.one</li></ul></ul><ol><ol><li>deep</li></ol></ol>"
+               "<table><tr><td><span id=\"t\"></span></td></tr><thead><tr><th>Head</th></tr></thead>"
+               "<tr><td>cell</td></tr></table>"
+               "<p style=\"direction: ltr; color: red\"><a class=\"ulink\" href=\"gone.html\" target=\"_top\">gone</a></p>"
+               "</body></html>");
+  folder.Write("style.css",
+               ".tabs { direction:ltr; *zoom: 1; color: blue }\n"
+               "@media print { p { margin: 0; UNICODE-BIDI: bidi-override } }\n"
+               ".direction { content: \"direction: rtl;\" }\n");
+  folder.Write("warning.svg",
+               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+               "<!DOCTYPE svg [\n<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+               "<!ENTITY st1 \"fill:#FFFFFF;stroke:#000000;\">\n]>\n"
+               "<svg xmlns=\"&ns_svg;\" width=\"48\" height=\"48\"><g style=\"&st1;\"><rect width=\"4\" height=\"4\"/>"
+               "</g><text>&st1;</text></svg>\n");
+  folder.Write("graph.svg",
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"9\" "
+               "height=\"9\"><defs><linearGradient id=\"a-&gt;b\"><stop offset=\"0\"/></linearGradient></defs>"
+               "<g id=\".po&lt;-x\"><path d=\"M0 0h4\" fill=\"url(#a-&gt;b)\" xlink:href=\"#a-&gt;b\"/></g>"
+               "<use xlink:href=\"#.po&lt;-x\"/></svg>\n");
+  Project project;
+  FolderProjectOptions folder_options;
+  folder_options.source_folder = folder.Path();
+  NewProjectFromFolder(project, folder_options, tool.Path(), nullptr);
+  EpubExportOptions options;
+  options.output_path = out.Path() + "manual.epub";
+  options.modified = 1700000000;
+  const EpubExportReport report = ExportEpub(project, options);
+  const std::string check = EpubCheck(report.output_path);
+  EXPECT_NE(check.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << check;
+
+  const std::string page = Member(report.output_path, "OEBPS/index.xhtml");
+  const std::string css = Member(report.output_path, "OEBPS/style.css");
+  const std::string warning = Member(report.output_path, "OEBPS/warning.svg");
+  const std::string graph = Member(report.output_path, "OEBPS/graph.svg");
+  struct Case {
+    const char* what;
+    const std::string& text;
+    const char* expected;
+    bool present;
+  };
+  const Case cases[] = {
+      {"a figure's link to its picture goes, the picture stays", page,
+       "<a class=\"image-reference\"><img src=\"images/figure.png\"", true},
+      {"a srcset keeps its pictures in the book", page, "srcset=\"images/figure.png 2x\"", true},
+      {"a list in a list goes into the item before it", page, "<li>one<ul><li>one.one</li></ul></li></ul>", true},
+      {"a list in a list without an item before it gets one", page, "<ol><li><ol><li>deep</li></ol></li></ol>", true},
+      {"a table's head goes before its rows", page, "<table><thead><tr><th>Head</th></tr></thead><tr>", true},
+      {"a link whose address went loses its target", page, "<a class=\"ulink\">gone</a>", true},
+      {"a style attribute loses direction", page, "style=\"color: red\"", true},
+      {"a style element loses unicode-bidi", page, "p {  margin: 0 }", true},
+      {"a style sheet loses direction and *zoom", css, ".tabs {   color: blue }", true},
+      {"in any case and inside @media", css, "p { margin: 0; }", true},
+      {"but not in a selector or a string", css, ".direction { content: \"direction: rtl;\" }", true},
+      {"entities of a drawing program in attributes", warning, "style=\"fill:#FFFFFF;stroke:#000000;\"", true},
+      {"and in text", warning, "<text>fill:#FFFFFF;stroke:#000000;</text>", true},
+      {"and in the namespace", warning, "<svg xmlns=\"http://www.w3.org/2000/svg\"", true},
+      {"no document type", warning, "<!DOCTYPE", false},
+      {"ids as XML names", graph, "id=\"a-_3Eb\"", true},
+      {"url() references follow", graph, "fill=\"url(#a-_3Eb)\"", true},
+      {"links follow", graph, "<use xlink:href=\"#id.po_3C-x\"/>", true},
+      {"no link on a path", graph, "<path d=\"M0 0h4\" fill=\"url(#a-_3Eb)\"/>", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text.find(c.expected) != std::string::npos, c.present) << c.what << "\n" << c.text;
 }
 
 TEST(EpubNames, ContainerNamesAndReferences) {
