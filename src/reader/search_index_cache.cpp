@@ -104,7 +104,7 @@ struct Refused {};
 // Writes the body through a buffer, summing it.
 class BodyWriter {
  public:
-  explicit BodyWriter(Stream& out) : out_(out) { buffer_.reserve(kBufferSize); }
+  BodyWriter(Stream& out, const std::atomic<bool>* cancel) : out_(out), cancel_(cancel) { buffer_.reserve(kBufferSize); }
   template <class T>
   void Number(T value) {
     std::uint8_t raw[sizeof value];
@@ -126,6 +126,7 @@ class BodyWriter {
     Bytes(text.data(), text.size());
   }
   void Flush() {
+    if (cancel_ != nullptr && cancel_->load()) throw Refused{};
     crc_ = Crc32Update(crc_, buffer_.data(), buffer_.size());
     written_ += buffer_.size();
     out_.WriteBuffer(buffer_.data(), buffer_.size());
@@ -136,6 +137,7 @@ class BodyWriter {
 
  private:
   Stream& out_;
+  const std::atomic<bool>* cancel_;
   std::vector<std::uint8_t> buffer_;
   std::uint32_t crc_ = 0;
   std::uint64_t written_ = 0;
@@ -230,7 +232,8 @@ std::string SearchIndexCache::FileOf(const std::string& folder, const IndexCache
   return folder + kNativeSeparator + KeyText(key) + std::string(kExtension);
 }
 
-bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, const IndexCacheKey& key) {
+bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, const IndexCacheKey& key,
+                            const std::atomic<bool>* cancel) {
   if (!index.Ready()) return false;
   try {
     AtomicFile atomic(file);
@@ -245,7 +248,7 @@ bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, c
     header.keywords = static_cast<std::uint32_t>(index.keywords_.size());
     out.WriteBuffer(EncodeHeader(header).data(), kHeaderSize);
 
-    BodyWriter body(out);
+    BodyWriter body(out, cancel);
     body.Text(BOOKLOOM_VERSION);
     body.Number(static_cast<std::uint8_t>(index.language_));
     for (const SearchIndex::Document& doc : index.documents_) {
@@ -295,6 +298,9 @@ bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, c
     // user's alone already).
     MakePrivateFile(file);
     return true;
+  } catch (const Refused&) {
+    // Cancelled: the temporary file goes, and the file as it was stays.
+    return false;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot keep the search index in %s (%s)\n", ProgramName().c_str(), file.c_str(),
                  error.what());
@@ -462,7 +468,7 @@ void SearchIndexCache::LoadOrBuild(SearchIndex& index, Book& book, const std::st
                   cancel);
   if (file.empty() || (cancel != nullptr && cancel->load())) return;
   CreateReaderFolders(folder);
-  if (Save(index, file, key)) Prune(folder, FileNamePart(file));
+  if (Save(index, file, key, cancel)) Prune(folder, FileNamePart(file));
 }
 
 }  // namespace bookloom::reader

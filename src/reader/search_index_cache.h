@@ -46,8 +46,9 @@ class SearchIndexCache {
   static bool Load(SearchIndex& index, const std::string& file, const IndexCacheKey& key, MemberStore& store,
                    int fallback_codepage);
   // Writes the ready index as the cache of book key; false when it cannot be
-  // written (the file as it was stays).
-  static bool Save(const SearchIndex& index, const std::string& file, const IndexCacheKey& key);
+  // written or cancel was set meanwhile (the file as it was stays).
+  static bool Save(const SearchIndex& index, const std::string& file, const IndexCacheKey& key,
+                   const std::atomic<bool>* cancel = nullptr);
   // Removes the caches of folder beyond the newest kept_files or beyond
   // kept_bytes in all, oldest first, never keep (a file name of folder).
   static void Prune(const std::string& folder, const std::string& keep, std::size_t kept_files = kKeptFiles,

@@ -241,6 +241,25 @@ TEST(SearchIndexCache, a_damaged_cache_is_refused_then_rebuilt_and_replaced) {
   }
 }
 
+// A reader that ends while it writes its index leaves the file as it was
+// and no temporary file.
+TEST(SearchIndexCache, a_cancelled_save_leaves_the_file_as_it_was) {
+  TempDir dir;
+  Book book(WriteBook(dir, "book", Pages()));
+  const std::string folder = CacheFolder(dir);
+  SearchIndex index;
+  SearchIndexCache::LoadOrBuild(index, book, folder);
+  const std::string file = SearchIndexCache::FileOf(folder, KeyOf(book));
+  WriteFileBytes(file, "an older cache");
+  const std::atomic<bool> cancel{true};
+  EXPECT_FALSE(SearchIndexCache::Save(index, file, KeyOf(book), &cancel));
+  EXPECT_EQ(Text(ReadFileBytes(file)), "an older cache");
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{FileNamePart(file)});
+  EXPECT_TRUE(SearchIndexCache::Save(index, file, KeyOf(book)));
+  SearchIndex reread;
+  EXPECT_TRUE(SearchIndexCache::Load(reread, file, KeyOf(book), book.Pages(), book.Codepage()));
+}
+
 TEST(SearchIndexCache, keeps_the_newest_few_and_a_bounded_size) {
   TempDir dir;
   const std::string folder = CacheFolder(dir);
