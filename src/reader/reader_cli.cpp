@@ -447,7 +447,8 @@ std::string ReaderHelpText() {
          "\n"
          "Environment: BOOKLOOM_BROWSER names the Chromium-family browser to use;\n"
          "bookmarks and the last page read are kept under $XDG_DATA_HOME/bookloom-reader\n"
-         "(on Windows %APPDATA%\\bookloom-reader).\n";
+         "(on Windows %APPDATA%\\bookloom-reader), the search index of each book under\n"
+         "$XDG_DATA_HOME/bookloom-reader/search-index (%LOCALAPPDATA% on Windows).\n";
 }
 
 std::optional<std::string> ExtractionPath(std::string_view member_name) {
