@@ -1,14 +1,11 @@
 #include "core/platform/tool_folder.h"
 
-#include <cstdlib>
-
 #include "core/platform/paths.h"
 
 namespace bookloom {
 
 std::string ToolFolder() {
-  if (const char* env = std::getenv("BOOKLOOM_TOOL_FOLDER"); env != nullptr && *env != '\0')
-    return WithTrailingSeparator(env);
+  if (const std::string env = EnvironmentValue("BOOKLOOM_TOOL_FOLDER"); !env.empty()) return WithTrailingSeparator(env);
   return DirectoryPart(ExecutablePath());
 }
 

@@ -18,4 +18,9 @@ std::string UserConfigFolder();
 // The full path of the running executable.
 std::string ExecutablePath();
 
+// The value of the environment variable name, as UTF-8 (read through the
+// wide API on Windows, so that a folder beyond the ANSI code page comes
+// through); empty when it is not set.
+std::string EnvironmentValue(const char* name);
+
 }  // namespace bookloom

@@ -21,11 +21,18 @@ std::string ExecutablePath() {
   }
 }
 
-std::string UserConfigFolder() {
+std::string EnvironmentValue(const char* name) {
+  // The longest value Windows allows.
   std::vector<wchar_t> buffer(32768);
-  const DWORD n = ::GetEnvironmentVariableW(L"APPDATA", buffer.data(), static_cast<DWORD>(buffer.size()));
+  const DWORD n = ::GetEnvironmentVariableW(Widen(name).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0 || n >= buffer.size()) return {};
-  return WithTrailingSeparator(Narrow(std::wstring(buffer.data(), n))) + "Lumora77\\Bookloom Studio\\";
+  return Narrow(std::wstring_view(buffer.data(), n));
+}
+
+std::string UserConfigFolder() {
+  const std::string app_data = EnvironmentValue("APPDATA");
+  if (app_data.empty()) return {};
+  return WithTrailingSeparator(app_data) + "Lumora77\\Bookloom Studio\\";
 }
 
 }  // namespace bookloom

@@ -17,6 +17,7 @@
 #include "core/platform/file_status.h"
 #include "core/platform/fs_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/tool_folder.h"
 #include "core/platform/win32_text.h"
 #include "core/sources/directory_reader.h"
 
@@ -155,6 +156,17 @@ TEST(WindowsCodepage, TheSystemNamesItsCodePageLanguagesAndOrder) {
   EXPECT_LT(CollateCompare("apple", "Banana"), 0);  // not byte order
   EXPECT_NE(CollateCompare("a", "A"), 0);
   EXPECT_EQ(CollateCompare("same", "same"), 0);
+}
+
+TEST(WindowsToolFolder, TheFolderNamedInTheEnvironmentComesThroughBeyondAscii) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"BOOKLOOM_TOOL_FOLDER", Widen("C:\\Bücher ΑΒΓ ✓\\tool").c_str()));
+  EXPECT_EQ(ToolFolder(), "C:\\Bücher ΑΒΓ ✓\\tool\\");
+  EXPECT_EQ(EnvironmentValue("BOOKLOOM_TOOL_FOLDER"), "C:\\Bücher ΑΒΓ ✓\\tool");
+  // Unset, the tool folder is the executable's own.
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"BOOKLOOM_TOOL_FOLDER", nullptr));
+  EXPECT_EQ(EnvironmentValue("BOOKLOOM_TOOL_FOLDER"), "");
+  EXPECT_EQ(ToolFolder(), DirectoryPart(ExecutablePath()));
+  EXPECT_NE(ToolFolder().find(":\\"), std::string::npos);
 }
 
 }  // namespace
