@@ -7,7 +7,7 @@
 #   scripts/windows-deps.sh PREFIX WORK_DIR
 #
 # PREFIX receives include/ and lib/; WORK_DIR holds the downloaded sources and
-# apt's lists for them (no root needed, the system's apt setup is untouched).
+# apt's lists for them (the system's apt setup is untouched).
 # Done once: a PREFIX that holds all four is left as it is.
 set -euo pipefail
 prefix=$(realpath -m "$1")
