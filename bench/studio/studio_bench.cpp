@@ -1,7 +1,7 @@
 // The studio's main window on a large folder, offscreen: the folder chosen
 // and scanned on the "Files" page, the "Table of contents" page shown, its
-// contents created from the folders, every group opened, the project saved
-// and opened again. A heartbeat timer
+// contents created from the folders, every group opened, a title typed, the
+// project saved and opened again. A heartbeat timer
 // on the window's thread records the longest time the thread gave no turn
 // to its event loop (a stall the user would feel), per step; then the
 // resident memory after the steps and at its peak.
@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -181,6 +183,19 @@ int main(int argc, char** argv) {
         300);
     measure(
         "back to the files page", [&] { form.ShowPage(0); }, [] { return true; }, 300);
+    measure(
+        "type ten letters into the title",
+        [&] {
+          form.ShowPage(6);
+          auto* title = form.findChild<QLineEdit*>("Edit_title");
+          title->setFocus();
+          for (const char c : std::string("Large book")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(title, &press);
+            QCoreApplication::processEvents();
+          }
+        },
+        [] { return true; }, 300);
     const QString project_file = temp.filePath("big.ebj");
     measure(
         "save the project",

@@ -190,6 +190,34 @@ class MainFormTest : public QObject {
     QCOMPARE(list->topLevelItem(0)->text(0), QString("index.htm"));
   }
 
+  void a_long_list_fills_in_slices_and_a_new_list_replaces_it() {
+    StudioFixture f;
+    TMainForm& form = f.form();
+    QTreeWidget* list = Find<QTreeWidget>(form, "ListView1");
+    const std::size_t many = 3 * bookloom::studio::FolderPage::kRowsPerTurn + 7;
+    auto rows = [](std::size_t count, const char* dir) {
+      bookloom::FileList made;
+      for (std::size_t i = 0; i < count; ++i) made.push_back({"page" + std::to_string(i) + ".htm", dir});
+      return made;
+    };
+    form.project().source_files = rows(many, "long\\");
+    form.folder_page->ShowProject();
+    // The first slice at once, the rest as the window's loop turns.
+    QCOMPARE(list->topLevelItemCount(), int(bookloom::studio::FolderPage::kRowsPerTurn));
+    QTRY_COMPARE(list->topLevelItemCount(), int(many));
+    QCOMPARE(list->topLevelItem(int(many) - 1)->text(0), QString("page%1.htm").arg(many - 1));
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("long\\"));
+
+    // A list shown while the slices of another are pending is the only one.
+    form.project().source_files = rows(many, "first\\");
+    form.folder_page->ShowProject();
+    form.project().source_files = rows(5, "second\\");
+    form.folder_page->ShowProject();
+    QTest::qWait(200);
+    QCOMPARE(list->topLevelItemCount(), 5);
+    for (int i = 0; i < 5; ++i) QCOMPARE(list->topLevelItem(i)->text(1), QString("second\\"));
+  }
+
   void a_scan_stopped_half_way_keeps_what_it_found() {
     StudioFixture f;
     TMainForm& form = f.form();

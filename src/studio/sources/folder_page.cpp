@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/platform/paths.h"
 #include "core/shell/project_file.h"
@@ -163,12 +165,28 @@ void FolderPage::ExcludeEdited() {
 }
 
 void FolderPage::ShowRows() {
+  ClearRows();
+  AddRows(rows_generation_);
+}
+
+void FolderPage::ClearRows() {
+  ++rows_generation_;
   ListView1->clear();
+}
+
+void FolderPage::AddRows(unsigned generation) {
+  // A list shown meanwhile (or cleared) has taken over.
+  if (generation != rows_generation_) return;
+  const std::vector<FileEntry>& rows = project_.source_files;
+  const auto shown = static_cast<std::size_t>(ListView1->topLevelItemCount());
+  if (shown >= rows.size()) return;
+  const std::size_t end = std::min(rows.size(), shown + kRowsPerTurn);
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(project_.source_files.size()));
-  for (const FileEntry& row : project_.source_files)
-    items.append(new QTreeWidgetItem({FromRecord(row.name), FromRecord(row.relative_dir)}));
+  items.reserve(static_cast<qsizetype>(end - shown));
+  for (std::size_t i = shown; i < end; ++i)
+    items.append(new QTreeWidgetItem({FromRecord(rows[i].name), FromRecord(rows[i].relative_dir)}));
   ListView1->addTopLevelItems(items);
+  if (end < rows.size()) QTimer::singleShot(0, this, [this, generation] { AddRows(generation); });
 }
 
 void FolderPage::btnOpenFolderClick() {
@@ -191,7 +209,7 @@ void FolderPage::btnScanFolderClick() {
   }
   emit rootShellTree(QString());
   project_.source_files.clear();
-  ListView1->clear();
+  ClearRows();
   const std::string folder = ToRecord(Edit_sFolder->text());
   if (!DirectoryExists(folder)) {
     emit projectChanged();

@@ -48,6 +48,9 @@ class FolderPage : public QWidget {
   // page, or chosen).
   void ChooseFolder(const QString& folder);
   bool Scanning() const { return btnScanFolder->property("tag").toInt() == 1; }
+  // The list shows up to this many rows at once, the rest a slice per turn
+  // of the event loop.
+  static constexpr std::size_t kRowsPerTurn = 3000;
   void ApplyTexts(const InterfaceTexts& texts);
 
  signals:
@@ -67,7 +70,11 @@ class FolderPage : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Fills the list with the project's rows in slices of kRowsPerTurn, so
+  // that a folder of tens of thousands of files never holds the window up.
   void ShowRows();
+  void ClearRows();
+  void AddRows(unsigned generation);
   // Takes the patterns of Edit_Exclude into the project and scans again.
   void ExcludeEdited();
   void FinishScan(SourceScanResult result);
@@ -77,6 +84,8 @@ class FolderPage : public QWidget {
   Project& project_;
   QString select_directory_text_;
   std::shared_ptr<std::atomic<bool>> cancel_;
+  // Counts the lists shown, so that the slices of one replaced stop.
+  unsigned rows_generation_ = 0;
 };
 
 }  // namespace bookloom::studio
