@@ -21,6 +21,7 @@
 #include "studio/appearance/about_page.h"
 #include "studio/appearance/option_page.h"
 #include "studio/appearance/pre_about1.h"
+#include "studio/appearance/pre_about2.h"
 #include "studio/contents/contents_dialogs.h"
 #include "studio/contents/contents_page.h"
 #include "studio/shell/main_form.h"
@@ -131,25 +132,37 @@ class KeyboardTest : public QObject {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
   }
 
-  void tab_follows_the_layout_on_every_page() {
+  // The focus chain, as Tab walks it, meets root's visible controls in the
+  // order of its layouts.
+  static void CheckTabFollowsLayout(QWidget* root) {
+    QList<QWidget*> expected;
+    for (QWidget* w : LayoutFocusOrder(root))
+      if (w->isVisibleTo(root)) expected << w;
+    if (expected.isEmpty()) return;
+    QList<QWidget*> walked{expected.first()};
+    for (QWidget* w = expected.first()->nextInFocusChain(); w != expected.first(); w = w->nextInFocusChain())
+      if (expected.contains(w) && !walked.contains(w)) walked << w;
+    QStringList want, got;
+    for (QWidget* w : expected) want << w->objectName() + ":" + w->metaObject()->className();
+    for (QWidget* w : walked) got << w->objectName() + ":" + w->metaObject()->className();
+    QCOMPARE(got, want);
+  }
+
+  void tab_follows_the_layout_on_every_page_and_small_window() {
     StudioFixture f;
     TMainForm& form = f.form();
     Activate(form);
     for (int i = 0; i < form.Notebook1->count(); ++i) {
-      QWidget* page = form.Notebook1->widget(i);
       form.Notebook1->setCurrentIndex(i);
-      QList<QWidget*> expected;
-      for (QWidget* w : LayoutFocusOrder(page))
-        if (w->isVisibleTo(page)) expected << w;
-      if (expected.isEmpty()) continue;
-      // The focus chain, as Tab walks it, met at the page's controls.
-      QList<QWidget*> walked{expected.first()};
-      for (QWidget* w = expected.first()->nextInFocusChain(); w != expected.first(); w = w->nextInFocusChain())
-        if (expected.contains(w) && !walked.contains(w)) walked << w;
-      QStringList want, got;
-      for (QWidget* w : expected) want << w->objectName() + ":" + w->metaObject()->className();
-      for (QWidget* w : walked) got << w->objectName() + ":" + w->metaObject()->className();
-      QCOMPARE(got, want);
+      CheckTabFollowsLayout(form.Notebook1->widget(i));
+      if (QTest::currentTestFailed()) QFAIL(qPrintable("page " + form.Notebook1->widget(i)->objectName()));
+    }
+    auto* about = form.findChild<AboutPage*>();
+    for (QWidget* window : std::initializer_list<QWidget*>{form.contents_page->FrmPop, form.contents_page->FrmProp,
+                                                           about->FrmPreAbout1, about->FrmPreAbout2,
+                                                           about->FrmPreImage}) {
+      CheckTabFollowsLayout(window);
+      if (QTest::currentTestFailed()) QFAIL(qPrintable("window " + window->objectName()));
     }
   }
 

@@ -137,7 +137,7 @@ class LanguageTest : public QObject {
     // A text still English under Chinese is one the file does not carry or
     // the window does not look up (names, addresses and signs aside).
     static const QRegularExpression word("[A-Za-z]{2,}");
-    static const QRegularExpression kept("Bookloom Studio|://|^EPUB|^Windows|^HTML|^PNG|^GIF|^JPEG|^A-Z$");
+    static const QRegularExpression kept("Bookloom Studio|://|^www\\.|^EPUB|^Windows|^HTML|^PNG|^GIF|^JPEG|^A-Z$");
     QStringList english_left;
     for (auto it = chinese.begin(); it != chinese.end(); ++it) {
       const QString& text = it.value();

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -81,6 +83,32 @@ class StartUpTest : public QObject {
       QVERIFY2(ColourCount(image) > 2, "the picture is blank");
     }
     QVERIFY(!StudioFixture().form().windowIcon().isNull());
+  }
+
+  void the_about_boxs_link_reads_clearly_on_its_picture() {
+    TFrmAbout about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    // The link as drawn, against the picture behind it: WCAG's contrast of
+    // its text colour to the lightest and the darkest pixel there.
+    const QImage picture = about.Image1->pixmap().toImage();
+    const QRect under = about.LumXPLabel1->geometry() & picture.rect();
+    QVERIFY(!under.isEmpty());
+    auto luminance = [](QColor c) {
+      auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    double lightest = 0, darkest = 1;
+    for (int y = under.top(); y <= under.bottom(); ++y)
+      for (int x = under.left(); x <= under.right(); ++x) {
+        const double l = luminance(picture.pixelColor(x, y));
+        lightest = std::max(lightest, l);
+        darkest = std::min(darkest, l);
+      }
+    const double text = luminance(about.LumXPLabel1->palette().color(about.LumXPLabel1->foregroundRole()));
+    auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+    const double worst = std::min(contrast(text, lightest), contrast(text, darkest));
+    QVERIFY2(worst >= 4.5, qPrintable(QString("contrast %1:1").arg(worst, 0, 'f', 2)));
   }
 
   void the_language_chosen_is_the_one_the_next_start_applies() {

@@ -111,6 +111,7 @@ TMainForm::TMainForm(StudioEnvironment environment, QWidget* parent)
   // Tab goes through every page and dialog in the order of its layout.
   for (int i = 0; i < Notebook1->count(); ++i) TabOrderFollowsLayout(Notebook1->widget(i));
   TabOrderFollowsLayout(contents_page->FrmProp);
+  TabOrderFollowsLayout(contents_page->FrmPop);
 
   BuildLanguageMenu();
   ApplyTexts();
@@ -676,7 +677,8 @@ TMainForm::Fingerprint TMainForm::TakeFingerprint() const {
 
 void TMainForm::MarkSaved() {
   saved_ = TakeFingerprint();
-  UpdateModified();
+  // The project is what was just taken: nothing to compare.
+  setWindowModified(false);
 }
 
 bool TMainForm::IsModified() const {

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -66,9 +67,21 @@ TFrmAbout::TFrmAbout(QWidget* parent)
   Image1->setGeometry(0, 0, 400, 245);
   setFixedSize(400, 245);
   LumXPLabel1->setObjectName("LumXPLabel1");
+  // The link lies on the picture's dark lower strip: a light link colour
+  // reads there, the style's dark blue does not.
+  QPalette link_palette = LumXPLabel1->palette();
+  link_palette.setColor(QPalette::Link, QColor(0xbf, 0xdb, 0xff));
+  LumXPLabel1->setPalette(link_palette);
   BindUiText(LumXPLabel1, "accessibleName", "Maker's web site");
+  // The address as people say it, at the right end of the picture's dark
+  // strip, clear of the maker's name drawn in its middle.
+  QString address = FromUtf8(kMakerWebAddress);
+  LumXPLabel1->setToolTip(address);
+  address.remove(QRegularExpression("^https?://"));
+  if (address.endsWith('/')) address.chop(1);
+  LumXPLabel1->setText(address);
   LumXPLabel1->adjustSize();
-  LumXPLabel1->move(12, 245 - LumXPLabel1->height() - 10);
+  LumXPLabel1->move(400 - LumXPLabel1->width() - 10, 245 - LumXPLabel1->height() - 10);
   LumXPLabel1->raise();
   connect(LumXPLabel1, &TLumXPLabel::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(FromUtf8(kMakerWebAddress))); });
