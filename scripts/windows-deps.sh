@@ -20,11 +20,31 @@ stamp="$prefix/.windows-deps-2"
 [ -f "$stamp" ] && exit 0
 
 mkdir -p "$prefix/include" "$prefix/lib" "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-# The versions Debian 12 installs: its release, updates and security updates.
+# The versions Debian 12 installs: its release, updates and security updates,
+# fetched from the archives the system's own apt lists name (a mirror or a
+# proxy in front of Debian serves the sources as well), else from Debian.
+debian_uris() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; break } }' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && awk 'tolower($1) == "uris:" { for (i = 2; i <= NF; i++) print $i }' "$f"
+  done
+}
+archive_uri=http://deb.debian.org/debian
+security_uri=http://deb.debian.org/debian-security
+while read -r uri; do
+  uri=${uri%/}
+  case "$uri" in
+    *debian-security) security_uri=$uri ;;
+    *debian) archive_uri=$uri ;;
+  esac
+done < <(debian_uris | sort -u)
 cat > "$work/sources.list" <<SOURCES
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive_uri bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive_uri bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $security_uri bookworm-security main
 SOURCES
 apt_options=(-q -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/nonexistent
              -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Debug::NoLocking=1
