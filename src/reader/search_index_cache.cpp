@@ -29,13 +29,14 @@ namespace {
 // The file begins with kHeaderSize bytes:
 //   0 magic, 8 format, 12 book CRC, 16 book size, 24 body size, 32 body CRC,
 //   36 documents, 40 terms, 44 words, 48 postings, 56 keywords, 60 header CRC
-// (of bytes 0 to 59). The body follows: the reader's version, the language
+// (of bytes 0 to 59). The body follows: the reader's version and the
+// reader that made it (IndexCacheKey::reader), the language
 // of the stems, the documents,
 // the length totals, the terms, the postings, the words and the keywords.
 // Numbers are little-endian; a string is its length (u32 or u64) and bytes.
 constexpr char kMagic[8] = {'B', 'L', 'S', 'R', 'C', 'H', '\r', '\n'};
 // Changes with every change to what the index keeps or how it reads it.
-constexpr std::uint32_t kFormat = 2;
+constexpr std::uint32_t kFormat = 3;
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kPostingSize = 12;
 constexpr std::size_t kBufferSize = 1u << 20;
@@ -221,6 +222,16 @@ std::string KeyText(const IndexCacheKey& key) {
 
 }  // namespace
 
+IndexCacheKey SearchIndexCache::KeyOf(Book& book) {
+  IndexCacheKey key{book.Identity(), book.ArchiveSize()};
+  // A reader reading a book other than itself: its own file's size and time.
+  const std::string reader = OwnExecutable();
+  EntryStatus status;
+  if (reader != book.Path() && StatusOf(reader, status))
+    key.reader = std::to_string(status.size) + " " + std::to_string(status.time);
+  return key;
+}
+
 std::string SearchIndexCache::Folder() {
   std::string base = LocalDataFolder();
   if (base.empty()) return {};
@@ -234,6 +245,14 @@ std::string SearchIndexCache::FileOf(const std::string& folder, const IndexCache
 
 bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, const IndexCacheKey& key,
                             const std::atomic<bool>* cancel) {
+  // What the cache keeps of the index: a new part of the index (or of its
+  // documents or postings) must be written here and read by Load, and
+  // kFormat changed; then these sizes are the new ones.
+#if defined(__linux__) && defined(__x86_64__) && defined(__GLIBCXX__)
+  static_assert(sizeof(SearchIndex) == 560 && sizeof(SearchIndex::Document) == 96 &&
+                    sizeof(SearchIndex::Posting) == 12,
+                "the search index changed: keep its new parts in the cache and change kFormat");
+#endif
   if (!index.Ready()) return false;
   try {
     AtomicFile atomic(file);
@@ -250,6 +269,7 @@ bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, c
 
     BodyWriter body(out, cancel);
     body.Text(BOOKLOOM_VERSION);
+    body.Text(key.reader);
     body.Number(static_cast<std::uint8_t>(index.language_));
     for (const SearchIndex::Document& doc : index.documents_) {
       body.Text(doc.page);
@@ -320,7 +340,7 @@ bool SearchIndexCache::Load(SearchIndex& index, const std::string& file, const I
         header->body_size != in.Size() - kHeaderSize)
       return false;
     BodyReader body(in, header->body_size);
-    if (body.Text() != BOOKLOOM_VERSION) return false;
+    if (body.Text() != BOOKLOOM_VERSION || body.Text() != key.reader) return false;
     const auto language = static_cast<StemLanguage>(body.Number<std::uint8_t>());
     if (language != StemLanguage::kEnglish && language != StemLanguage::kGerman) return false;
 
@@ -458,7 +478,7 @@ void SearchIndexCache::Prune(const std::string& folder, const std::string& keep,
 
 void SearchIndexCache::LoadOrBuild(SearchIndex& index, Book& book, const std::string& folder,
                                    const std::atomic<bool>* cancel) {
-  const IndexCacheKey key{book.Identity(), book.ArchiveSize()};
+  const IndexCacheKey key = KeyOf(book);
   const std::string file = folder.empty() ? std::string() : FileOf(folder, key);
   if (!file.empty() && Load(index, file, key, book.Pages(), book.Codepage())) {
     TouchFile(file);

@@ -24,6 +24,9 @@ class SearchIndex;
 struct IndexCacheKey {
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
+  // The reader that made the index when it is not the book itself (a book
+  // read with --book): a rebuilt reader may index otherwise.
+  std::string reader{};
 };
 
 class SearchIndexCache {
@@ -33,6 +36,8 @@ class SearchIndexCache {
   static constexpr std::size_t kKeptFiles = 6;
   static constexpr std::uint64_t kKeptBytes = std::uint64_t{1} << 30;
 
+  // The key of book as this reader reads it.
+  static IndexCacheKey KeyOf(Book& book);
   // The cache folder (without a trailing separator); empty when the user's
   // data folder is unknown.
   static std::string Folder();

@@ -60,7 +60,7 @@ std::string WriteBook(const TempDir& dir, const std::string& name, const testing
   return dir.Write(name, Text(bytes));
 }
 
-IndexCacheKey KeyOf(Book& book) { return {book.Identity(), book.ArchiveSize()}; }
+IndexCacheKey KeyOf(Book& book) { return SearchIndexCache::KeyOf(book); }
 
 void ExpectSameAnswers(const SearchIndex& a, const SearchIndex& b) {
   struct Query {
@@ -157,7 +157,11 @@ TEST(SearchIndexCache, another_book_or_a_changed_archive_does_not_take_the_cache
   SearchIndexCache::LoadOrBuild(index, book, folder);
   const std::string file = SearchIndexCache::FileOf(folder, KeyOf(book));
   const IndexCacheKey key = KeyOf(book);
-  for (const IndexCacheKey other : {IndexCacheKey{key.crc + 1, key.size}, IndexCacheKey{key.crc, key.size + 1}}) {
+  // The reader that wrote it reads a book other than itself (this test).
+  EXPECT_FALSE(key.reader.empty());
+  for (const IndexCacheKey& other : {IndexCacheKey{key.crc + 1, key.size, key.reader},
+                                     IndexCacheKey{key.crc, key.size + 1, key.reader},
+                                     IndexCacheKey{key.crc, key.size, key.reader + "0"}, IndexCacheKey{key.crc, key.size}}) {
     SearchIndex refused;
     EXPECT_FALSE(SearchIndexCache::Load(refused, file, other, book.Pages(), book.Codepage()));
     EXPECT_FALSE(refused.Ready());
@@ -218,6 +222,8 @@ TEST(SearchIndexCache, a_damaged_cache_is_refused_then_rebuilt_and_replaced) {
       {"middle byte flipped", [](Bytes& b) { b[b.size() / 2] ^= 0x40; }},
       {"last byte flipped", [](Bytes& b) { b.back() ^= 0x80; }},
       {"header byte flipped", [](Bytes& b) { b[20] ^= 0x01; }},
+      {"a letter of a word changed", [](Bytes& b) { b[Text(b).find("weft")] = 'v'; }},
+      {"a byte three quarters in flipped", [](Bytes& b) { b[b.size() * 3 / 4] ^= 0x01; }},
       {"another format", [&](Bytes& b) { set32(b, kFormatAt, b[kFormatAt] + 1u); resum(b); }},
       {"huge document count", [&](Bytes& b) { set32(b, kDocumentsAt, 0xFFFFFFFFu); resum(b); }},
       {"huge term count", [&](Bytes& b) { set32(b, kTermsAt, 0xFFFFFFF0u); resum(b); }},
