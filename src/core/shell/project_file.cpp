@@ -9,6 +9,7 @@
 #include "core/contents/tree_record.h"
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
 #include "core/platform/text.h"
@@ -109,6 +110,9 @@ void SaveProject(Project& project, const std::string& path) {
     zip.SetArchiveStream(&archive);
     zip.OpenArchive();
     zip.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
+    // The contents and file lists of a large book are megabytes of text:
+    // deflated in pieces on every core (the bytes are the same on one).
+    zip.SetThreads(UsableCores());
 
     SaveTree(project.contents, member);
     AddMember(zip, member, kTreeMember);
