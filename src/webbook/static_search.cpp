@@ -1,7 +1,9 @@
 #include "webbook/static_search.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -45,11 +47,12 @@ Json FoldTables() {
 // The text of a page with the stem of each of its words that is not its own
 // stem: the browser marks words by their stems without a stemmer of its own.
 // A word longer than the tokenizer keeps is also there cut as it cuts it.
-// language: the book's, whose stems the index keeps.
-std::string PageTextFile(const std::string& body, StemLanguage language) {
+// stem_of gives a word's stem.
+std::string PageTextFile(const std::string& body, const std::function<std::string(const std::string&)>& stem_of) {
   constexpr std::size_t kMaxWordBytes = 64;
   const FoldedText folded = Fold(body);
   std::map<std::string, std::string> stems;
+  std::unordered_set<std::string> seen;
   const auto is_letter = [](char32_t c) { return IsWordCodePoint(c) && !IsUnspacedScript(c); };
   const std::size_t n = folded.folded.size();
   for (std::size_t i = 0; i < n;) {
@@ -63,8 +66,8 @@ std::string PageTextFile(const std::string& body, StemLanguage language) {
       if (cut.size() < kMaxWordBytes) AppendUtf8(cut, folded.folded[i]);
     }
     for (const std::string* w : {&word, &cut}) {
-      if (stems.count(*w)) continue;
-      std::string stem = StemWord(*w, language);
+      if (!seen.insert(*w).second) continue;
+      std::string stem = stem_of(*w);
       if (stem != *w) stems.emplace(*w, std::move(stem));
     }
   }
@@ -105,17 +108,31 @@ void StaticSearchWriter::Write(const SearchIndex& index, const WriteFile& write,
   for (std::size_t t = 0; t < terms; ++t) shards[SearchShardKey(term_text(t))].terms.push_back(static_cast<std::uint32_t>(t));
   const std::size_t words = index.word_term_.size();
   const auto word_text = [&](std::size_t w) {
-    return std::string(index.word_chars_.data() + index.word_at_[w], index.word_at_[w + 1] - index.word_at_[w]);
+    return std::string_view(index.word_chars_.data() + index.word_at_[w], index.word_at_[w + 1] - index.word_at_[w]);
   };
-  for (std::size_t w = 0; w < words; ++w) shards[SearchShardKey(word_text(w))].words.push_back(w);
+  for (std::size_t w = 0; w < words; ++w) shards[SearchShardKey(std::string(word_text(w)))].words.push_back(w);
 
+  // A word of a page's text is a word of the index: its stem is in the
+  // index's table of words whose stem differs, or it is its own. Only a word
+  // the tokenizer cut is stemmed again.
+  const auto stem_of = [&](const std::string& word) -> std::string {
+    if (word.size() >= 64) return StemWord(word, index.Language());
+    std::size_t low = 0, high = words;
+    while (low < high) {
+      const std::size_t mid = (low + high) / 2;
+      if (word_text(mid) < word) low = mid + 1;
+      else high = mid;
+    }
+    if (low < words && word_text(low) == word) return term_text(index.word_term_[low]);
+    return word;
+  };
   // The pages' texts, as the reader's snippets and phrases read them.
   std::vector<std::uint64_t> text_sizes(documents, 0);
   ParallelFor(documents, threads, [&](std::size_t d) {
     std::optional<std::string> body = index.BodyOf(static_cast<std::uint32_t>(d));
     if (!body) return;
     text_sizes[d] = body->size();
-    write("search/text/" + std::to_string(d) + ".json", PageTextFile(*body, index.Language()));
+    write("search/text/" + std::to_string(d) + ".json", PageTextFile(*body, stem_of));
   });
 
   Json pages = Json::array();
@@ -164,7 +181,7 @@ void StaticSearchWriter::Write(const SearchIndex& index, const WriteFile& write,
     Json out_words = Json::array();
     for (const std::size_t w : shard.words) {
       const std::uint32_t t = index.word_term_[w];
-      out_words.push_back({word_text(w), term_text(t), t, index.list_at_[t + 1] - index.list_at_[t]});
+      out_words.push_back({std::string(word_text(w)), term_text(t), t, index.list_at_[t + 1] - index.list_at_[t]});
     }
     write("search/terms/" + key + ".json", Dump({{"terms", out_terms}, {"words", out_words}}) + "\n");
   });
