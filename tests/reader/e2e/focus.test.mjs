@@ -57,14 +57,15 @@ describe('dialogs, menus and lists by keyboard', () => {
 
   test('renaming and removing bookmarks keeps the focus in the list', async () => {
     const { page } = session;
+    // Each step waits for its own page: the one before it is complete too.
     const steps = [
-      () => page.locator('#contents [data-link="intro.htm"]').click(),
-      () => frame(page).locator('#to-chapter').click(),
-      () => clickCommand(page, 'home'),
+      [() => page.locator('#contents [data-link="intro.htm"]').click(), '/book/intro.htm'],
+      [() => frame(page).locator('#to-chapter').click(), '/book/part1/chapter1.htm'],
+      [() => clickCommand(page, 'home'), '/book/index.htm'],
     ];
-    for (const [n, go] of steps.entries()) {
+    for (const [n, [go, shown]] of steps.entries()) {
       await go();
-      await page.waitForFunction(() => document.querySelector('#page').contentDocument?.readyState === 'complete');
+      await waitForPage(page, shown);
       await page.keyboard.press('Control+d');
       await page.waitForFunction((count) => document.querySelectorAll('#bookmark-list li').length === count, n + 1);
     }
