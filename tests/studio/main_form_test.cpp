@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -306,6 +307,23 @@ class MainFormTest : public QObject {
     form.M_Save->trigger();
     QVERIFY(FileDialogs::TakeCaptions().isEmpty());
     QVERIFY(!form.IsModified());
+
+    // The file is written on a worker: the window's loop turns meanwhile (a
+    // timer due before the save fires inside it), and the save's commands
+    // are back once it has returned.
+    form.project().settings.Title = "Third edition";
+    bool saving = false, turned_while_saving = false;
+    QTimer::singleShot(0, &form, [&] { turned_while_saving = saving; });
+    saving = true;
+    form.M_Save->trigger();
+    saving = false;
+    QVERIFY(turned_while_saving);
+    QVERIFY(!form.IsModified());
+    QVERIFY(form.M_Save->isEnabled());
+    form.M_New->trigger();
+    FileDialogs::SetNextFileName(path + ".ebj");
+    form.M_Open->trigger();
+    QCOMPARE(form.project().settings.Title, std::string("Third edition"));
   }
 
   void an_imported_book_is_a_new_unsaved_project() {

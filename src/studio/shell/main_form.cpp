@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,6 +37,7 @@
 #include "studio/shell/tool_windows.h"
 #include "studio/widgets/centre_on_screen.h"
 #include "studio/sources/folder_page.h"
+#include "studio/widgets/background_task.h"
 #include "studio/widgets/error_display.h"
 #include "studio/widgets/file_dialogs.h"
 #include "studio/widgets/flat_widgets.h"
@@ -639,11 +641,8 @@ bool TMainForm::OpenWithoutAsking(const QString& path) {
 bool TMainForm::M_SaveClick() {
   if (busy_ > 0) return false;
   if (project_.ProjectFileName.empty()) return M_SaveAsClick();
-  SaveProject(project_, project_.ProjectFileName);
-  // Saving collapses the tree; the view follows, the undo history stays.
-  contents_page->RefreshTree();
+  WriteProjectFile(project_.ProjectFileName);
   UpdateCaption();
-  MarkSaved();
   ReportStatus(UiText("Saved %1").arg(QDir::toNativeSeparators(FromRecord(project_.ProjectFileName))));
   return true;
 }
@@ -653,14 +652,48 @@ bool TMainForm::M_SaveAsClick() {
   const QString start = project_.ProjectFileName.empty() ? QString() : FromRecord(project_.ProjectFileName);
   const QString path = FileDialogs::SaveFile(this, UiText("Save Project As"), start, kProjectFilter, "ebj");
   if (path.isEmpty()) return false;
-  SaveProject(project_, ToRecord(QFileInfo(path).absoluteFilePath()));
-  // Saving collapses the tree; the view follows, the undo history stays.
-  contents_page->RefreshTree();
+  WriteProjectFile(ToRecord(QFileInfo(path).absoluteFilePath()));
   UpdateCaption();
-  MarkSaved();
   AddRecent(FromRecord(project_.ProjectFileName));
   ReportStatus(UiText("Saved %1").arg(QDir::toNativeSeparators(FromRecord(project_.ProjectFileName))));
   return true;
+}
+
+void TMainForm::WriteProjectFile(const std::string& path) {
+  // The worker writes a copy: the window goes on painting meanwhile, and
+  // what it shows is never what the worker reads.
+  auto copy = std::make_shared<Project>();
+  copy->settings = project_.settings;
+  RestoreSnapshot(copy->contents, TakeSnapshot(project_.contents));
+  copy->source_files = project_.source_files;
+  copy->about_files = project_.about_files;
+  copy->pictures = project_.pictures;
+  copy->unread = project_.unread;
+  copy->ProjectFileName = project_.ProjectFileName;
+  Fingerprint written = TakeFingerprint();
+  std::exception_ptr error;
+  QEventLoop wait;
+  SetBusy(true);
+  RunInBackground<bool>(
+      this,
+      [copy, path] {
+        SaveProject(*copy, path);
+        return true;
+      },
+      [&](bool, std::exception_ptr e) {
+        error = e;
+        wait.quit();
+      });
+  // Input waits until the file is written, so the project stays as copied.
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  SetBusy(false);
+  if (error) std::rethrow_exception(error);
+  project_.ProjectFileName = copy->ProjectFileName;
+  // Saving collapses the tree; the view follows, the undo history stays.
+  for (std::size_t i = 0; i < project_.contents.TopLevelCount(); ++i) project_.contents.TopLevel(i)->Collapse(true);
+  contents_page->RefreshTree();
+  saved_ = std::move(written);
+  setWindowModified(false);
 }
 
 TMainForm::Fingerprint TMainForm::TakeFingerprint() const {

@@ -184,6 +184,9 @@ class TMainForm : public QMainWindow, public PageHost {
   // the project taken as unchanged.
   void ShowReplacedProject();
   void MarkSaved();
+  // Writes the project to path (a worker writes a copy while the window
+  // keeps painting) and takes it as saved; raises what the save raised.
+  void WriteProjectFile(const std::string& path);
   void AddRecent(const QString& path);
   void UpdateRecentMenu();
   // Opens path without asking about unsaved changes (already asked).
