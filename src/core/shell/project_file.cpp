@@ -7,6 +7,7 @@
 #include "core/appearance/theme.h"
 #include "core/archive/lum_zip.h"
 #include "core/contents/tree_record.h"
+#include "core/contents/tree_snapshot.h"
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
 #include "core/platform/parallel.h"
@@ -145,6 +146,18 @@ void SaveProject(Project& project, const std::string& path) {
   file.stream().WriteBuffer(bytes.data(), bytes.size());
   file.Commit();
   project.ProjectFileName = path;
+}
+
+std::shared_ptr<Project> CopyProject(const Project& project) {
+  auto copy = std::make_shared<Project>();
+  copy->settings = project.settings;
+  RestoreSnapshot(copy->contents, TakeSnapshot(project.contents));
+  copy->source_files = project.source_files;
+  copy->about_files = project.about_files;
+  copy->pictures = project.pictures;
+  copy->unread = project.unread;
+  copy->ProjectFileName = project.ProjectFileName;
+  return copy;
 }
 
 void OpenProject(Project& project, const std::string& path, std::string_view tool_folder,

@@ -5,6 +5,7 @@
 // project's pictures, each a member "pictures\SLOT.EXT" of its own in its
 // own format, which readers of the four members pass over; then the members
 // of other versions the project was opened with.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ inline constexpr std::string_view kNotAProject = "%s is not a Bookloom project";
 // path that is one of the book's files (BookFiles) is refused with "Cannot
 // create file %s" before anything is written. Saving collapses the contents tree (see SaveTree).
 void SaveProject(Project& project, const std::string& path);
+
+// A copy of project (the contents tree rebuilt from its snapshot) that a
+// worker may save or compile while the original goes on changing.
+std::shared_ptr<Project> CopyProject(const Project& project);
 
 // Replaces project by the project file at path. The file is read into a new
 // project, made by ResetProject from the saved defaults of tool_folder out of

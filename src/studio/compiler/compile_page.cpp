@@ -40,19 +40,6 @@ constexpr char kOutputFilter[] = "eBook program|*";
 constexpr char kWindowsOutputFilter[] = "Exe|*.exe";
 constexpr char kEpubOutputFilter[] = "EPUB book|*.epub";
 
-// A copy of project that a worker may compile while the window goes on
-// with the original.
-std::shared_ptr<Project> CopyProject(const Project& project) {
-  auto copy = std::make_shared<Project>();
-  copy->settings = project.settings;
-  copy->source_files = project.source_files;
-  copy->about_files = project.about_files;
-  copy->pictures = project.pictures;
-  copy->ProjectFileName = project.ProjectFileName;
-  RestoreSnapshot(copy->contents, TakeSnapshot(project.contents));
-  return copy;
-}
-
 }  // namespace
 
 CompilePage::CompilePage(PageHost& form, QWidget* parent)

@@ -662,14 +662,7 @@ bool TMainForm::M_SaveAsClick() {
 void TMainForm::WriteProjectFile(const std::string& path) {
   // The worker writes a copy: the window goes on painting meanwhile, and
   // what it shows is never what the worker reads.
-  auto copy = std::make_shared<Project>();
-  copy->settings = project_.settings;
-  RestoreSnapshot(copy->contents, TakeSnapshot(project_.contents));
-  copy->source_files = project_.source_files;
-  copy->about_files = project_.about_files;
-  copy->pictures = project_.pictures;
-  copy->unread = project_.unread;
-  copy->ProjectFileName = project_.ProjectFileName;
+  std::shared_ptr<Project> copy = CopyProject(project_);
   Fingerprint written = TakeFingerprint();
   std::exception_ptr error;
   QEventLoop wait;
