@@ -1,10 +1,58 @@
 #include "reader/search_tokens.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "reader/packed_tables.h"
 #include "reader/utf8.h"
+
+// The folding table the build made from ICU's data
+// (tools/make_fold_tables.cpp), placed by the generated fold_tables.S.
+extern "C" const unsigned char bookloom_fold_tables[];
+extern "C" const unsigned char bookloom_fold_tables_end[];
 
 namespace bookloom::reader {
 
 namespace {
+
+// Layout of the inflated table (little-endian): "BLFD", u32 count, count
+// pairs {u32 code point, u32 folded code point}, by code point. Code points
+// not listed fold to themselves.
+class FoldTable {
+ public:
+  static const FoldTable& Get() {
+    static const FoldTable table;
+    return table;
+  }
+  char32_t Fold(char32_t c) const {
+    // Most blocks (the CJK ideographs, Hangul) hold no code point that folds.
+    if (c >= kBlocks * 256 || !blocks_[c >> 8]) return c;
+    const auto it = std::lower_bound(from_.begin(), from_.end(), c);
+    return it != from_.end() && *it == c ? to_[static_cast<std::size_t>(it - from_.begin())] : c;
+  }
+
+ private:
+  static constexpr std::size_t kBlocks = 0x1100;  // blocks of 256 code points up to U+10FFFF
+
+  FoldTable() {
+    const std::vector<std::uint8_t> raw = UnpackTables(bookloom_fold_tables, bookloom_fold_tables_end, "BLFD", 8);
+    if (raw.empty()) return;
+    const std::uint32_t count = Get32(raw.data() + 4);
+    if ((raw.size() - 8) / 8 < count) return;
+    from_.resize(count);
+    to_.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      from_[i] = Get32(raw.data() + 8 + 8 * std::size_t{i});
+      to_[i] = Get32(raw.data() + 12 + 8 * std::size_t{i});
+      if (from_[i] < kBlocks * 256) blocks_[from_[i] >> 8] = true;
+    }
+  }
+  std::vector<char32_t> from_;
+  std::vector<char32_t> to_;
+  std::array<bool, kBlocks> blocks_{};
+};
 
 constexpr std::size_t kMaxWordBytes = 64;
 
@@ -42,30 +90,7 @@ bool IsWordCodePoint(char32_t c) {
 
 char32_t FoldCodePoint(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-  if (InRange(c, 0xFF01, 0xFF5E)) return FoldCodePoint(c - 0xFEE0);  // fullwidth ASCII
-  if (InRange(c, 0xC0, 0xDE) && c != 0xD7) return c + 0x20;
-  if (c == 0x178) return 0xFF;
-  if (InRange(c, 0x100, 0x17F)) {
-    if (c == 0x130) return U'i';
-    const bool odd_upper = InRange(c, 0x139, 0x148) || InRange(c, 0x179, 0x17E);
-    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    if (odd_upper) return (c % 2 == 1) ? c + 1 : c;
-    return (c % 2 == 0) ? c + 1 : c;
-  }
-  if (InRange(c, 0x391, 0x3A9) && c != 0x3A2) return c + 0x20;
-  if (c == 0x3C2) return 0x3C3;  // final sigma
-  if (c == 0x386) return 0x3AC;
-  if (InRange(c, 0x388, 0x38A)) return c + 0x25;
-  if (c == 0x38C) return 0x3CC;
-  if (c == 0x38E || c == 0x38F) return c + 0x3F;
-  if (InRange(c, 0x410, 0x42F)) return c + 0x20;
-  if (InRange(c, 0x400, 0x40F)) return c + 0x50;
-  if (InRange(c, 0x460, 0x4FF) && !InRange(c, 0x482, 0x489)) {
-    if (InRange(c, 0x4C1, 0x4CE)) return (c % 2 == 1) ? c + 1 : c;
-    if (c == 0x4C0) return 0x4CF;
-    return (c % 2 == 0) ? c + 1 : c;
-  }
-  return c;
+  return FoldTable::Get().Fold(c);
 }
 
 std::vector<Token> Tokenize(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // Words for the search index. Text is cut into words of letters and digits,
-// folded to lower case (fullwidth Latin as ASCII). Scripts written without
+// folded: lower case, compatibility forms as plain letters (fullwidth Latin
+// as ASCII), Latin and Greek letters without accents ("Äpfel" is "apfel"). Scripts written without
 // spaces between words (Chinese, Japanese, Korean, Thai) are cut into
 // overlapping character pairs, plus single characters, so that any run of
 // two or more characters is found as the pairs it is made of.
@@ -28,7 +29,8 @@ std::vector<Token> Tokenize(std::string_view text);
 // as typed.
 std::vector<std::string> QueryTerms(std::string_view query, std::vector<std::string>* marks);
 
-// The folded form of a code point, and its class.
+// The folded form of a code point (one code point for one, so that a text
+// and its folded form line up), and its class.
 char32_t FoldCodePoint(char32_t c);
 bool IsWordCodePoint(char32_t c);
 bool IsUnspacedScript(char32_t c);

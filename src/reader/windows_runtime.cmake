@@ -16,7 +16,7 @@ get_target_property(json_include nlohmann_json::nlohmann_json INTERFACE_INCLUDE_
 list(GET json_include 0 json_include)
 
 # What the cross build takes from this one.
-add_custom_target(bookloom_reader_generated DEPENDS ${gen}/decode_tables.bin ${gen}/name_tables.bin ${gen}/icon_image.ico ${gen}/icon_image.bin)
+add_custom_target(bookloom_reader_generated DEPENDS ${gen}/decode_tables.bin ${gen}/name_tables.bin ${gen}/fold_tables.bin ${gen}/icon_image.ico ${gen}/icon_image.bin)
 
 set(windows_build ${CMAKE_CURRENT_BINARY_DIR}/windows)
 set(BOOKLOOM_WINDOWS_RUNTIME_EXE ${windows_build}/bookloom-reader.exe)

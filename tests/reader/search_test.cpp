@@ -71,8 +71,16 @@ std::vector<std::string> Texts(const std::vector<Token>& tokens) {
 
 TEST(Tokenize, folds_words_and_pairs_unspaced_scripts) {
   EXPECT_EQ(Texts(Tokenize("Hello, WORLD! it's 2x")), (std::vector<std::string>{"hello", "world", "it", "s", "2x"}));
-  EXPECT_EQ(Texts(Tokenize("\xC3\x84rger \xD0\x9F\xD1\x80\xD0\xB8 \xEF\xBC\xA1\xEF\xBC\xA2")),  // Ärger При ＡＢ
-            (std::vector<std::string>{"\xC3\xA4rger", "\xD0\xBF\xD1\x80\xD0\xB8", "ab"}));
+  // Case and accents folded; letters with a letter of their own kept.
+  const std::pair<const char*, std::vector<std::string>> folds[] = {
+      {"\xC3\x84rger \xD0\x9F\xD1\x80\xD0\xB8 \xEF\xBC\xA1\xEF\xBC\xA2", {"arger", "\xD0\xBF\xD1\x80\xD0\xB8", "ab"}},  // Ärger При ＡＢ
+      {"\xC3\x84PFEL \xC3\xA4pfel Caf\xC3\xA9 CAF\xC3\x89 na\xC3\xAFve", {"apfel", "apfel", "cafe", "cafe", "naive"}},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA \xC3\x98re \xC4\xB0stanbul \xC3\x85ngstr\xC3\xB6m", {"\xC5\x82odz", "\xC3\xB8re", "istanbul", "angstrom"}},  // Łódź Øre İstanbul Ångström
+      {"\xCE\x86\xCE\x9D\xCE\x98\xCE\x9F\xCE\xA3 \xCE\xAC\xCE\xBD\xCE\xB8\xCE\xBF\xCF\x82", {"\xCE\xB1\xCE\xBD\xCE\xB8\xCE\xBF\xCF\x83", "\xCE\xB1\xCE\xBD\xCE\xB8\xCE\xBF\xCF\x83"}},  // ΆΝΘΟΣ άνθος
+      {"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xD0\x99\xD0\xBE\xD0\xB4", {"\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0", "\xD0\xB9\xD0\xBE\xD0\xB4"}},  // Ёлка Йод: й stays a letter
+      {"stra\xC3\x9F" "e \xEF\xAC\x81 \xF0\x9D\x90\x80\xF0\x9D\x90\x81", {"stra\xC3\x9F" "e", "\xEF\xAC\x81", "ab"}},  // straße ﬁ 𝐀𝐁: one code point for one
+  };
+  for (const auto& [text, tokens] : folds) EXPECT_EQ(Texts(Tokenize(text)), tokens) << text;
   // 中文字 -> 中, 中文, 文, 文字, 字; Latin stops a run.
   EXPECT_EQ(Texts(Tokenize("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97" "abc")),
             (std::vector<std::string>{"\xE4\xB8\xAD", "\xE4\xB8\xAD\xE6\x96\x87", "\xE6\x96\x87",
@@ -262,6 +270,35 @@ TEST_F(SearchIndexTest, finds_stemmed_words_and_quoted_phrases_and_counts_matche
     return result.hits.empty() ? std::size_t{0} : result.hits[0].matches;
   };
   EXPECT_EQ(matches("warping OR warps OR warp"), matches("warp"));
+}
+
+// Case and accents do not matter to what is found; marks give the text as
+// the page writes it.
+TEST(SearchIndex, finds_words_whatever_their_case_and_accents_and_marks_them_as_written) {
+  SearchIndex index;
+  index.SetLanguage(StemLanguage::kGerman);
+  index.Add({"a.htm", "", "", "Drei \xC3\x84pfel und ein Caf\xC3\xA9 am \xCE\x86\xCE\xBD\xCE\xB8\xCE\xBF\xCF\x82.", {}});  // Äpfel Café Άνθος
+  index.Add({"b.htm", "", "", "Ein Apfel, kein CAFE, ein \xCE\xB1\xCE\xBD\xCE\xB8\xCE\xBF\xCF\x83.", {}});  // ανθοσ
+  index.Finish();
+  const struct {
+    const char* query;
+    const char* mark_in_a;
+  } cases[] = {
+      {"apfel", "\xC3\x84pfel"},           {"\xC3\xA4pfel", "\xC3\x84pfel"},  {"\xC3\x84PFEL", "\xC3\x84pfel"},
+      {"cafe", "Caf\xC3\xA9"},              {"caf\xC3\xA9", "Caf\xC3\xA9"},     {"\xCE\x91\xCE\x9D\xCE\x98\xCE\x9F\xCE\xA3", "\xCE\x86\xCE\xBD\xCE\xB8\xCE\xBF\xCF\x82"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const SearchResult result = index.Search(c.query, 10);
+    EXPECT_EQ(result.total, 2u);
+    std::string marked;
+    for (const SearchHit& hit : result.hits)
+      if (hit.page == "a.htm")
+        for (const SnippetPart& part : hit.snippet)
+          if (part.mark) marked += part.text;
+    EXPECT_EQ(marked, c.mark_in_a);
+    EXPECT_EQ(index.PageMarks(c.query, "a.htm"), std::vector<std::string>{c.mark_in_a});
+  }
 }
 
 TEST(SearchIndex, is_not_ready_until_finished) {
