@@ -57,33 +57,25 @@ std::string DeclaredLanguage(std::string_view start) {
   return {};
 }
 
-// The book's language, one for all its pages: the one most of a sample of
-// its pages declare; English when none declares one.
-StemLanguage BookLanguage(MemberStore& store, const std::vector<const Member*>& pages) {
-  constexpr std::size_t kSample = 24;
-  constexpr std::size_t kStartBytes = 4096;
-  std::size_t german = 0, other = 0;
-  for (std::size_t k = 0; k < std::min(kSample, pages.size()); ++k) {
-    const Member& member = *pages[k * pages.size() / std::min(kSample, pages.size())];
-    if (!IsHtmlName(member.name)) continue;
-    try {
-      std::uint8_t start[kStartBytes];
-      MemberPieces pieces(store, member);
-      std::size_t size = 0;
-      while (size < kStartBytes) {
-        const std::size_t n = pieces.Next(start + size, kStartBytes - size);
-        if (n == 0) break;
-        size += n;
-      }
-      const std::string tag = DeclaredLanguage(std::string_view(reinterpret_cast<const char*>(start), size));
-      if (tag.empty()) continue;
-      (StemLanguageOf(tag) == StemLanguage::kGerman ? german : other) += 1;
-    } catch (const std::exception&) {
-      // A damaged page tells nothing.
-    }
-  }
-  return german > other ? StemLanguage::kGerman : StemLanguage::kEnglish;
+// Calls visit(text) for each block of page's body that holds more than
+// blanks, trimmed.
+template <typename Visit>
+void EachBlock(const IndexedPage& page, const Visit& visit) {
+  const std::string_view body = page.body;
+  std::size_t begin = 0;
+  const auto block = [&](std::size_t end) {
+    std::size_t from = begin, to = end;
+    while (from < to && body[from] == ' ') ++from;
+    while (to > from && body[to - 1] == ' ') --to;
+    if (to > from) visit(body.substr(from, to - from));
+    begin = end;
+  };
+  for (const std::size_t end : page.blocks)
+    if (end > begin && end <= body.size()) block(end);
+  if (begin < body.size()) block(body.size());
 }
+
+std::uint64_t BlockHash(std::string_view text) { return std::hash<std::string_view>()(text); }
 
 }  // namespace
 
@@ -194,6 +186,52 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
 SearchIndex::SearchIndex() = default;
 SearchIndex::~SearchIndex() = default;
 
+void SearchIndex::StudySample(MemberStore& store, const std::vector<const Member*>& pages, int fallback_codepage) {
+  constexpr std::size_t kSample = 64;
+  // A book of no more pages than this has no boilerplate: every page is too
+  // large a part of it.
+  constexpr std::size_t kFewPages = 8;
+  const std::size_t count = std::min(kSample, pages.size());
+  std::size_t german = 0, other = 0, sampled = 0;
+  std::unordered_map<std::uint64_t, std::uint32_t> pages_with;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Member& member = *pages[k * pages.size() / count];
+    if (!IsHtmlName(member.name) || member.size > MemberStore::kDirectReadSize) continue;
+    try {
+      const Bytes content = store.ContentOnce(member);
+      const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+      const std::string tag = DeclaredLanguage(bytes.substr(0, 4096));
+      if (!tag.empty()) (StemLanguageOf(tag) == StemLanguage::kGerman ? german : other) += 1;
+      std::vector<std::uint64_t> hashes;
+      EachBlock(PageTextFor(member.name, bytes, fallback_codepage), [&](std::string_view text) { hashes.push_back(BlockHash(text)); });
+      std::sort(hashes.begin(), hashes.end());
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      for (const std::uint64_t hash : hashes) ++pages_with[hash];
+      ++sampled;
+    } catch (const std::exception&) {
+      // A damaged page tells nothing.
+    }
+  }
+  language_ = german > other ? StemLanguage::kGerman : StemLanguage::kEnglish;
+  boilerplate_.clear();
+  if (pages.size() <= kFewPages || sampled <= kFewPages / 2) return;
+  for (const auto& [hash, with] : pages_with)
+    if (with * 2 > sampled) boilerplate_.push_back(hash);
+  std::sort(boilerplate_.begin(), boilerplate_.end());
+}
+
+std::string SearchIndex::WithoutBoilerplate(const IndexedPage& page, std::string& weak) const {
+  if (boilerplate_.empty() || page.blocks.empty()) return page.body;
+  std::string kept;
+  kept.reserve(page.body.size());
+  EachBlock(page, [&](std::string_view text) {
+    std::string& into = std::binary_search(boilerplate_.begin(), boilerplate_.end(), BlockHash(text)) ? weak : kept;
+    if (!into.empty()) into += ' ';
+    into += text;
+  });
+  return kept;
+}
+
 void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
   const auto document = static_cast<std::uint32_t>(part.documents.size());
   struct Term {
@@ -203,7 +241,9 @@ void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
   };
   std::unordered_map<std::string, Term> terms;
   std::uint32_t length = 0;
-  const std::string_view body = page.body;
+  std::string weak;
+  const std::string kept_body = WithoutBoilerplate(page, weak);
+  const std::string_view body = kept_body;
   for (std::size_t from = 0; from < body.size();) {
     // A blank ends every word and every run, so no token spans two pieces.
     std::size_t to = from + kTokenizePiece;
@@ -225,6 +265,10 @@ void SearchIndex::AddTo(Part& part, const IndexedPage& page) {
     ++title_length;
   }
   for (const Token& token : Tokenize(page.caption)) terms[IndexTerm(token, language_)].fields |= 4;
+  for (const Token& token : Tokenize(weak)) {
+    std::uint8_t& fields = terms[IndexTerm(token, language_)].fields;
+    if ((fields >> 6) < 3) fields = static_cast<std::uint8_t>(fields + 64);
+  }
   std::uint32_t heading_length = 0;
   for (const Token& token : Tokenize(page.headings)) {
     std::uint8_t& fields = terms[IndexTerm(token, language_)].fields;
@@ -471,7 +515,7 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
   // Runs of pages are read and indexed on all cores, each into a part of its
   // own; the parts are joined in order, so documents keep the archive's order.
   // A few parts per core even out the work without many small term maps.
-  language_ = BookLanguage(store, pages);
+  StudySample(store, pages, fallback_codepage);
   OpenTextFile();
   const unsigned cores = UsableCores();
   const std::size_t parts_count = std::min<std::size_t>(pages.size(), std::size_t{cores} * 2);
@@ -516,11 +560,14 @@ void SearchIndex::BuildFrom(MemberStore& store, int fallback_codepage,
     parts[p] = Part();
     documents.insert(documents.end(), indexed[p].begin(), indexed[p].end());
   }
-  Finish([&store, documents = std::move(documents), fallback_codepage](std::size_t document) {
+  Finish([this, &store, documents = std::move(documents), fallback_codepage](std::size_t document) {
     const Member& member = *documents.at(document);
     const auto content = store.Content(member);
-    return PageTextFor(member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()),
-                       fallback_codepage);
+    IndexedPage page = PageTextFor(
+        member.name, std::string_view(reinterpret_cast<const char*>(content->data()), content->size()), fallback_codepage);
+    std::string weak;
+    page.body = WithoutBoilerplate(page, weak);
+    return page;
   });
 #if defined(__GLIBC__)
   // The pages' texts and the parts were large, short-lived and built in the
@@ -632,6 +679,7 @@ IndexedPage PageTextFor(std::string_view name, std::string_view bytes, int fallb
   page.body = std::move(extracted.body);
   page.keywords = std::move(extracted.keywords);
   page.headings = std::move(extracted.headings);
+  page.blocks = std::move(extracted.blocks);
   return page;
 }
 

@@ -65,6 +65,7 @@ struct IndexedPage {
   std::string body;
   std::vector<std::string> keywords;  // of its <meta name="keywords">
   std::string headings{};             // the text of its headings (also in body)
+  std::vector<std::size_t> blocks{};  // where each block of body ends (html::PageText::blocks)
 };
 
 // One entry of the book's index: a keyword and the pages that carry it.
@@ -149,7 +150,9 @@ class SearchIndex {
   struct Posting {
     std::uint32_t document;
     std::uint16_t count;   // occurrences in the body
-    std::uint8_t fields;   // bits 0-1 occurrences in the title (at most 3), 2 caption, 3-5 in headings (at most 7)
+    // bits 0-1 occurrences in the title (at most 3), 2 caption, 3-5 in
+    // headings (at most 7), 6-7 in the book's boilerplate (at most 3)
+    std::uint8_t fields;
     std::uint32_t first;   // byte offset of the first occurrence in the body, kNowhere for none
   };
   struct Document {
@@ -186,6 +189,13 @@ class SearchIndex {
   // Indexes page into part; may run on many threads at once, each with a
   // part of its own. The text file must have been opened.
   void AddTo(Part& part, const IndexedPage& page);
+  // Reads a sample of the book's pages before they are indexed: the
+  // language most of them declare, and the blocks of text (navigation bars,
+  // footers) that more than half of them hold, which count little and are
+  // kept out of snippets.
+  void StudySample(MemberStore& store, const std::vector<const Member*>& pages, int fallback_codepage);
+  // page's body without its boilerplate blocks; those go to weak.
+  std::string WithoutBoilerplate(const IndexedPage& page, std::string& weak) const;
   // Appends part's documents after the ones already indexed.
   void Merge(Part&& part);
   void OpenTextFile();
@@ -236,6 +246,9 @@ class SearchIndex {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> names_;
 
   StemLanguage language_ = StemLanguage::kEnglish;
+  // Hashes of the blocks of text on most pages, sorted; empty for a book of
+  // a few pages.
+  std::vector<std::uint64_t> boilerplate_;
   std::vector<Document> documents_;
   // Folded keyword -> its entry, documents as indexes into documents_.
   KeywordMap keywords_;

@@ -22,6 +22,7 @@ constexpr double kK1 = 1.2;
 constexpr double kTitleWeight = 8;
 constexpr double kCaptionWeight = 8;
 constexpr double kHeadingWeight = 3;
+constexpr double kBoilerplateWeight = 0.1;
 // Far above any sum of term weights: a page named by the query comes first.
 constexpr double kNameBonus = 1000;
 // The terms a word being typed stands for, at most.
@@ -239,7 +240,8 @@ double SearchIndex::Weight(const Posting& posting, double idf) const {
   const Norms& norms = norms_[posting.document];
   const double tf = posting.count / double{norms.body} + kTitleWeight * (posting.fields & 3) / double{norms.title} +
                     kCaptionWeight * ((posting.fields >> 2) & 1) +
-                    kHeadingWeight * ((posting.fields >> 3) & 7) / double{norms.headings};
+                    kHeadingWeight * ((posting.fields >> 3) & 7) / double{norms.headings} +
+                    kBoilerplateWeight * (posting.fields >> 6);
   return idf * tf * (kK1 + 1) / (kK1 + tf);
 }
 

@@ -29,6 +29,10 @@ TEST(ExtractHtmlText, keeps_what_a_reader_sees) {
   EXPECT_EQ(html::ExtractPageText("<p>no title").title, "");
   EXPECT_EQ(html::ExtractPageText("<script>never closed").body, "");
   EXPECT_EQ(html::ExtractPlainText("  a\r\n\tb  ").body, "a b");
+  // Blocks end where block elements begin and end; inline ones do not part them.
+  const html::PageText blocks = html::ExtractPageText("<nav>a <b>b</b></nav><p>c</p>d<br>e<td>f</td><span>g</span>");
+  EXPECT_EQ(blocks.body, "a b c d e f g");
+  EXPECT_EQ(blocks.blocks, (std::vector<std::size_t>{3, 5, 7, 9, 11, 13}));
 }
 
 TEST(ExtractHtmlText, reads_the_keywords_of_a_page) {
@@ -299,6 +303,53 @@ TEST(SearchIndex, finds_words_whatever_their_case_and_accents_and_marks_them_as_
     EXPECT_EQ(marked, c.mark_in_a);
     EXPECT_EQ(index.PageMarks(c.query, "a.htm"), std::vector<std::string>{c.mark_in_a});
   }
+}
+
+// Text on most pages of a book (a navigation bar, a footer) still finds
+// them, but counts little and makes no snippet; in a book of a few pages
+// nothing is boilerplate.
+TEST(SearchIndex, text_on_most_pages_counts_little_and_makes_no_snippet) {
+  const auto build = [](int pages) {
+    testing::Members members;
+    for (int i = 0; i < pages; ++i) {
+      std::string own = "Page " + std::to_string(i) + " tells of looms.";
+      // Page 3 names the weft in a long text of its own: without the footer
+      // counting little, the short pages would rank above it.
+      if (i == 3) own = "The weft crosses the warp; " + std::string(60, 'x') + " and a long text about heddles and reeds "
+                        "and beams and shuttles and treadles that goes on for a while.";
+      members.push_back({"p" + std::to_string(i) + ".htm",
+                         "<html><body><div class=nav><a href=i.htm>Home</a> | <a>Library index</a></div><p>" + own +
+                             "</p><footer>Copyright 2027 the Loom Guild. See also: warp and weft.</footer></body></html>"});
+    }
+    Bytes bytes = testing::BuildBook({}, members);
+    bookloom::testing::TempDir dir;
+    Book book(dir.Write("book", std::string(bytes.begin(), bytes.end())));
+    auto index = std::make_unique<SearchIndex>();
+    index->BuildFrom(book.Pages(), 1252, [](std::string_view) { return std::string(); });
+    return index;
+  };
+  const auto snippet = [](const SearchHit& hit) {
+    std::string text;
+    for (const SnippetPart& part : hit.snippet) text += part.mark ? "[" + part.text + "]" : part.text;
+    return text;
+  };
+  const auto book = build(12);
+  const SearchResult weft = book->Search("weft", 20);
+  EXPECT_EQ(weft.total, 12u);
+  ASSERT_FALSE(weft.hits.empty());
+  EXPECT_EQ(weft.hits[0].page, "p3.htm");
+  EXPECT_TRUE(snippet(weft.hits[0]).starts_with("The [weft] crosses")) << snippet(weft.hits[0]);
+  const SearchResult guild = book->Search("guild", 20);
+  EXPECT_EQ(guild.total, 12u);
+  for (const SearchHit& hit : guild.hits) {
+    EXPECT_EQ(snippet(hit).find("Guild"), std::string::npos) << hit.page << ": " << snippet(hit);
+    EXPECT_EQ(snippet(hit).find("Library"), std::string::npos) << hit.page << ": " << snippet(hit);
+  }
+  // A few pages: the footer is their text like any other.
+  const auto small = build(5);
+  const SearchResult few = small->Search("guild", 20);
+  ASSERT_EQ(few.total, 5u);
+  for (const SearchHit& hit : few.hits) EXPECT_NE(snippet(hit).find("[Guild]"), std::string::npos) << snippet(hit);
 }
 
 TEST(SearchIndex, is_not_ready_until_finished) {

@@ -261,8 +261,24 @@ class TextSink {
 
 }  // namespace
 
+// Elements that begin and end a block of text: the ones browsers lay out
+// on lines of their own, and table cells.
+bool IsBlock(const Token& token) {
+  static constexpr std::string_view kBlocks[] = {
+      "address", "article", "aside", "blockquote", "br", "caption", "dd", "details", "dialog", "div", "dl", "dt",
+      "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr",
+      "li", "main", "menu", "nav", "ol", "p", "pre", "section", "summary", "table", "td", "th", "tr", "ul"};
+  for (const std::string_view name : kBlocks)
+    if (token.Is(name)) return true;
+  return false;
+}
+
 PageText ExtractPageText(std::string_view html) {
   PageText page;
+  const auto end_block = [&page] {
+    if (!page.body.empty() && (page.blocks.empty() || page.blocks.back() < page.body.size()))
+      page.blocks.push_back(page.body.size());
+  };
   TextSink body(page.body);
   TextSink headings(page.headings);
   Tokenizer tokens(html);
@@ -302,10 +318,12 @@ PageText ExtractPageText(std::string_view html) {
         if (IsHeading(token)) {
           if (heading_depth++ == 0) headings.Blank();
         }
+        if (IsBlock(token)) end_block();
         body.Blank();
         break;
       case TokenKind::kEndTag:
         if (IsHeading(token) && heading_depth > 0) --heading_depth;
+        if (IsBlock(token)) end_block();
         body.Blank();
         break;
       case TokenKind::kRawText:
@@ -316,6 +334,7 @@ PageText ExtractPageText(std::string_view html) {
         break;
     }
   }
+  end_block();
   return page;
 }
 

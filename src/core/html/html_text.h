@@ -107,6 +107,10 @@ struct PageText {
   // scripts and style sheets left out, references decoded, white space
   // collapsed; every tag parts words.
   std::string body;
+  // Where each block of the body ends (paragraph, list item, cell, heading,
+  // division, navigation bar...): offsets into body, ascending, the last
+  // body's size. The text between two is one block.
+  std::vector<std::size_t> blocks;
   // Of <meta name="keywords" content="a, b; c">: each keyword, trimmed, in
   // the page's order, without repeats.
   std::vector<std::string> keywords;

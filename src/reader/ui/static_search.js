@@ -10,6 +10,7 @@ const K1 = 1.2;
 const TITLE_WEIGHT = 8;
 const CAPTION_WEIGHT = 8;
 const HEADING_WEIGHT = 3;
+const BOILERPLATE_WEIGHT = 0.1;
 const NAME_BONUS = 1000;
 const PREFIX_TERMS = 32;
 const MAX_CLAUSES = 32;
@@ -382,7 +383,8 @@ export class StaticSearch {
   weight(posting, idf) {
     const page = this.pages[posting.document];
     const tf = posting.count / page[2] + TITLE_WEIGHT * (posting.fields & 3) / page[3] +
-      CAPTION_WEIGHT * ((posting.fields >> 2) & 1) + HEADING_WEIGHT * ((posting.fields >> 3) & 7) / page[4];
+      CAPTION_WEIGHT * ((posting.fields >> 2) & 1) + HEADING_WEIGHT * ((posting.fields >> 3) & 7) / page[4] +
+      BOILERPLATE_WEIGHT * (posting.fields >> 6);
     return idf * tf * (K1 + 1) / (K1 + tf);
   }
 
