@@ -353,7 +353,7 @@ void SearchIndex::Complete() {
   const double average_title = std::max(1.0, static_cast<double>(total_title_length_) / documents);
   const double average_headings = std::max(1.0, static_cast<double>(total_heading_length_) / documents);
   norms_.resize(documents_.size());
-  names_.clear();
+  std::vector<std::pair<std::string, std::uint32_t>> names;
   for (std::size_t d = 0; d < documents_.size(); ++d) {
     const Document& doc = documents_[d];
     norms_[d].body = static_cast<float>(1 - kB + kB * doc.length / average);
@@ -363,12 +363,20 @@ void SearchIndex::Complete() {
     const std::string name = CaptionName(doc.caption);
     if (name.empty()) continue;
     const auto id = static_cast<std::uint32_t>(d * 4);
-    names_.emplace_back(std::hash<std::string_view>()(name), id + 3);
     for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 2))
-      if (at + 2 < name.size()) names_.emplace_back(std::hash<std::string_view>()(std::string_view(name).substr(at + 2)), id + 2);
+      if (at + 2 < name.size()) names.emplace_back(name.substr(at + 2), id + 2);
+    names.emplace_back(name, id + 3);
   }
-  std::sort(names_.begin(), names_.end());
-  names_.shrink_to_fit();
+  std::sort(names.begin(), names.end());
+  name_chars_.clear();
+  name_at_.assign(1, 0);
+  name_ids_.clear();
+  for (const auto& [name, id] : names) {
+    name_chars_ += name;
+    name_at_.push_back(static_cast<std::uint32_t>(name_chars_.size()));
+    name_ids_.push_back(id);
+  }
+  name_chars_.shrink_to_fit();
   {
     std::lock_guard lock(ready_mutex_);
     ready_.store(true);

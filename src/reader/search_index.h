@@ -214,8 +214,10 @@ class SearchIndex {
   Query Parse(std::string_view text, bool prefix) const;
   std::vector<Mark> MarksOf(const Query& query) const;
   // The documents whose caption is what the query names, with how well (3
-  // the whole caption, 2 without a namespace, 1 the last part).
-  std::vector<std::pair<std::uint32_t, int>> NamedDocuments(std::string_view query) const;
+  // the whole caption, 2 without a namespace, 1 the last part); typed: the
+  // name may be the start of a longer one, which then counts less than any
+  // whole name, the more the less of it is typed.
+  std::vector<std::pair<std::uint32_t, double>> NamedDocuments(std::string_view name, bool typed) const;
   double Weight(const Posting& posting, double idf) const;
 
   // more_before and more_after: text is a window of a longer body.
@@ -241,9 +243,12 @@ class SearchIndex {
   std::string word_chars_;
   std::vector<std::uint32_t> word_at_;
   std::vector<std::uint32_t> word_term_;
-  // Hashes of the captions' names (whole, without namespace, last part),
-  // sorted, with document * 4 + how well.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> names_;
+  // The captions' names, whole and without each namespace in turn, in
+  // order: each name_chars_[name_at_[i]] .. name_chars_[name_at_[i + 1]],
+  // with document * 4 + how well (3 whole, 2 without a namespace).
+  std::string name_chars_;
+  std::vector<std::uint32_t> name_at_;
+  std::vector<std::uint32_t> name_ids_;
 
   StemLanguage language_ = StemLanguage::kEnglish;
   // Hashes of the blocks of text on most pages, sorted; empty for a book of

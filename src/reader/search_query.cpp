@@ -25,6 +25,11 @@ constexpr double kHeadingWeight = 3;
 constexpr double kBoilerplateWeight = 0.1;
 // Far above any sum of term weights: a page named by the query comes first.
 constexpr double kNameBonus = 1000;
+// A name being typed: at least this many code points of it, begun by at most
+// so many names, and its bonus at most twice this share of kNameBonus.
+constexpr std::size_t kMinTypedName = 3;
+constexpr std::size_t kMaxTypedNames = 4096;
+constexpr double kTypedNameShare = 0.3;
 // The terms a word being typed stands for, at most.
 constexpr std::size_t kPrefixTerms = 32;
 constexpr std::size_t kMaxClauses = 32;
@@ -59,7 +64,9 @@ std::size_t CountPhrase(const std::vector<std::string>& sequence, const std::vec
   return count;
 }
 
-std::uint64_t NameHash(std::string_view name) { return std::hash<std::string_view>()(name); }
+std::size_t CodePoints(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
 
 }  // namespace
 
@@ -102,6 +109,7 @@ struct SearchIndex::Query {
   std::vector<Unit> excluded;
   std::vector<Mark> marks;
   std::string name;  // the query read as a caption's name, for a query without operators
+  bool name_typed = false;  // the name is being typed: it may be the start of one
 };
 
 SearchIndex::Query SearchIndex::Parse(std::string_view text, bool prefix) const {
@@ -216,23 +224,55 @@ SearchIndex::Query SearchIndex::Parse(std::string_view text, bool prefix) const 
     if (stems.size() > 1 && !typing) query.marks.push_back({Mark::kPhrase, stems});
   }
   if (query.clauses.size() > kMaxClauses) query.clauses.resize(kMaxClauses);
-  if (!operators && !query.clauses.empty()) query.name = CaptionName(text);
+  if (!operators && !query.clauses.empty()) {
+    query.name = CaptionName(text);
+    // One word being typed ("std::vec", "emplace_ba") may be the start of a name.
+    const std::size_t begin = text.find_first_not_of(" \t\r\n\f");
+    const std::size_t end = text.find_last_not_of(" \t\r\n\f");
+    query.name_typed = prefix && begin != std::string_view::npos &&
+                       text.substr(begin, end + 1 - begin).find_first_of(" \t\r\n\f") == std::string_view::npos;
+  }
   return query;
 }
 
-std::vector<std::pair<std::uint32_t, int>> SearchIndex::NamedDocuments(std::string_view name) const {
-  std::vector<std::pair<std::uint32_t, int>> out;
+std::vector<std::pair<std::uint32_t, double>> SearchIndex::NamedDocuments(std::string_view name, bool typed) const {
+  std::vector<std::pair<std::uint32_t, double>> out;
+  const std::size_t count = name_ids_.size();
+  const auto entry = [&](std::size_t i) {
+    return std::string_view(name_chars_.data() + name_at_[i], name_at_[i + 1] - name_at_[i]);
+  };
+  // The first name at or after key.
+  const auto lower = [&](std::string_view key) {
+    std::size_t low = 0, high = count;
+    while (low < high) {
+      const std::size_t mid = (low + high) / 2;
+      if (entry(mid) < key) low = mid + 1;
+      else high = mid;
+    }
+    return low;
+  };
   const auto add = [&](std::string_view key, int cap) {
-    const std::uint64_t hash = NameHash(key);
-    auto it = std::lower_bound(names_.begin(), names_.end(), std::make_pair(hash, std::uint32_t{0}));
-    for (; it != names_.end() && it->first == hash; ++it)
-      out.emplace_back(it->second / 4, std::min<int>(cap, static_cast<int>(it->second % 4)));
+    for (std::size_t i = lower(key); i < count && entry(i) == key; ++i)
+      out.emplace_back(name_ids_[i] / 4, std::min<int>(cap, static_cast<int>(name_ids_[i] % 4)));
   };
   if (name.empty()) return out;
   add(name, 3);
   // A qualified name also finds the page named by its last part alone.
   const std::size_t last = name.rfind("::");
   if (last != std::string_view::npos && last + 2 < name.size()) add(name.substr(last + 2), 1);
+  const std::size_t typed_length = CodePoints(name);
+  if (!typed || typed_length < kMinTypedName) return out;
+  // The names that begin so; none when too many do (nothing is told yet).
+  const std::size_t first = lower(name);
+  std::size_t end = first;
+  while (end < count && end - first <= kMaxTypedNames && entry(end).starts_with(name)) ++end;
+  if (end - first > kMaxTypedNames) return out;
+  for (std::size_t i = first; i < end; ++i) {
+    if (entry(i).size() == name.size()) continue;  // the whole name, above
+    const double level = static_cast<double>(name_ids_[i] % 4);
+    out.emplace_back(name_ids_[i] / 4, kTypedNameShare * (level / 3 + static_cast<double>(typed_length) /
+                                                                         static_cast<double>(CodePoints(entry(i)))));
+  }
   return out;
 }
 
@@ -369,7 +409,7 @@ SearchResult SearchIndex::Search(std::string_view text, std::size_t limit, const
     if (row.sure == 0) rows[d].matches = matches;
     found.push_back(d);
   }
-  for (const auto& [d, level] : NamedDocuments(query.name))
+  for (const auto& [d, level] : NamedDocuments(query.name, query.name_typed))
     if (d < n && (rows[d].sure | rows[d].pending) == all) rows[d].score += static_cast<float>(kNameBonus * level);
 
   result.total = found.size();

@@ -582,6 +582,40 @@ TEST_F(ApiSearchTest, the_last_word_being_typed_matches_as_a_start) {
   EXPECT_NE(Marked(typed.hits[0]).find("[allocator]"), std::string::npos) << Marked(typed.hits[0]);
 }
 
+// A name being typed ranks the page it begins first, the nearest to whole
+// first; a whole name still outranks one begun.
+TEST_F(ApiSearchTest, a_name_being_typed_ranks_its_page_first) {
+  const struct {
+    const char* typed;
+    std::vector<std::string> first;  // the first hits, in any order
+  } cases[] = {
+      {"std::vec", {"vector.htm"}},
+      {"std::vector::emp", {"vector/emplace_back.htm"}},
+      {"emplace_ba", {"deque/emplace_back.htm", "vector/emplace_back.htm"}},
+      {"unordered_m", {"unordered_map.htm"}},
+      {"std::dequ", {"deque.htm"}},
+      {"vector", {"vector.htm"}},
+      {"memc", {"memcpy.htm"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> pages = Pages(c.typed, true);
+    ASSERT_GE(pages.size(), c.first.size()) << c.typed;
+    pages.resize(c.first.size());
+    EXPECT_EQ(Sorted(pages), c.first) << c.typed;
+  }
+  // The bonus of a name dwarfs the text's own scores; two letters are not
+  // yet a name, and words with a blank between them are words of text.
+  const auto best = [&](const char* query) {
+    const SearchResult result = index_.Search(query, 1, {0, true});
+    return result.hits.empty() ? -1.0 : result.hits[0].score;
+  };
+  EXPECT_GT(best("emplace_ba"), 100);
+  EXPECT_GT(best("std"), 0);
+  EXPECT_LT(best("st"), 100);
+  EXPECT_LT(best("vector emplace_ba"), 100);
+  EXPECT_LT(best("std::vec"), best("std::vector"));  // in part, below whole
+}
+
 TEST_F(ApiSearchTest, operators_or_minus_title_and_phrases) {
   const std::vector<std::string> deque = Pages("deque"), map = Pages("map");
   std::vector<std::string> either = Sorted(deque);

@@ -98,6 +98,7 @@ TEST(WebBookSearch, TheBrowsersEngineFindsAndRanksAsTheReaderDoes) {
       {"織物", false, nullptr},            {"織", false, nullptr},            {"jacquard silk", false, nullptr},
       {"-warp loom", false, nullptr},      {"\"weft and warp\" -jacquard", false, nullptr},
       {"elements", false, nullptr},        {"running", false, nullptr},
+      {"std::vector::pu", true, nullptr},  {"push_ba", true, nullptr},       {"vect", true, nullptr},
       {"weave OR weaves OR warp", false, nullptr},  // alternatives with one stem count once
       {"warp weft", false, "warp.htm"},    {"\"warp and weft\"", false, "warp.htm"},
       {"wo", true, "weft.htm"},            {"織物", false, "ja\\orimono.htm"},

@@ -12,6 +12,11 @@ const CAPTION_WEIGHT = 8;
 const HEADING_WEIGHT = 3;
 const BOILERPLATE_WEIGHT = 0.1;
 const NAME_BONUS = 1000;
+// A name being typed: at least this many code points, begun by at most so
+// many names, its bonus at most twice this share of NAME_BONUS.
+const MIN_TYPED_NAME = 3;
+const MAX_TYPED_NAMES = 4096;
+const TYPED_NAME_SHARE = 0.3;
 const PREFIX_TERMS = 32;
 const MAX_CLAUSES = 32;
 const MAX_PAGE_MARKS = 200;
@@ -94,6 +99,8 @@ export class StaticSearch {
           if (!this.names.has(name)) this.names.set(name, []);
           this.names.get(name).push(id);
         }
+        // In the reader's order, for the names a name being typed begins.
+        this.nameEntries = pages.names.slice().sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : a[1] - b[1]));
         this.classStarts = fold.classes.map((c) => c[0]);
         this.classValues = fold.classes.map((c) => c[1]);
         this.foldMap = new Map(fold.fold);
@@ -372,7 +379,11 @@ export class StaticSearch {
       if (stems.length > 1 && !typing) query.marks.push({ kind: PHRASE, texts: stems });
     }
     if (query.clauses.length > MAX_CLAUSES) query.clauses.length = MAX_CLAUSES;
-    if (!operators && query.clauses.length) query.name = captionName(text);
+    if (!operators && query.clauses.length) {
+      query.name = captionName(text);
+      // One word being typed may be the start of a name.
+      query.nameTyped = prefix && !/[ \t\r\n\f]/.test(text.replace(/^[ \t\r\n\f]+|[ \t\r\n\f]+$/g, ''));
+    }
     return query;
   }
 
@@ -498,7 +509,7 @@ export class StaticSearch {
         found.push(d);
       });
     }
-    for (const [d, level] of this.namedDocuments(query.name)) {
+    for (const [d, level] of this.namedDocuments(query.name, query.nameTyped)) {
       const r = rows.get(d);
       if (r && orBit(r.sure, r.pending) === all) r.score = f32(r.score + f32(NAME_BONUS * level));
     }
@@ -520,7 +531,7 @@ export class StaticSearch {
     return result;
   }
 
-  namedDocuments(name) {
+  namedDocuments(name, typed) {
     const out = [];
     if (!name) return out;
     const add = (key, cap) => {
@@ -529,6 +540,25 @@ export class StaticSearch {
     add(name, 3);
     const last = name.lastIndexOf('::');
     if (last >= 0 && last + 2 < name.length) add(name.slice(last + 2), 1);
+    const typedLength = [...name].length;
+    if (!typed || typedLength < MIN_TYPED_NAME) return out;
+    // The names that begin so; none when too many do.
+    const list = this.nameEntries;
+    let low = 0;
+    let high = list.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (list[mid][0] < name) low = mid + 1;
+      else high = mid;
+    }
+    let end = low;
+    while (end < list.length && end - low <= MAX_TYPED_NAMES && list[end][0].startsWith(name)) ++end;
+    if (end - low > MAX_TYPED_NAMES) return out;
+    for (let i = low; i < end; ++i) {
+      const [key, id] = list[i];
+      if (key.length === name.length) continue;  // the whole name, above
+      out.push([Math.floor(id / 4), TYPED_NAME_SHARE * ((id % 4) / 3 + typedLength / [...key].length)]);
+    }
     return out;
   }
 
