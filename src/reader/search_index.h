@@ -184,6 +184,7 @@ class SearchIndex {
     std::uint64_t total_heading_length = 0;
   };
   struct Query;
+  struct Row;  // what a search found out about one page
   using Mark = SearchMark;
 
   // Indexes page into part; may run on many threads at once, each with a
@@ -219,6 +220,24 @@ class SearchIndex {
   // whole name, the more the less of it is typed.
   std::vector<std::pair<std::uint32_t, double>> NamedDocuments(std::string_view name, bool typed) const;
   double Weight(const Posting& posting, double idf) const;
+
+  // The phases of Search after Parse. EachPage calls visit(document,
+  // postings, idf) for every page that holds all of unit's terms, walking
+  // their postings; ScorePages scores every page that holds a unit of a
+  // clause and marks those left out; MatchingPages gives the pages that hold
+  // every clause and none left out, phrases looked up in their text, in the
+  // order of the book; RankPages adds the bonus of pages the query names
+  // and puts the best count pages first; HitFor makes a hit with its
+  // snippet. A phase that meets the deadline sets cut_short.
+  template <typename Unit, typename Visit>
+  void EachPage(const Unit& unit, const Options& options, bool& cut_short, const Visit& visit) const;
+  std::vector<Row> ScorePages(const Query& query, const Options& options, bool& cut_short) const;
+  std::vector<std::uint32_t> MatchingPages(const Query& query, std::vector<Row>& rows, const Options& options,
+                                           bool& cut_short) const;
+  void RankPages(const Query& query, std::vector<Row>& rows, std::vector<std::uint32_t>& pages, std::size_t count) const;
+  SearchHit HitFor(std::uint32_t document, const Row& row, const std::vector<Mark>& marks) const;
+  // The bits of all the query's clauses.
+  static std::uint32_t AllClauses(const Query& query);
 
   // more_before and more_after: text is a window of a longer body.
   std::vector<SnippetPart> Snippet(std::string_view body, const std::vector<Mark>& marks, bool more_before = false,

@@ -45,4 +45,24 @@ std::vector<Occurrence> FindMarks(const std::vector<char32_t>& text, const std::
 // The term a token is indexed and looked up by: words by their stem.
 std::string IndexTerm(const Token& token, StemLanguage language);
 
+// The tokens of text that stand in sequence for phrases: words and pairs.
+std::vector<std::string> SequenceOf(std::string_view text, StemLanguage language);
+
+// Whether term is of a script written without spaces (a pair or a character).
+bool IsUnspacedTerm(std::string_view term);
+
+// A query as the index evaluates it.
+struct SearchIndex::Query {
+  struct Unit {
+    std::vector<std::string> terms;  // all required
+    bool phrase = false;             // terms in a row, checked in the text
+    bool title = false;              // in the title or the caption
+  };
+  std::vector<std::vector<Unit>> clauses;  // each required; one of its units is enough
+  std::vector<Unit> excluded;
+  std::vector<Mark> marks;
+  std::string name;  // the query read as a caption's name, for a query without operators
+  bool name_typed = false;  // the name is being typed: it may be the start of one
+};
+
 }  // namespace bookloom::reader
