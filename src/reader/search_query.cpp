@@ -30,6 +30,9 @@ constexpr double kNameBonus = 1000;
 constexpr std::size_t kMinTypedName = 3;
 constexpr std::size_t kMaxTypedNames = 4096;
 constexpr double kTypedNameShare = 0.3;
+// What each code point of a page's name takes from its bonus, in shares of
+// kNameBonus: a tie-breaker between pages named alike.
+constexpr double kNameLengthShare = 0.001;
 constexpr std::size_t kMaxPageMarks = 200;
 // The clock is read once per so many pages looked at, or texts read.
 constexpr std::size_t kPagesPerLook = 4096;
@@ -80,9 +83,14 @@ std::vector<std::pair<std::uint32_t, double>> SearchIndex::NamedDocuments(std::s
     }
     return low;
   };
+  // Of pages named alike, the one of the shortest name comes first
+  // ("vector" names std::vector before std::vector::vector).
   const auto add = [&](std::string_view key, int cap) {
-    for (std::size_t i = lower(key); i < count && entry(i) == key; ++i)
-      out.emplace_back(name_ids_[i] / 4, std::min<int>(cap, static_cast<int>(name_ids_[i] % 4)));
+    for (std::size_t i = lower(key); i < count && entry(i) == key; ++i) {
+      const std::uint32_t d = name_ids_[i] / 4;
+      const double level = std::min<int>(cap, static_cast<int>(name_ids_[i] % 4));
+      out.emplace_back(d, level - kNameLengthShare * static_cast<double>(CodePoints(CaptionName(documents_[d].caption))));
+    }
   };
   if (name.empty()) return out;
   add(name, 3);
@@ -96,11 +104,20 @@ std::vector<std::pair<std::uint32_t, double>> SearchIndex::NamedDocuments(std::s
   std::size_t end = first;
   while (end < count && end - first <= kMaxTypedNames && entry(end).starts_with(name)) ++end;
   if (end - first > kMaxTypedNames) return out;
+  // Each page once, by the best of its names, and not when one of them is
+  // the name itself.
+  const std::size_t whole = out.size();
   for (std::size_t i = first; i < end; ++i) {
     if (entry(i).size() == name.size()) continue;  // the whole name, above
+    const std::uint32_t d = name_ids_[i] / 4;
     const double level = static_cast<double>(name_ids_[i] % 4);
-    out.emplace_back(name_ids_[i] / 4, kTypedNameShare * (level / 3 + static_cast<double>(typed_length) /
-                                                                         static_cast<double>(CodePoints(entry(i)))));
+    const double bonus =
+        kTypedNameShare * (level / 3 + static_cast<double>(typed_length) / static_cast<double>(CodePoints(entry(i))));
+    if (std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(whole), [&](const auto& e) { return e.first == d; }))
+      continue;
+    const auto known = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(whole), out.end(), [&](const auto& e) { return e.first == d; });
+    if (known == out.end()) out.emplace_back(d, bonus);
+    else known->second = std::max(known->second, bonus);
   }
   return out;
 }

@@ -507,6 +507,10 @@ class ApiSearchTest : public ::testing::Test {
     add("vector/push_back.htm", "std::vector<T,Allocator>::push_back - Ref", "Parameters",
         "Appends the given element to the vector. vector vector vector vector");
     add("vector.htm", "std::vector - Ref", "Member functions", "A sequence container that encapsulates dynamic arrays.");
+    // Named "vector" without its namespaces too, and full of the word: the
+    // shorter name still comes first.
+    add("vector/vector.htm", "std::vector<T,Allocator>::vector - Ref", "Constructors",
+        "Constructs a new vector. vector vector vector vector vector vector");
     add("deque/emplace_back.htm", "std::deque<T,Allocator>::emplace_back - Ref", "Parameters",
         "Appends a new element to the end of the deque. deque deque emplace_back");
     add("deque.htm", "std::deque - Ref", "Member functions", "An indexed sequence container, unlike vector.");

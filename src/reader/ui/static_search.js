@@ -17,6 +17,8 @@ const NAME_BONUS = 1000;
 const MIN_TYPED_NAME = 3;
 const MAX_TYPED_NAMES = 4096;
 const TYPED_NAME_SHARE = 0.3;
+// What each code point of a page's name takes from its bonus (a tie-breaker).
+const NAME_LENGTH_SHARE = 0.001;
 const PREFIX_TERMS = 32;
 const MAX_CLAUSES = 32;
 const MAX_PAGE_MARKS = 200;
@@ -534,8 +536,12 @@ export class StaticSearch {
   namedDocuments(name, typed) {
     const out = [];
     if (!name) return out;
+    // Of pages named alike, the one of the shortest name comes first.
     const add = (key, cap) => {
-      for (const id of this.names.get(key) || []) out.push([Math.floor(id / 4), Math.min(cap, id % 4)]);
+      for (const id of this.names.get(key) || []) {
+        const d = Math.floor(id / 4);
+        out.push([d, Math.min(cap, id % 4) - NAME_LENGTH_SHARE * [...captionName(this.pages[d][1])].length]);
+      }
     };
     add(name, 3);
     const last = name.lastIndexOf('::');
@@ -554,11 +560,19 @@ export class StaticSearch {
     let end = low;
     while (end < list.length && end - low <= MAX_TYPED_NAMES && list[end][0].startsWith(name)) ++end;
     if (end - low > MAX_TYPED_NAMES) return out;
+    // Each page once, by the best of its names, and not when one of them is
+    // the name itself.
+    const whole = new Set(out.map((e) => e[0]));
+    const best = new Map();
     for (let i = low; i < end; ++i) {
       const [key, id] = list[i];
       if (key.length === name.length) continue;  // the whole name, above
-      out.push([Math.floor(id / 4), TYPED_NAME_SHARE * ((id % 4) / 3 + typedLength / [...key].length)]);
+      const d = Math.floor(id / 4);
+      if (whole.has(d)) continue;
+      const bonus = TYPED_NAME_SHARE * ((id % 4) / 3 + typedLength / [...key].length);
+      best.set(d, Math.max(best.get(d) ?? 0, bonus));
     }
+    for (const [d, bonus] of best) out.push([d, bonus]);
     return out;
   }
 
