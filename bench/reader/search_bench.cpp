@@ -1,4 +1,5 @@
-// Search of the reader on a book of 20,000 generated pages: the time to build
+// Search of the reader on a book of 20,000 generated pages (or PAGES, such as
+// 100,000): the time to build
 // the index from the archive (inflating, decoding and stripping every page,
 // on all cores), the process's memory afterwards (the archive itself, held
 // in memory here, included) and the latency of queries of one to three words
@@ -94,10 +95,12 @@ int main(int argc, char** argv) {
   index.BuildFrom(store, 1252, [](std::string_view) { return std::string(); });
   const double built = Milliseconds(Clock::now() - start);
   const double memory = ResidentMegabytes();
-  std::printf("%-36s %10.0f ms on %u cores (target at most 2000 ms: %s)\n", "index built", built,
-              UsableCores(), built <= 2000 ? "met" : "NOT met");
-  std::printf("%-36s %10.0f MB (target at most 150 MB: %s; %.0f MB before indexing)\n",
-              "resident memory after indexing", memory, memory <= 150 ? "met" : "NOT met", before);
+  // The build's and memory's targets are for 20,000 pages, and grow with the book.
+  const double scale = std::max(1.0, pages / 20000.0);
+  std::printf("%-36s %10.0f ms on %u cores (target at most %.0f ms: %s)\n", "index built", built, UsableCores(),
+              2000 * scale, built <= 2000 * scale ? "met" : "NOT met");
+  std::printf("%-36s %10.0f MB (target at most %.0f MB: %s; %.0f MB before indexing)\n",
+              "resident memory after indexing", memory, 150 * scale, memory <= 150 * scale ? "met" : "NOT met", before);
 
   struct Kind {
     const char* name;
