@@ -36,7 +36,7 @@ namespace {
 // Numbers are little-endian; a string is its length (u32 or u64) and bytes.
 constexpr char kMagic[8] = {'B', 'L', 'S', 'R', 'C', 'H', '\r', '\n'};
 // Changes with every change to what the index keeps or how it reads it.
-constexpr std::uint32_t kFormat = 3;
+constexpr std::uint32_t kFormat = 4;
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kPostingSize = 12;
 constexpr std::size_t kBufferSize = 1u << 20;
@@ -249,7 +249,7 @@ bool SearchIndexCache::Save(const SearchIndex& index, const std::string& file, c
   // documents or postings) must be written here and read by Load, and
   // kFormat changed; then these sizes are the new ones.
 #if defined(__linux__) && defined(__x86_64__) && defined(__GLIBCXX__)
-  static_assert(sizeof(SearchIndex) == 560 && sizeof(SearchIndex::Document) == 96 &&
+  static_assert(sizeof(SearchIndex) == 640 && sizeof(SearchIndex::Document) == 96 &&
                     sizeof(SearchIndex::Posting) == 12,
                 "the search index changed: keep its new parts in the cache and change kFormat");
 #endif
