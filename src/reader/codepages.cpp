@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/platform/text.h"
 #include "reader/packed_tables.h"
-#include "reader/utf8.h"
 
 // The deflated tables, placed by the generated embed_decode_tables.S.
 extern "C" const unsigned char bookloom_decode_tables[];

@@ -20,7 +20,6 @@
 #include "reader/reader_texts.h"
 #include "reader/search_index.h"
 #include "reader/skin.h"
-#include "reader/utf8.h"
 
 namespace bookloom::reader {
 

@@ -20,7 +20,6 @@
 #include "reader/search_marks.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
-#include "reader/utf8.h"
 
 namespace bookloom::reader {
 

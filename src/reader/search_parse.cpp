@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/platform/text.h"
 #include "reader/search_index.h"
 #include "reader/search_marks.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
-#include "reader/utf8.h"
 
 namespace bookloom::reader {
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/platform/text.h"
 #include "reader/platform.h"
 #include "reader/search_index.h"
 #include "reader/search_marks.h"

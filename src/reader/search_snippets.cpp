@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/platform/text.h"
 #include "reader/platform.h"
 #include "reader/search_index.h"
 #include "reader/search_marks.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
-#include "reader/utf8.h"
 
 namespace bookloom::reader {
 

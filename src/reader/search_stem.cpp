@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "reader/utf8.h"
+#include "core/platform/text.h"
 
 namespace bookloom::reader {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/platform/text.h"
 #include "reader/packed_tables.h"
-#include "reader/utf8.h"
 
 // The folding table the build made from ICU's data
 // (tools/make_fold_tables.cpp), placed by the generated fold_tables.S.

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/platform/parallel.h"
+#include "core/platform/text.h"
 #include "reader/search_index.h"
 #include "reader/search_marks.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
-#include "reader/utf8.h"
 
 namespace bookloom::reader {
 

@@ -48,7 +48,11 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // Replaces every occurrence of from by to.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 bool IsValidUtf8(std::string_view text);
+// text with every invalid sequence (each byte of it) replaced by U+FFFD.
+std::string RepairUtf8(std::string_view text);
 // Appends one code point in UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point);
 // Reads the UTF-8 sequence at text[pos]: returns its length and sets

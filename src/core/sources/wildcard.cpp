@@ -17,15 +17,9 @@ std::u32string Characters(std::string_view text) {
     return out;
   }
   for (std::size_t i = 0; i < text.size();) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t len = 1;
-    char32_t c = b0;
-    if (b0 >= 0xF0) { len = 4; c = b0 & 0x07u; }
-    else if (b0 >= 0xE0) { len = 3; c = b0 & 0x0Fu; }
-    else if (b0 >= 0xC0) { len = 2; c = b0 & 0x1Fu; }
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    char32_t c = 0;
+    i += ReadUtf8(text, i, c);
     out += c;
-    i += len;
   }
   return out;
 }

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/text.h"
 #include "reader/search_stem.h"
 #include "reader/search_tokens.h"
-#include "reader/utf8.h"
 
 namespace bookloom::reader {
 namespace {
