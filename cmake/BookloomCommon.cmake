@@ -24,3 +24,6 @@ function(bookloom_add_library name)
   target_link_libraries(${name} PUBLIC bookloom_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 endfunction()
+
+# Embedding files into binaries (bookloom_embed_files), one way for every build.
+include(${CMAKE_CURRENT_LIST_DIR}/BookloomEmbed.cmake)

@@ -11,10 +11,9 @@ namespace {
 // The compiled-in file called name, as a picture of kind; nothing when the
 // build found no such file.
 std::optional<Picture> BuiltinPicture(std::string_view name, PictureKind kind) {
-  for (const BuiltinPictureFile* file = kBuiltinPictureFiles; file->name != nullptr; ++file) {
-    if (name == file->name) return Picture::FromBytes(kind, Bytes(file->data, file->data + file->size));
-  }
-  return std::nullopt;
+  const EmbeddedFile* file = FindEmbedded(kBuiltinPictureFiles, name);
+  if (file == nullptr) return std::nullopt;
+  return Picture::FromBytes(kind, Bytes(file->begin, file->end));
 }
 
 ProjectPictures LoadBuiltinPictures() {
