@@ -277,7 +277,9 @@ TEST(ReaderApp, finds_members_at_the_addresses_a_web_server_takes) {
     HttpReply reply = app.Screen(request).value_or(HttpReply{});
     if (reply.status == 200) reply = app.Handle(request);
     EXPECT_EQ(reply.status, c.status) << c.target;
-    if (c.body != nullptr) EXPECT_EQ(reply.body, c.body) << c.target;
+    if (c.body != nullptr) {
+      EXPECT_EQ(reply.body, c.body) << c.target;
+    }
   }
 }
 
