@@ -276,23 +276,8 @@ void CompilePage::ExportEpubBook(const QString& out) {
   };
   options.cancel = cancel_.get();
   std::shared_ptr<Project> copy = CopyProject(project());
-  RunInBackground<EpubExportReport>(
-      this, [copy, options = std::move(options), cancel = cancel_] { return ExportEpub(*copy, options); },
-      [this, out](EpubExportReport, std::exception_ptr error) {
-        const bool cancelled = cancel_ && cancel_->load();
-        EndWork();
-        if (!error) {
-          ShowWritten(out, UiText("Open %1").arg(QFileInfo(out).fileName()));
-          return;
-        }
-        emit compileFinished(false);
-        if (cancelled) return;
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          ShowError(this, e);
-        }
-      });
+  RunExport([copy, options = std::move(options)] { ExportEpub(*copy, options); }, out,
+            UiText("Open %1").arg(QFileInfo(out).fileName()));
 }
 
 // The same project as a static web book in the folder out, on a worker
@@ -320,13 +305,25 @@ void CompilePage::ExportWebBook(const QString& out) {
   };
   options.cancel = cancel_.get();
   std::shared_ptr<Project> copy = CopyProject(project());
-  RunInBackground<WebExportReport>(
-      this, [copy, options = std::move(options), cancel = cancel_] { return ExportWeb(*copy, options); },
-      [this, out](WebExportReport, std::exception_ptr error) {
+  RunExport([copy, options = std::move(options)] { ExportWeb(*copy, options); }, QDir(out).filePath("index.html"),
+            UiText("Open %1").arg("index.html"));
+}
+
+// Runs an export on a worker thread; when it ends, shows the link to opened
+// or the error (nothing when the author cancelled).
+void CompilePage::RunExport(std::function<void()> work, const QString& opened, const QString& link) {
+  struct Done {};
+  // The worker keeps the cancel flag its options point to.
+  RunInBackground<Done>(
+      this, [work = std::move(work), cancel = cancel_] {
+        work();
+        return Done{};
+      },
+      [this, opened, link](Done, std::exception_ptr error) {
         const bool cancelled = cancel_ && cancel_->load();
         EndWork();
         if (!error) {
-          ShowWritten(QDir(out).filePath("index.html"), UiText("Open %1").arg("index.html"));
+          ShowWritten(opened, link);
           return;
         }
         emit compileFinished(false);

@@ -63,6 +63,8 @@ class CompilePage : public ProjectPage {
   void ExportEpubBook(const QString& out);
   // The project as a static web book in the folder out.
   void ExportWebBook(const QString& out);
+  // Runs an export on a worker thread, then shows link to opened or the error.
+  void RunExport(std::function<void()> work, const QString& opened, const QString& link);
   // Whether the eBook is made for Windows.
   bool ForWindows() const { return ComboTarget->currentIndex() == 1; }
   // The output is an EPUB book for e-readers instead of an eBook program.
