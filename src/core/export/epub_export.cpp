@@ -177,12 +177,37 @@ class Exporter {
       Step();
     });
     const int level = LevelOf(project_.settings.Compression);
-    ParallelFor(files_.size(), threads, [&](std::size_t i) {
-      Convert(files_[i], level);
-      Step();
-    });
-    CheckCancel();
-    Write(level);
+    // One time for the metadata and every member (it looks at every file).
+    const std::int64_t modified = ModifiedTime(options_, files_);
+    AtomicFile file(options_.output_path);
+    {
+      ZipWriter zip(file.stream(), modified);
+      static constexpr std::string_view kMimetype = "application/epub+zip";
+      zip.Add("mimetype", PrepareZipEntry({reinterpret_cast<const std::uint8_t*>(kMimetype.data()), kMimetype.size()}, 0));
+      // The files are converted a batch at a time on all cores and written
+      // as each batch is done, so that memory holds one batch of pages, not
+      // the whole book. The package documents, which name what the
+      // conversion found, follow them.
+      const std::size_t batch = std::max<std::size_t>(32, std::size_t{threads} * 8);
+      for (std::size_t first = 0; first < files_.size(); first += batch) {
+        const std::size_t count = std::min(batch, files_.size() - first);
+        ParallelFor(count, threads, [&](std::size_t i) {
+          Convert(files_[first + i], level);
+          Step();
+        });
+        CheckCancel();
+        for (std::size_t i = first; i < first + count; ++i) {
+          zip.Add(std::string(kContentFolder) + files_[i].name, files_[i].entry);
+          files_[i].entry = {};
+        }
+      }
+      WritePackage(zip, level, modified);
+      zip.Close();
+    }
+    file.Commit();
+    report_.output_path = options_.output_path;
+    std::error_code ec;
+    report_.size = std::filesystem::file_size(options_.output_path, ec);
     return std::move(report_);
   }
 
@@ -389,13 +414,13 @@ class Exporter {
     f.entry = PrepareZipEntry({data, content.size()}, packed ? std::min(level, 6) : level);
   }
 
-  void Write(int level) {
+  // The container's own documents: the package, the navigation document, the
+  // NCX and the cover.
+  void WritePackage(ZipWriter& zip, int level, std::int64_t modified) {
     const TProjectSettings& s = project_.settings;
     epub::Metadata m;
     m.title = RecordToUtf8(s.Title);
     m.identifier = BookIdentifier(m.title, files_);
-    // One time for the metadata and every member (it looks at every file).
-    const std::int64_t modified = ModifiedTime(options_, files_);
     m.modified = IsoTime(modified);
     m.language = options_.language;
     if (m.language.empty()) {
@@ -474,26 +499,11 @@ class Exporter {
     const auto text_entry = [level](const std::string& text) {
       return PrepareZipEntry({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, level);
     };
-    AtomicFile file(options_.output_path);
-    {
-      ZipWriter zip(file.stream(), modified);
-      static constexpr std::string_view kMimetype = "application/epub+zip";
-      zip.Add("mimetype", PrepareZipEntry({reinterpret_cast<const std::uint8_t*>(kMimetype.data()), kMimetype.size()}, 0));
-      zip.Add("META-INF/container.xml", text_entry(epub::ContainerXml()));
-      zip.Add(epub::kPackagePath, text_entry(epub::PackageDocument(m, manifest, spine)));
-      zip.Add(std::string(kContentFolder) + epub::kNavHref, text_entry(epub::NavDocument(m, nav, cover_href, start_href)));
-      zip.Add(std::string(kContentFolder) + epub::kNcxHref, text_entry(epub::NcxDocument(m, nav)));
-      for (const auto& [name, entry] : extra) zip.Add(std::string(kContentFolder) + name, entry);
-      for (BookFile& f : files_) {
-        zip.Add(std::string(kContentFolder) + f.name, f.entry);
-        f.entry = {};
-      }
-      zip.Close();
-    }
-    file.Commit();
-    report_.output_path = options_.output_path;
-    std::error_code ec;
-    report_.size = std::filesystem::file_size(options_.output_path, ec);
+    zip.Add("META-INF/container.xml", text_entry(epub::ContainerXml()));
+    zip.Add(epub::kPackagePath, text_entry(epub::PackageDocument(m, manifest, spine)));
+    zip.Add(std::string(kContentFolder) + epub::kNavHref, text_entry(epub::NavDocument(m, nav, cover_href, start_href)));
+    zip.Add(std::string(kContentFolder) + epub::kNcxHref, text_entry(epub::NcxDocument(m, nav)));
+    for (const auto& [name, entry] : extra) zip.Add(std::string(kContentFolder) + name, entry);
   }
 
   // The home page as a path relative to the source folder; empty when it
