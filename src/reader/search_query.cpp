@@ -31,7 +31,7 @@ constexpr double kNameBonus = 1000;
 constexpr std::size_t kMinTypedName = 3;
 constexpr std::size_t kMaxTypedNames = 4096;
 constexpr double kTypedNameShare = 0.3;
-// What each code point of a page's name takes from its bonus, in shares of
+// What each code point of a page's caption takes from its bonus, in shares of
 // kNameBonus: a tie-breaker between pages named alike.
 constexpr double kNameLengthShare = 0.001;
 constexpr std::size_t kMaxPageMarks = 200;
@@ -84,13 +84,14 @@ std::vector<std::pair<std::uint32_t, double>> SearchIndex::NamedDocuments(std::s
     }
     return low;
   };
-  // Of pages named alike, the one of the shortest name comes first
-  // ("vector" names std::vector before std::vector::vector).
+  // Of pages named alike, the one of the shortest caption comes first
+  // ("vector" names std::vector before std::vector::vector and
+  // std::vector<bool>).
   const auto add = [&](std::string_view key, int cap) {
     for (std::size_t i = lower(key); i < count && entry(i) == key; ++i) {
       const std::uint32_t d = name_ids_[i] / 4;
       const double level = std::min<int>(cap, static_cast<int>(name_ids_[i] % 4));
-      out.emplace_back(d, level - kNameLengthShare * static_cast<double>(CodePoints(CaptionName(documents_[d].caption))));
+      out.emplace_back(d, level - kNameLengthShare * static_cast<double>(CodePoints(documents_[d].caption)));
     }
   };
   if (name.empty()) return out;

@@ -17,7 +17,7 @@ const NAME_BONUS = 1000;
 const MIN_TYPED_NAME = 3;
 const MAX_TYPED_NAMES = 4096;
 const TYPED_NAME_SHARE = 0.3;
-// What each code point of a page's name takes from its bonus (a tie-breaker).
+// What each code point of a page's caption takes from its bonus (a tie-breaker).
 const NAME_LENGTH_SHARE = 0.001;
 const PREFIX_TERMS = 32;
 const MAX_CLAUSES = 32;
@@ -536,11 +536,11 @@ export class StaticSearch {
   namedDocuments(name, typed) {
     const out = [];
     if (!name) return out;
-    // Of pages named alike, the one of the shortest name comes first.
+    // Of pages named alike, the one of the shortest caption comes first.
     const add = (key, cap) => {
       for (const id of this.names.get(key) || []) {
         const d = Math.floor(id / 4);
-        out.push([d, Math.min(cap, id % 4) - NAME_LENGTH_SHARE * [...captionName(this.pages[d][1])].length]);
+        out.push([d, Math.min(cap, id % 4) - NAME_LENGTH_SHARE * [...this.pages[d][1]].length]);
       }
     };
     add(name, 3);
