@@ -254,7 +254,15 @@ void MemberStore::DecodeNames(int codepage) {
     }
     by_name_.clear();
     by_name_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) by_name_.emplace(std::move(keys[i]), static_cast<int>(i));
+    twin_by_name_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [it, added] = by_name_.emplace(std::move(keys[i]), static_cast<int>(i));
+      const std::string& first = members_[static_cast<std::size_t>(it->second)].name;
+      if (added || first == members_[i].name) continue;
+      // Names that differ only in letter case: each is found by its own.
+      twin_by_name_.emplace(first, it->second);
+      twin_by_name_.emplace(members_[i].name, static_cast<int>(i));
+    }
   } catch (...) {
     std::lock_guard lock(names_mutex_);
     names_error_ = std::current_exception();
@@ -297,7 +305,14 @@ std::optional<Member> MemberStore::FindStored(std::string_view name) const {
 const Member* MemberStore::Find(std::string_view name) const {
   WaitForNames();
   const auto it = by_name_.find(NameKey(name));
-  return it == by_name_.end() ? nullptr : &members_[static_cast<std::size_t>(it->second)];
+  if (it == by_name_.end()) return nullptr;
+  if (!twin_by_name_.empty()) {
+    std::string exact(name);
+    std::replace(exact.begin(), exact.end(), '/', '\\');
+    if (const auto twin = twin_by_name_.find(exact); twin != twin_by_name_.end())
+      return &members_[static_cast<std::size_t>(twin->second)];
+  }
+  return &members_[static_cast<std::size_t>(it->second)];
 }
 
 std::shared_ptr<const Bytes> MemberStore::Content(const Member& member) {
@@ -549,8 +564,14 @@ std::vector<std::size_t> Book::ChildrenOf(std::size_t index) const {
 
 std::optional<std::size_t> Book::NodeOf(std::string_view page) const {
   Contents();
-  const auto it = node_by_page_.find(UpperName(LinkPage(page)));
+  const std::string wanted = LinkPage(page);
+  const auto it = node_by_page_.find(UpperName(wanted));
   if (it == node_by_page_.end()) return std::nullopt;
+  // Of pages whose names differ only in letter case, the node of the one
+  // named exactly.
+  if (LinkPage(contents_[it->second].link) != wanted)
+    for (std::size_t i = 0; i < contents_.size(); ++i)
+      if (LinkPage(contents_[i].link) == wanted) return i;
   return it->second;
 }
 

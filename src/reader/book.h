@@ -171,8 +171,9 @@ class MemberStore {
     WaitForNames();
     return members_;
   }
-  // The first member whose UTF-8 name equals name without regard to letter
-  // case and Unicode normalisation form ("\" separators), or nullptr.
+  // The member whose UTF-8 name is name ("\" or "/" separators) when two
+  // names differ only in letter case; else the first whose name equals name
+  // without regard to letter case and Unicode normalisation form; or nullptr.
   const Member* Find(std::string_view name) const;
   std::uint32_t TrailerCrc() const { return trailer_crc_; }
   // Bytes of the archive's stream: for a book, its file up to the trailer's
@@ -222,6 +223,9 @@ class MemberStore {
   // Written by DecodeNames alone; read by others once named_ is set.
   std::vector<Member> members_;
   std::unordered_map<std::string, int> by_name_;  // upper-cased UTF-8 name -> position in members_
+  // Exact UTF-8 names of members whose upper-cased names are alike -> the
+  // first member of each.
+  std::unordered_map<std::string, int> twin_by_name_;
   std::atomic<bool> named_{false};
   mutable std::mutex names_mutex_;
   mutable std::condition_variable names_done_;
@@ -267,8 +271,9 @@ class Book {
   // Indices of the top-level nodes, and of the children of node index.
   std::vector<std::size_t> TopLevel() const;
   std::vector<std::size_t> ChildrenOf(std::size_t index) const;
-  // The first contents node that links to page (its page part, without
-  // regard to letter case), or nothing.
+  // The first contents node that links to page (its page part) as it is
+  // spelled, else the first that links to it without regard to letter case,
+  // or nothing.
   std::optional<std::size_t> NodeOf(std::string_view page) const;
   // Code page of the book's texts that are not UTF-8 (language.ini's
   // Codepage, else windows-1252).

@@ -91,6 +91,33 @@ TEST(Book, names_a_large_book_beside_the_start_and_finds_its_pages_from_any_thre
   EXPECT_EQ(Text(*book.Pages().Content(listed[2 + 4321])), "4321");
 }
 
+// Manuals hold names that differ only in letter case (FAQ.html beside
+// faq.html, a texinfo Index.html beside index.html): each is found by its
+// own name, and a name in a third spelling finds the first.
+TEST(Book, pages_whose_names_differ_only_in_letter_case_are_each_found_by_their_own) {
+  TempDir dir;
+  const std::string tree = "0\r\nQuestions\r\n4\r\nFAQ.html\r\n0\r\nFaq\r\n4\r\nfaq.html#top\r\n"
+                           "0\r\nIndex\r\n4\r\nPart/Index.htm\r\n0\r\nTop\r\n4\r\npart\\index.htm\r\n";
+  Book book(WriteBook(dir, BuildBook({{"tree.dat", tree}, {"ebookcfg.ini", "[ebook]\r\n"}},
+                                     {{"FAQ.html", "questions"}, {"faq.html", "faq"}, {"Part\\Index.htm", "index"},
+                                      {"part\\index.htm", "top"}, {"faq.html", "second copy"}})));
+  const std::pair<const char*, const char*> cases[] = {
+      {"FAQ.html", "questions"},        {"faq.html", "faq"},       {"Faq.Html", "questions"},
+      {"Part/Index.htm", "index"},      {"part/index.htm", "top"}, {"part\\index.htm", "top"},
+      {"PART\\INDEX.HTM", "index"},
+  };
+  for (const auto& [name, content] : cases) {
+    const Member* page = book.Pages().Find(name);
+    ASSERT_NE(page, nullptr) << name;
+    EXPECT_EQ(Text(*book.Pages().Content(*page)), content) << name;
+  }
+  EXPECT_EQ(book.NodeOf("faq.html"), 1u);
+  EXPECT_EQ(book.NodeOf("FAQ.html"), 0u);
+  EXPECT_EQ(book.NodeOf("fAQ.html"), 0u);
+  EXPECT_EQ(book.NodeOf("part\\index.htm"), 3u);
+  EXPECT_EQ(book.CaptionOf("faq.html"), "Faq");
+}
+
 TEST(Book, starts_at_default_else_the_first_node_with_a_page_else_home) {
   TempDir dir;
   auto start = [&](const std::string& config, const std::string& tree, const testing::Members& pages) {

@@ -355,7 +355,7 @@ void TLumZip::Progress(std::string_view message, std::uint64_t done, std::uint64
 void TLumZip::AddEntry(TArchiveEntry entry) {
   {
     std::lock_guard lock(names_mutex_);
-    if (names_made_) first_by_name_.try_emplace(UpperName(entry.name), static_cast<int>(entries_.size()));
+    if (names_made_) RegisterName(entry.name, static_cast<int>(entries_.size()));
   }
   entries_.push_back(std::move(entry));
 }
@@ -366,6 +366,7 @@ void TLumZip::ResetArchive() {
     std::lock_guard lock(names_mutex_);
     first_by_name_.clear();
     names_made_ = false;
+    case_twins_ = false;
   }
   trailer_ = TArchiveTrailer{};
   Clear();
@@ -391,12 +392,21 @@ int TLumZip::IndexOfName(std::string_view name) const {
   std::lock_guard lock(names_mutex_);
   if (!names_made_) {
     first_by_name_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-      first_by_name_.try_emplace(UpperName(entries_[i].name), static_cast<int>(i));
+    for (std::size_t i = 0; i < entries_.size(); ++i) RegisterName(entries_[i].name, static_cast<int>(i));
     names_made_ = true;
   }
   const auto it = first_by_name_.find(UpperName(name));
-  return it == first_by_name_.end() ? -1 : it->second;
+  if (it == first_by_name_.end()) return -1;
+  // Of names that differ only in letter case, each is found by its own.
+  if (case_twins_ && entries_[static_cast<std::size_t>(it->second)].name != name)
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].name == name) return static_cast<int>(i);
+  return it->second;
+}
+
+void TLumZip::RegisterName(const std::string& name, int index) const {
+  const auto [it, added] = first_by_name_.try_emplace(UpperName(name), index);
+  if (!added && entries_[static_cast<std::size_t>(it->second)].name != name) case_twins_ = true;
 }
 
 std::uint32_t TLumZip::StreamCRC(Stream& stream, std::uint64_t leave_off) {

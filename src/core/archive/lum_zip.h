@@ -131,8 +131,10 @@ class TLumZip {
   void GetFileInfo(int index, TArchiveEntry& entry) const;
   // The in-memory trailer copy.
   const TArchiveTrailer& Trailer() const { return trailer_; }
-  // Index of the first member whose name equals name without regard to
-  // letter case (UpperName), or -1. The table of names is made on the first
+  // Index of the first member named exactly name, else of the first whose
+  // name equals it without regard to letter case (UpperName), or -1: of two
+  // names that differ only in case each finds its own member, and a name in
+  // another case still finds one. The table of names is made on the first
   // call, so that opening a large archive costs no names that nobody looks
   // up.
   int IndexOfName(std::string_view name) const;
@@ -208,6 +210,8 @@ class TLumZip {
   void RequireStream() const;
   void ReadRegistry();
   void AddEntry(TArchiveEntry entry);
+  // Puts name into the table of names under names_mutex_.
+  void RegisterName(const std::string& name, int index) const;
   void Progress(std::string_view msg, std::uint64_t done, std::uint64_t total);
   void Clear() { Progress("Clear", 0, 1); }
 
@@ -219,6 +223,7 @@ class TLumZip {
   mutable std::mutex names_mutex_;
   mutable bool names_made_ = false;
   mutable std::unordered_map<std::string, int> first_by_name_;
+  mutable bool case_twins_ = false;  // two names differ only in letter case
   TArchiveTrailer trailer_;
   bool destroying_ = false;
   unsigned threads_ = 1;

@@ -92,10 +92,11 @@ void CheckBookFits(const ReaderRuntime& runtime, const std::vector<PageJob>& job
 }
 
 // Refuses a book in which a file could not be found again: the archive
-// keeps names of at most 255 bytes and finds them without regard to letter
-// case, so two names that differ only in case, or a name that is cut, would
-// leave one file unreachable. The same file listed twice stays allowed (the
-// reader finds its first copy).
+// keeps names of at most 255 bytes, so a name that is cut would be lost, and
+// the settings archive's name is the book's own. Names that differ only in
+// letter case are both kept (manuals hold FAQ.html beside faq.html, Index.html
+// beside index.html): the reader finds each by its own name first. The same
+// file listed twice stays allowed (the reader finds its first copy).
 void RefuseLostNames(const std::vector<PageJob>& jobs) {
   std::unordered_map<std::string, const PageJob*> first_by_key;
   first_by_key.reserve(jobs.size() + 1);
@@ -111,10 +112,6 @@ void RefuseLostNames(const std::vector<PageJob>& jobs) {
     if (first == nullptr)
       throw Error("The file " + job.path + " cannot be packed: an eBook keeps its settings under the name " +
                   std::string(kSettingsArchiveMember) + "; rename it");
-    if (first->name == job.name) continue;
-    throw Error("The files " + first->path + " and " + job.path +
-                " differ only in letter case, and an eBook finds its files without regard to letter case, so one "
-                "of them could not be shown; rename one of them");
   }
 }
 

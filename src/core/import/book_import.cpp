@@ -48,7 +48,8 @@ std::string CutUtf8(std::string_view text, std::size_t limit) {
 
 // Names the eBook's archive and file lists can hold: no backslash or line
 // break, no leading dot (hidden files are left out of books), at most 255
-// bytes, and none that differs from another only in letter case.
+// bytes; and none that differs from another only in letter case, which the
+// folder could not hold on a case-blind disk.
 std::vector<std::string> ArchiveNames(const std::vector<std::string>& names) {
   std::vector<std::string> out;
   std::set<std::string> taken;

@@ -487,19 +487,23 @@ TEST(LumZipEdge, DeflatedLengthMustBeBelowTheSize) {
   }
 }
 
-TEST(LumZipEdge, NamesInOtherLetterCaseFindTheFirstMember) {
+// Of names that differ only in letter case (FAQ.html beside faq.html) each
+// finds its own member; a name in another case finds the first.
+TEST(LumZipEdge, NamesFindTheirOwnMemberElseTheFirstInAnyLetterCase) {
   MemoryStream stream(BuildArchive({}, {{"tree.dat", ToBytes("first"), Level::fcNone},
                                         {"TREE.DAT", ToBytes("second"), Level::fcNone},
-                                        {"Käse\\Ölfeld.htm", ToBytes("umlaut"), Level::fcNone}}));
+                                        {"Käse\\Ölfeld.htm", ToBytes("umlaut"), Level::fcNone},
+                                        {"TREE.DAT", ToBytes("third"), Level::fcNone}}));
   TLumZip zip;
   zip.SetArchiveStream(&stream);
   ASSERT_TRUE(zip.OpenArchive());
-  EXPECT_EQ(zip.GetFileCount(), 3);
-  for (const char* name : {"tree.dat", "TREE.DAT", "Tree.Dat"}) {
-    EXPECT_EQ(zip.IndexOfName(name), 0) << name;
+  EXPECT_EQ(zip.GetFileCount(), 4);
+  const std::pair<const char*, const char*> cases[] = {
+      {"tree.dat", "first"}, {"TREE.DAT", "second"}, {"Tree.Dat", "first"}};
+  for (const auto& [name, content] : cases) {
     MemoryStream out;
     zip.ExtractStreamByName(out, name);
-    EXPECT_EQ(out.Text(), "first") << name;
+    EXPECT_EQ(out.Text(), content) << name;
   }
   EXPECT_EQ(zip.IndexOfName("KÄSE\\ÖLFELD.HTM"), 2);
   EXPECT_EQ(zip.IndexOfName("tree.da"), -1);
@@ -524,9 +528,11 @@ TEST(LumZipEdge, NamesAddedAfterTheFirstLookupAreFound) {
   add("A.htm");
   EXPECT_EQ(zip.IndexOfName("B.HTM"), 1);
   EXPECT_EQ(zip.IndexOfName("a.HTM"), 0);
+  EXPECT_EQ(zip.IndexOfName("A.htm"), 2);
   ASSERT_TRUE(zip.FlushArchive());
   EXPECT_EQ(zip.IndexOfName("b.htm"), 1);
   EXPECT_EQ(zip.IndexOfName("a.htm"), 0);
+  EXPECT_EQ(zip.IndexOfName("A.htm"), 2);
 }
 
 TEST(LumZipEdge, LongNamesAreCutTo255Bytes) {

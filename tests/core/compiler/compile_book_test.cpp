@@ -396,11 +396,42 @@ TEST_F(CompileBookTest, a_row_listed_twice_gives_two_members) {
   EXPECT_EQ(book.Names()[4], "index.htm");
 }
 
+// Names that differ only in letter case are both packed, and each is found
+// by its own name (a name in a third spelling finds the first).
+TEST_F(CompileBookTest, names_that_differ_only_in_letter_case_are_both_packed) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"FAQ.html", "questions"}, {"faq.html", "faq"}, {"pages/a.htm", "a"}, {"PAGES/A.HTM", "A"},
+      {"\xc3\xa9t\xc3\xa9.htm", "summer"}, {"\xc3\x89T\xc3\x89.htm", "SUMMER"}};
+  project_.source_files.clear();
+  for (const auto& [file, content] : files) {
+    dir_.Write("book/" + file, content);
+    const std::string stored = NativeToStored(file);
+    const std::size_t cut = stored.rfind('\\');
+    project_.source_files.push_back(cut == std::string::npos ? FileEntry{stored, ""}
+                                                             : FileEntry{stored.substr(cut + 1), stored.substr(0, cut + 1)});
+  }
+  CompileBook(project_, options_);
+  const Ebook book(project_.settings.OutFile);
+  MemoryStream stream(book.file);
+  TLumZip zip;
+  zip.SetArchiveStream(&stream);
+  zip.OpenArchive();
+  std::vector<std::pair<std::string, std::string>> lookups;
+  for (const auto& [file, content] : files) lookups.emplace_back(NativeToStored(file), content);
+  lookups.emplace_back("Faq.html", "questions");
+  lookups.emplace_back("pages\\A.htm", "a");
+  for (const auto& [name, content] : lookups) {
+    MemoryStream out;
+    zip.ExtractStreamByName(out, name);
+    EXPECT_EQ(out.Text(), content) << name;
+  }
+}
+
 // Failures: the message, and no output file left behind; a file that was
 // there before stays as it was.
 TEST_F(CompileBookTest, a_file_the_book_could_not_find_again_is_refused_naming_it) {
-  // Case-blind names, names cut to 255 bytes and the settings' own name
-  // would each leave one file unreachable.
+  // Names cut to 255 bytes and the settings' own name would each leave one
+  // file unreachable.
   const std::string long_name(256, 'n');
   struct Case {
     std::vector<std::string> files;  // relative paths under the source folder
@@ -408,9 +439,6 @@ TEST_F(CompileBookTest, a_file_the_book_could_not_find_again_is_refused_naming_i
     std::string says;
   };
   const std::vector<Case> cases = {
-      {{"index.htm", "Index.htm"}, {source_ + "index.htm", source_ + "Index.htm"}, "differ only in letter case"},
-      {{"pages/a.htm", "PAGES/A.HTM"}, {source_ + "pages/a.htm", source_ + "PAGES/A.HTM"}, "differ only in letter case"},
-      {{"\xc3\xa9t\xc3\xa9.htm", "\xc3\x89T\xc3\x89.htm"}, {source_ + "\xc3\xa9t\xc3\xa9.htm"}, "differ only in letter case"},
       {{"pages/" + long_name.substr(0, 250)}, {source_ + "pages/" + long_name.substr(0, 250)}, "at most 255"},
       {{"EBOOKINFO.DAT"}, {source_ + "EBOOKINFO.DAT"}, "its settings under the name ebookInfo.dat"},
   };
