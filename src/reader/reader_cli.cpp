@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,7 @@
 #include "core/platform/output_path.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
+#include "core/platform/text.h"
 #include "reader/book.h"
 #include "reader/browser.h"
 #include "reader/launch_page.h"
@@ -132,8 +134,16 @@ int Extract(Book& book, const std::string& folder, std::ostream& out, std::ostre
   std::size_t written = 0;
   MemberStore& store = book.Pages();
   const std::optional<FileIdentity> book_id = IdentifyFile(book.Path());
+#ifdef _WIN32
+  // Windows' folders cannot hold two names that differ only in letter case.
+  std::unordered_set<std::string> written_names;
+#endif
   for (const Member& member : store.Members()) {
-    if (store.Find(member.name) != &member) {
+    bool second = store.Find(member.name) != &member;
+#ifdef _WIN32
+    second = second || !written_names.insert(UpperName(member.name)).second;
+#endif
+    if (second) {
       err << "skipped a second member named " << Printable(member.name) << "\n";
       continue;
     }

@@ -440,7 +440,8 @@ TEST(ReaderCli, extraction_paths_stay_inside_the_folder) {
 TEST(ReaderCli, lists_checks_and_extracts_refusing_names_that_leave_the_folder) {
   TempDir dir;
   const std::string path = WriteBook(dir, BuildBook({{"tree.dat", kTree}},
-                                                    {{"a\\b.htm", "b"}, {"..\\evil.htm", "evil"}, {"A\\B.HTM", "twin"}}));
+                                                    {{"a\\b.htm", "b"}, {"..\\evil.htm", "evil"}, {"A\\B.HTM", "twin"},
+                                                     {"a\\b.htm", "again"}}));
   std::ostringstream out, err;
   ASSERT_EQ(RunReader({"--list", "--book", path}, out, err), 0) << err.str();
   EXPECT_NE(out.str().find("a\\b.htm\n"), std::string::npos);
@@ -453,7 +454,7 @@ TEST(ReaderCli, lists_checks_and_extracts_refusing_names_that_leave_the_folder) 
   std::ostringstream json_out, json_err;
   EXPECT_EQ(RunReader({"--check", "--json", "--book", path}, json_out, json_err), 0) << json_err.str();
   EXPECT_NE(json_out.str().find("\"ok\": true"), std::string::npos) << json_out.str();
-  EXPECT_NE(json_out.str().find("\"members\": 4"), std::string::npos) << json_out.str();
+  EXPECT_NE(json_out.str().find("\"members\": 5"), std::string::npos) << json_out.str();
   const std::string damaged = WriteBook(dir, BuildBook({{"tree.dat", kTree}}, {{"a.htm", std::string(64, 'a')}}, "",
                                                        TFileCompressionLevel::fcNone), "damaged");
   {
@@ -474,7 +475,10 @@ TEST(ReaderCli, lists_checks_and_extracts_refusing_names_that_leave_the_folder) 
   EXPECT_EQ(bookloom::testing::ReadText(target + "/a/b.htm"), "b");
   EXPECT_FALSE(FileExists(dir.Path() + "out/evil.htm"));
   EXPECT_NE(x_err.str().find("refused to extract ..\\evil.htm"), std::string::npos);
-  EXPECT_NE(x_err.str().find("skipped a second member named A\\B.HTM"), std::string::npos);
+  // A name in another letter case is a file of its own, the same name again
+  // is not.
+  EXPECT_EQ(bookloom::testing::ReadText(target + "/A/B.HTM"), "twin");
+  EXPECT_NE(x_err.str().find("skipped a second member named a\\b.htm"), std::string::npos);
 }
 
 TEST(ReaderCli, extraction_onto_a_full_disk_leaves_no_member_in_part) {
