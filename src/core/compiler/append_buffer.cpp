@@ -7,17 +7,11 @@ namespace bookloom {
 
 AppendBuffer::AppendBuffer(Stream& out) : out_(out), written_(out.Size()), position_(written_) {
   writing_at_ = written_;
-  writer_ = std::thread([this] { WriteBehind(); });
 }
 
-AppendBuffer::~AppendBuffer() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  writer_.join();
-}
+// A write still running ends before the buffer goes; its failure is no
+// longer anyone's to hear of.
+AppendBuffer::~AppendBuffer() = default;
 
 std::size_t AppendBuffer::Read(void* buffer, std::size_t count) {
   Flush();
@@ -38,11 +32,18 @@ std::size_t AppendBuffer::Write(const void* buffer, std::size_t count) {
     writing_.clear();
     return count;
   }
+  // Blocks are filled to kBlock exactly, so that the two buffers keep their
+  // size whatever the writes.
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
-  pending_.insert(pending_.end(), bytes, bytes + count);
-  position_ += count;
-  if (pending_.size() >= kBlock) HandOver();
+  for (std::size_t left = count; left > 0;) {
+    if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
+    const std::size_t n = std::min(left, kBlock - pending_.size());
+    pending_.insert(pending_.end(), bytes, bytes + n);
+    bytes += n;
+    left -= n;
+    position_ += n;
+    if (pending_.size() == kBlock) HandOver();
+  }
   return count;
 }
 
@@ -78,43 +79,25 @@ std::size_t AppendBuffer::ReadAt(std::uint64_t offset, void* buffer, std::size_t
 
 void AppendBuffer::Flush() {
   if (!pending_.empty()) HandOver();
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [&] { return !busy_; });
-  if (error_) std::rethrow_exception(error_);
+  WaitForWrite();
+}
+
+void AppendBuffer::WaitForWrite() {
+  if (!write_) return;
+  write_->Wait();
+  write_.reset();
 }
 
 void AppendBuffer::HandOver() {
-  {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return !busy_; });
-    if (error_) std::rethrow_exception(error_);
-    writing_.swap(pending_);
-    pending_.clear();
-    writing_at_ = written_;
-    written_ += writing_.size();
-    busy_ = true;
-  }
-  wake_.notify_one();
-}
-
-void AppendBuffer::WriteBehind() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [&] { return stop_ || busy_; });
-    if (!busy_) return;
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      out_.Seek(writing_at_);
-      out_.WriteBuffer(writing_.data(), writing_.size());
-    } catch (...) {
-      error = std::current_exception();
-    }
-    lock.lock();
-    if (error && !error_) error_ = error;
-    busy_ = false;
-    idle_.notify_all();
-  }
+  WaitForWrite();
+  writing_.swap(pending_);
+  pending_.clear();
+  writing_at_ = written_;
+  written_ += writing_.size();
+  write_.emplace(1, [this](std::size_t) {
+    out_.Seek(writing_at_);
+    out_.WriteBuffer(writing_.data(), writing_.size());
+  });
 }
 
 }  // namespace bookloom

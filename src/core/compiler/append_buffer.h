@@ -1,18 +1,16 @@
 #pragma once
 // The write-behind buffer the compile appends its book through.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <optional>
 
+#include "core/platform/parallel.h"
 #include "core/platform/stream.h"
 
 namespace bookloom {
 
-// Gathers what is appended at the end of a stream and writes it in large
-// blocks, each on a thread of its own while the next one fills: a book of
+// Gathers what is appended at the end of a stream and writes it in blocks of
+// 1 MiB, each on another thread while the next one fills: a book of
 // many small pages would otherwise cost the appending thread a write for
 // every page, and the appending thread is the one all others wait for.
 // Reads and writes anywhere else first write out everything, so the stream
@@ -39,25 +37,21 @@ class AppendBuffer final : public Stream {
   void Flush();
 
  private:
-  // Hands the filled block to the writer once it has written the one
-  // before.
+  // Hands the filled block to another thread once the one before is
+  // written.
   void HandOver();
-  void WriteBehind();
+  // Waits until the block handed over is written; raises its failure, again
+  // at every later call.
+  void WaitForWrite();
 
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   Stream& out_;
   std::uint64_t written_;     // bytes of out_, counting the block being written
   std::uint64_t position_;
-  Bytes pending_;             // to be written at written_
-  Bytes writing_;             // the block handed to the writer, at writing_at_
+  Bytes pending_;             // to be written at written_, never more than kBlock
+  Bytes writing_;             // the block handed over, at writing_at_
   std::uint64_t writing_at_ = 0;
-  std::mutex mutex_;
-  std::condition_variable wake_;  // a block was handed over, or the buffer goes
-  std::condition_variable idle_;  // the writer has written its block
-  bool busy_ = false;
-  bool stop_ = false;
-  std::exception_ptr error_;
-  std::thread writer_;
+  std::optional<BackgroundTasks> write_;  // writes writing_
 };
 
 }  // namespace bookloom

@@ -39,104 +39,155 @@ struct Job {
   }
 };
 
-// Threads kept for ParallelFor from its first use on: a compile makes many
-// short calls, and starting a thread per core for each would cost a good
-// part of what the calls themselves take. A call takes as many idle threads as it may use and
-// does its own share on the calling thread, so calls from several threads at
-// once, or from inside a task, always finish, with fewer helpers at worst.
+// Threads kept from their first use on: a compile makes many short calls,
+// and starting a thread per core for each would cost a good part of what
+// the calls themselves take. A call takes as many idle threads as it may
+// use, and threads are started when too few are idle, so calls from several
+// threads at once, from inside a task, or beside BackgroundTasks that hold
+// threads for long, all get their helpers. A call does its own share on the
+// calling thread, so it finishes also with fewer helpers (when no thread
+// could be started).
 class Pool {
  public:
-  // Never destroyed: its threads wait until the process ends, also in a
-  // forked child, where they do not exist.
-  static Pool& Instance() {
-    static Pool* pool = new Pool;
+  // Threads that share the process's descriptor table.
+  static Pool& Shared() {
+    // Never destroyed: its threads wait until the process ends, also in a
+    // forked child, where they do not exist.
+    static Pool* pool = new Pool(false);
+    return *pool;
+  }
+  // Threads that each have a descriptor table of their own.
+  static Pool& OwnTables() {
+    static Pool* pool = new Pool(true);
     return *pool;
   }
 
-  void Run(Job& job, std::size_t helpers) {
+  // Offers job to up to helpers threads of the pool.
+  void Offer(Job& job, std::size_t helpers) {
+    if (helpers == 0) return;
     {
       std::lock_guard lock(mutex_);
-      try {
-        while (threads_.size() < helpers) threads_.emplace_back([this] { Serve(); });
-      } catch (...) {
-        // Too few threads could be started: the ones there are do all the
-        // work.
-      }
       job.wanted = helpers;
       offers_.push_back(&job);
+      wanted_ += helpers;
+      while (idle_ < wanted_ && threads_ < kMaxThreads) {
+        try {
+          std::thread([this] { Serve(); }).detach();
+        } catch (...) {
+          // Too few threads could be started: the ones there are, and the
+          // caller, do all the work.
+          break;
+        }
+        ++threads_;
+        ++idle_;
+      }
     }
-    wake_.notify_all();
+    if (helpers == 1) {
+      wake_.notify_one();
+    } else {
+      wake_.notify_all();
+    }
+  }
+
+  // Runs on the calling thread what no helper has taken, withdraws the
+  // offer and waits for the helpers to leave the job.
+  void Finish(Job& job) {
     job.Run();
     std::unique_lock lock(mutex_);
-    offers_.remove(&job);
-    job.wanted = 0;
+    if (job.wanted > 0) {
+      offers_.remove(&job);
+      wanted_ -= job.wanted;
+      job.wanted = 0;
+    }
     done_.wait(lock, [&] { return job.active == 0; });
   }
 
  private:
-  Pool() = default;
+  explicit Pool(bool own_tables) : own_tables_(own_tables) {}
 
   void Serve() {
+    if (own_tables_) UseOwnDescriptorTable();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return !offers_.empty(); });
       Job* job = offers_.front();
       if (--job->wanted == 0) offers_.pop_front();
+      --wanted_;
+      --idle_;
       ++job->active;
       lock.unlock();
       job->Run();
       lock.lock();
+      ++idle_;
       if (--job->active == 0) done_.notify_all();
     }
   }
 
+  // A bound far above any need, against a runaway caller.
+  static constexpr std::size_t kMaxThreads = 1024;
+  const bool own_tables_;
   std::mutex mutex_;
   std::condition_variable wake_;  // a job was offered
   std::condition_variable done_;  // a helper left its job
   std::list<Job*> offers_;        // jobs that welcome more helpers
-  std::vector<std::thread> threads_;
+  std::size_t threads_ = 0;
+  std::size_t idle_ = 0;    // threads not running a job, or about to start
+  std::size_t wanted_ = 0;  // helpers the offers still welcome
 };
 
-}  // namespace
-
-namespace {
-
-// Runs count tasks on the calling thread and on the helpers run_on starts
-// (one fewer than threads, at most one per task beyond the first), then
-// raises the first failure.
-template <typename RunOn>
-void RunJob(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task, RunOn run_on) {
+// Runs count tasks on the calling thread and on up to threads - 1 helpers of
+// pool (at most one per task beyond the first), then raises the first
+// failure.
+void RunJob(Pool& pool, std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
   Job job;
   job.count = count;
   job.task = &task;
-  run_on(job, std::min<std::size_t>(std::max(threads, 1u), count) - 1);
+  pool.Offer(job, std::min<std::size_t>(std::max(threads, 1u), count) - 1);
+  pool.Finish(job);
   if (job.error) std::rethrow_exception(job.error);
 }
 
 }  // namespace
 
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
-  RunJob(count, threads, task, [](Job& job, std::size_t helpers) {
-    if (helpers == 0) job.Run();
-    else Pool::Instance().Run(job, helpers);
-  });
+  RunJob(Pool::Shared(), count, threads, task);
 }
 
 void ParallelForOpeningFiles(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
-  RunJob(count, threads, task, [](Job& job, std::size_t helpers) {
-    std::vector<std::thread> started;
-    try {
-      for (std::size_t i = 0; i < helpers; ++i) started.emplace_back([&job] {
-        UseOwnDescriptorTable();
-        job.Run();
-      });
-    } catch (...) {
-      // Fewer threads than asked: the ones there are do all the work.
-    }
-    job.Run();
-    for (std::thread& t : started) t.join();
-  });
+  RunJob(Pool::OwnTables(), count, threads, task);
+}
+
+struct BackgroundTasks::State {
+  std::function<void(std::size_t)> task;
+  Job job;
+  Pool* pool = nullptr;
+  bool finished = false;
+};
+
+BackgroundTasks::BackgroundTasks(std::size_t count, std::function<void(std::size_t)> task, TaskFiles files)
+    : state_(std::make_unique<State>()) {
+  state_->task = std::move(task);
+  state_->job.count = count;
+  state_->job.task = &state_->task;
+  state_->pool = files == TaskFiles::kOwn ? &Pool::OwnTables() : &Pool::Shared();
+  state_->pool->Offer(state_->job, count);
+}
+
+BackgroundTasks::~BackgroundTasks() {
+  try {
+    Wait();
+  } catch (...) {
+    // The owner did not ask for the failure; it goes with the tasks.
+  }
+}
+
+void BackgroundTasks::Wait() {
+  if (!state_->finished) {
+    state_->pool->Finish(state_->job);
+    state_->finished = true;
+  }
+  if (state_->job.error) std::rethrow_exception(state_->job.error);
 }
 
 }  // namespace bookloom

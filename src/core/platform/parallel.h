@@ -2,6 +2,7 @@
 // Work spread over the cores the process may run on.
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace bookloom {
 
@@ -24,9 +25,39 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<void(s
 // and in builds made with BOOKLOOM_OWN_DESCRIPTOR_TABLES off.
 void UseOwnDescriptorTable();
 
-// As ParallelFor, for tasks that open files: on threads started for the call
-// (the calling thread among them), each of the others with a descriptor
-// table of its own.
+// As ParallelFor, for tasks that open files: the calling thread and threads
+// that each have a descriptor table of their own. Those threads are kept
+// apart from ParallelFor's, which share the process's table.
 void ParallelForOpeningFiles(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
+
+// What a task of BackgroundTasks may do with files.
+enum class TaskFiles {
+  kShared,  // uses descriptors of the process, such as a file being written
+  kOwn,     // opens and closes its own files only (see UseOwnDescriptorTable)
+};
+
+// Tasks that run on the threads ParallelFor keeps while the calling thread
+// goes on with other work: task(i) for every i in 0 .. count - 1, handed out
+// in order, each on a thread of its own as long as threads can be had (a
+// thread is started when none is idle). The tasks may therefore wait for
+// each other and for the caller. Wait() runs on the calling thread, one
+// after the other, the tasks no thread has taken, then waits for the others
+// and raises the first failure; so a task that must make progress while the
+// caller waits for it may not rely on a thread of its own.
+class BackgroundTasks {
+ public:
+  BackgroundTasks(std::size_t count, std::function<void(std::size_t)> task, TaskFiles files = TaskFiles::kShared);
+  // Waits as Wait() does; a failure is then dropped.
+  ~BackgroundTasks();
+  BackgroundTasks(const BackgroundTasks&) = delete;
+  BackgroundTasks& operator=(const BackgroundTasks&) = delete;
+
+  void Wait();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace bookloom

@@ -10,6 +10,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/output_path.h"
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream_files.h"
 
@@ -170,16 +171,14 @@ AtomicFile::AtomicFile(std::string target_path) : target_(OutputTarget(target_pa
 
 void AtomicFile::StartSync() {
   FileStream* file = stream_.get();
-  sync_ = std::async(std::launch::async, [file] { file->Flush(); });
+  sync_ = std::make_unique<BackgroundTasks>(1, [file](std::size_t) { file->Flush(); });
 }
 
 void AtomicFile::WaitForSync(bool rethrow) {
-  if (!sync_.valid()) return;
-  if (rethrow) {
-    sync_.get();
-  } else {
-    sync_.wait();
-  }
+  if (!sync_) return;
+  if (rethrow) sync_->Wait();
+  // Waits if it still runs; a failure not asked for goes with it.
+  sync_.reset();
 }
 
 Bytes ReadFileBytes(const std::string& path) {

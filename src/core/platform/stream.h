@@ -4,7 +4,6 @@
 // on disk. Every failure raises bookloom::Error with the stream texts.
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,8 @@
 #include "core/platform/interrupt_cleanup.h"
 
 namespace bookloom {
+
+class BackgroundTasks;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -155,7 +156,7 @@ class AtomicFile {
   // The temporary file goes should SIGINT or SIGTERM end the process.
   std::unique_ptr<RemoveOnInterrupt> interrupt_;
   std::unique_ptr<FileStream> stream_;
-  std::future<void> sync_;
+  std::unique_ptr<BackgroundTasks> sync_;
   bool committed_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/platform/error.h"
+#include "core/platform/parallel.h"
 #include "core/platform/stream.h"
 #include "core/platform/stream_files.h"
 

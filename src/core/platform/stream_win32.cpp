@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/platform/error.h"
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 #include "core/platform/stream.h"
 #include "core/platform/stream_files.h"

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -110,6 +112,82 @@ TEST(Parallel, TasksOpeningFilesRunOnceEachOnTablesOfTheirOwn) {
                                          if (i == 5) throw std::runtime_error("task 5");
                                        }),
                std::runtime_error);
+}
+
+// Waits until done() holds, for at most ten seconds; false when it never did.
+template <typename Done>
+bool WaitFor(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// Background tasks run beside the caller, each on a thread of its own, so
+// tasks that wait for the caller all start; while they hold their threads a
+// ParallelFor still gets helpers of its own.
+TEST(Parallel, BackgroundTasksRunBesideTheCallerAndLeaveParallelForItsHelpers) {
+  constexpr std::size_t kTasks = 6;
+  std::atomic<std::size_t> started{0};
+  std::atomic<bool> go{false};
+  std::vector<std::atomic<int>> runs(kTasks);
+  BackgroundTasks tasks(kTasks, [&](std::size_t i) {
+    ++started;
+    ++runs[i];
+    while (!go) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  });
+  EXPECT_TRUE(WaitFor([&] { return started == kTasks; })) << started << " of " << kTasks << " started";
+
+  std::mutex mutex;
+  std::set<std::thread::id> helpers;
+  ParallelFor(200, 4, [&](std::size_t) {
+    {
+      std::lock_guard lock(mutex);
+      helpers.insert(std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  });
+  EXPECT_GT(helpers.size(), 1u);
+
+  go = true;
+  tasks.Wait();
+  for (std::size_t i = 0; i < kTasks; ++i) EXPECT_EQ(runs[i], 1) << "task " << i;
+}
+
+// The first failure is raised by Wait, again on a second call; a failure
+// nobody waited for goes with the tasks.
+TEST(Parallel, BackgroundTasksRaiseTheirFailureAtWait) {
+  BackgroundTasks failing(3, [](std::size_t i) {
+    if (i == 1) throw std::runtime_error("task 1");
+  });
+  EXPECT_THROW(failing.Wait(), std::runtime_error);
+  EXPECT_THROW(failing.Wait(), std::runtime_error);
+  EXPECT_NO_THROW({ BackgroundTasks dropped(2, [](std::size_t) { throw std::runtime_error("dropped"); }); });
+
+  std::atomic<int> ran{0};
+  BackgroundTasks none(0, [&](std::size_t) { ++ran; });
+  none.Wait();
+  EXPECT_EQ(ran.load(), 0);
+}
+
+// Background tasks that open files run on threads with tables of their own,
+// those that do not on threads that share the process's table.
+TEST(Parallel, BackgroundTasksUseTheTableTheyAskFor) {
+  const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  std::atomic<int> saw_own{-1}, saw_shared{-1};
+  BackgroundTasks own(1, [&](std::size_t) { saw_own = ::fcntl(held, F_GETFD) != -1; }, TaskFiles::kOwn);
+  BackgroundTasks shared(1, [&](std::size_t) { saw_shared = ::fcntl(held, F_GETFD) != -1; }, TaskFiles::kShared);
+  // Waited for only once they ran: Wait would run a task no thread has
+  // taken yet on the caller, which sees the file.
+  EXPECT_TRUE(WaitFor([&] { return saw_own != -1 && saw_shared != -1; }));
+  own.Wait();
+  shared.Wait();
+  ::close(held);
+  EXPECT_EQ(saw_shared.load(), 1);
+  EXPECT_EQ(saw_own.load(), 0);
 }
 
 }  // namespace
