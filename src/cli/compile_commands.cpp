@@ -322,10 +322,8 @@ int CompileAndReport(Project& project, const CompileSettings& settings, const Re
   nlohmann::json summary = EmptySummary(project);
 
   CompileOptions options;
-  MemoryStream runtime;
   const std::string_view resource = settings.windows ? kWindowsRuntimeResource : kReaderRuntimeResource;
-  LoadExeResource(resource, runtime);
-  options.runtime.image = std::move(runtime.Data());
+  options.runtime.image = ExeResource(resource);
   options.runtime.icon_offset = IconImageOffset(resource);
   if (settings.windows) options.runtime.max_book_size = kWindowsMaxBookSize;
   // The reader's language: the one given, else the project's.

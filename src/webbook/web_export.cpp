@@ -229,7 +229,8 @@ WebExportReport ExportWeb(Project& project, const WebExportOptions& options) {
   project.settings.OutFile = book_file;
   project.settings.Compression = PageCompression::kNone;
   CompileOptions compile;
-  compile.runtime.image.assign(kEbookIconImageSize, 0);
+  static const Bytes kNoRuntime(kEbookIconImageSize, 0);
+  compile.runtime.image = kNoRuntime;
   compile.runtime.icon_offset = 0;
   compile.language_file = options.language_file;
   compile.theme_paths = options.theme_paths;

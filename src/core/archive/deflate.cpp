@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/archive/crc32.h"
+#include "core/archive/deflate_engine.h"
 #include "core/platform/parallel.h"
 #include "core/platform/per_thread.h"
 
@@ -20,18 +21,32 @@ namespace {
 
 constexpr int kMaxLevel = 9;
 
-// zlib raw deflate streams, likewise one per thread and level, reset for
-// every piece.
-z_stream& PieceStream(int level) {
-  struct Cache {
-    std::array<std::unique_ptr<z_stream>, kMaxLevel + 1> by_level;
-    ~Cache() {
-      for (auto& z : by_level)
-        if (z) deflateEnd(z.get());
+// What a thread keeps from one member to the next: zlib raw deflate streams,
+// one per level, reset for every piece, and the room the last results were
+// made in. The room is the thread's own and kept: results are copied out at
+// their length, so no large block changes hands between threads.
+struct ThreadState {
+  std::array<std::unique_ptr<z_stream>, kMaxLevel + 1> piece_streams;
+  Bytes piece_room;
+  Bytes whole_room;
+  ~ThreadState() { Release(); }
+  void Release() {
+    for (auto& z : piece_streams) {
+      if (z) deflateEnd(z.get());
+      z.reset();
     }
-  };
-  static PerThread<Cache> caches;
-  std::unique_ptr<z_stream>& z = caches.Get().by_level[static_cast<std::size_t>(level)];
+    Bytes().swap(piece_room);
+    Bytes().swap(whole_room);
+  }
+};
+// Kept in a system slot rather than thread_local (see per_thread.h).
+ThreadState& State() {
+  static PerThread<ThreadState> states;
+  return states.Get();
+}
+
+z_stream& PieceStream(int level) {
+  std::unique_ptr<z_stream>& z = State().piece_streams[static_cast<std::size_t>(level)];
   if (!z) {
     auto fresh = std::make_unique<z_stream>();
     if (deflateInit2(fresh.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
@@ -56,11 +71,8 @@ DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<c
       deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
     throw std::bad_alloc();
   }
-  // Room for the whole result and the flush marker in one call. The room is
-  // the thread's own and kept: the result is copied out at its length, so no
-  // large block changes hands between threads.
-  static PerThread<Bytes> rooms;
-  Bytes& room = rooms.Get();
+  // Room for the whole result and the flush marker in one call.
+  Bytes& room = State().piece_room;
   room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(piece.size())) + 16));
   z.next_in = piece.data();
   z.avail_in = static_cast<uInt>(piece.size());
@@ -76,6 +88,23 @@ DeflatedPiece DeflatePiece(std::span<const std::uint8_t> dictionary, std::span<c
   }
   out.data.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(produced));
   return out;
+}
+
+bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
+  Bytes& room = State().whole_room;
+  room.resize(std::max(room.size(), DeflateWholeBound(level, content.size())));
+  const std::size_t n = DeflateWholeInto(content, level, limit, room);
+  if (n == 0) {
+    Bytes().swap(out);
+    return false;
+  }
+  out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
+  return true;
+}
+
+void ReleaseDeflateState() {
+  State().Release();
+  deflate_engine::ReleaseThreadState();
 }
 
 ZlibStreamJoiner::ZlibStreamJoiner(int level) {

@@ -50,6 +50,20 @@ inline int ClampedZlibLevel(int level) { return level < 0 ? 6 : level > 9 ? 9 : 
 // than limit bytes.
 bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out);
 
+// The room DeflateWholeInto needs for content of size bytes at zlib level.
+std::size_t DeflateWholeBound(int level, std::size_t size);
+// DeflateWhole into room, which holds at least DeflateWholeBound bytes: the
+// length of the stream, or 0 when it would not be shorter than limit bytes.
+// For a caller that keeps the stream in a buffer of its own.
+std::size_t DeflateWholeInto(std::span<const std::uint8_t> content, int level, std::size_t limit,
+                             std::span<std::uint8_t> room);
+
+// Frees the calling thread's deflate state (compressors and scratch room),
+// which it otherwise keeps for the members it deflates next: a thread that
+// deflated many members and is done for a while calls it, so that the state
+// of every level and the room of its largest member do not stay with it.
+void ReleaseDeflateState();
+
 // Inflates the zlib stream stored into content, which is as long as the
 // content must be. False unless the stream is sound, ends exactly at the end
 // of stored and gives exactly content.size() bytes.

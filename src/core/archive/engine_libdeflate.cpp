@@ -7,22 +7,33 @@
 
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
+#include "core/archive/deflate_engine.h"
 #include "core/platform/per_thread.h"
 
 namespace bookloom {
 
 namespace {
 
-// libdeflate compressors are large to set up; each thread keeps one per level.
-libdeflate_compressor* WholeCompressor(int level) {
-  struct Cache {
-    std::array<libdeflate_compressor*, 13> by_level{};
-    ~Cache() {
-      for (libdeflate_compressor* c : by_level) libdeflate_free_compressor(c);
+// libdeflate compressors are large to set up; each thread keeps one per
+// level until it releases them.
+struct Compressors {
+  std::array<libdeflate_compressor*, 13> by_level{};
+  ~Compressors() { Release(); }
+  void Release() {
+    for (libdeflate_compressor*& c : by_level) {
+      libdeflate_free_compressor(c);
+      c = nullptr;
     }
-  };
-  static PerThread<Cache> caches;
-  libdeflate_compressor*& c = caches.Get().by_level[static_cast<std::size_t>(level)];
+  }
+};
+// Kept in a system slot rather than thread_local (see per_thread.h).
+Compressors& ThreadCompressors() {
+  static PerThread<Compressors> compressors;
+  return compressors.Get();
+}
+
+libdeflate_compressor* WholeCompressor(int level) {
+  libdeflate_compressor*& c = ThreadCompressors().by_level[static_cast<std::size_t>(level)];
   if (c == nullptr) c = libdeflate_alloc_compressor(level);
   if (c == nullptr) throw std::bad_alloc();
   return c;
@@ -40,23 +51,20 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size)
   return libdeflate_crc32(crc, data, size);
 }
 
-bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
-  libdeflate_compressor* c = WholeCompressor(LibdeflateLevel(level));
-  // libdeflate gives up on a buffer with less slack than it writes ahead,
-  // so it gets room for any result and the limit is checked afterwards. The
-  // room is the thread's own and kept: the result is copied out at its
-  // length, so no large block changes hands between threads.
-  static PerThread<Bytes> rooms;
-  Bytes& room = rooms.Get();
-  room.resize(std::max(room.size(), libdeflate_zlib_compress_bound(c, content.size())));
-  const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), room.data(), room.size());
-  if (n == 0 || n >= limit) {
-    Bytes().swap(out);
-    return false;
-  }
-  out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
-  return true;
+std::size_t DeflateWholeBound(int level, std::size_t size) {
+  return libdeflate_zlib_compress_bound(WholeCompressor(LibdeflateLevel(level)), size);
 }
+
+std::size_t DeflateWholeInto(std::span<const std::uint8_t> content, int level, std::size_t limit,
+                             std::span<std::uint8_t> room) {
+  // libdeflate gives up on a buffer with less slack than it writes ahead,
+  // so it gets room for any result and the limit is checked afterwards.
+  libdeflate_compressor* c = WholeCompressor(LibdeflateLevel(level));
+  const std::size_t n = libdeflate_zlib_compress(c, content.data(), content.size(), room.data(), room.size());
+  return n >= limit ? 0 : n;
+}
+
+void deflate_engine::ReleaseThreadState() { ThreadCompressors().Release(); }
 
 bool InflateWhole(std::span<const std::uint8_t> stored, std::span<std::uint8_t> content) {
   struct Decompressor {

@@ -5,12 +5,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <new>
 
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
-#include "core/platform/per_thread.h"
+#include "core/archive/deflate_engine.h"
 
 namespace bookloom {
 
@@ -18,14 +19,16 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size)
   return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), size));
 }
 
-bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t limit, Bytes& out) {
-  Bytes().swap(out);
-  if (content.size() > std::numeric_limits<uInt>::max()) return false;
+std::size_t DeflateWholeBound(int, std::size_t size) {
+  // compressBound covers deflateInit's window and memory at every level.
+  return static_cast<std::size_t>(compressBound(static_cast<uLong>(std::min<std::size_t>(size, ULONG_MAX))));
+}
+
+std::size_t DeflateWholeInto(std::span<const std::uint8_t> content, int level, std::size_t limit,
+                             std::span<std::uint8_t> room) {
+  if (content.size() > std::numeric_limits<uInt>::max() || room.size() > std::numeric_limits<uInt>::max()) return 0;
   z_stream z{};
   if (deflateInit(&z, std::max(1, ClampedZlibLevel(level))) != Z_OK) throw std::bad_alloc();
-  static PerThread<Bytes> rooms;
-  Bytes& room = rooms.Get();
-  room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(content.size()))));
   z.next_in = content.data();
   z.avail_in = static_cast<uInt>(content.size());
   z.next_out = room.data();
@@ -33,10 +36,11 @@ bool DeflateWhole(std::span<const std::uint8_t> content, int level, std::size_t 
   const int rc = deflate(&z, Z_FINISH);
   const std::size_t n = room.size() - z.avail_out;
   deflateEnd(&z);
-  if (rc != Z_STREAM_END || n >= limit) return false;
-  out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
-  return true;
+  return rc != Z_STREAM_END || n >= limit ? 0 : n;
 }
+
+// zlib's streams are made for each member and ended with it.
+void deflate_engine::ReleaseThreadState() {}
 
 bool InflateWhole(std::span<const std::uint8_t> stored, std::span<std::uint8_t> content) {
   if (stored.size() > std::numeric_limits<uInt>::max() || content.size() > std::numeric_limits<uInt>::max())

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <new>
 #include <optional>
@@ -282,6 +281,70 @@ Bytes DeflateRegistry(std::span<const std::uint8_t> input, int zlib_level, unsig
   return out;
 }
 
+// Lays the records of entries from byte from to byte to (of all records end
+// to end) into out.
+void EncodeRecords(const std::vector<TArchiveEntry>& entries, std::uint64_t from, std::uint64_t to, Bytes& out) {
+  out.resize(static_cast<std::size_t>(to - from));
+  std::uint8_t record[kArchiveEntrySize];
+  for (std::uint64_t at = from; at < to;) {
+    const auto offset = static_cast<std::size_t>(at % kArchiveEntrySize);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kArchiveEntrySize - offset, to - at));
+    EncodeEntry(entries[static_cast<std::size_t>(at / kArchiveEntrySize)], record);
+    std::memcpy(out.data() + (at - from), record + offset, n);
+    at += n;
+  }
+}
+
+// Writes the deflated registry of entries at the stream's position and
+// returns its length. A registry deflated in pieces is laid out and deflated
+// a batch of pieces at a time, so that the records of a large archive are
+// never all in memory at once; the bytes are those DeflateRegistry gives.
+std::size_t WriteRegistry(Stream& stream, const std::vector<TArchiveEntry>& entries, int zlib_level,
+                          unsigned threads) {
+  const std::uint64_t total = std::uint64_t{entries.size()} * kArchiveEntrySize;
+  if (zlib_level == 0 || total <= kPiecedRecordThreshold || total > kMaxArchivePosition) {
+    Bytes records;
+    EncodeRecords(entries, 0, total, records);
+    const Bytes registry = DeflateRegistry(records, zlib_level, threads);
+    stream.WriteBuffer(registry.data(), registry.size());
+    return registry.size();
+  }
+  const std::uint64_t count = (total + kRecordPieceSize - 1) / kRecordPieceSize;
+  // Enough pieces per batch to keep every thread busy a few times over.
+  const std::uint64_t batch = std::max<std::uint64_t>(16, std::uint64_t{threads} * 4);
+  ZlibStreamJoiner joiner(zlib_level);
+  stream.WriteBuffer(joiner.Header().data(), joiner.Header().size());
+  std::size_t written = joiner.Header().size();
+  Bytes records;
+  std::vector<DeflatedPiece> pieces;
+  for (std::uint64_t first = 0; first < count; first += batch) {
+    const std::uint64_t end = std::min(count, first + batch);
+    // From the dictionary of the batch's first piece to its last piece's end.
+    const std::uint64_t begin_at = first * kRecordPieceSize;
+    const std::uint64_t from = begin_at - std::min<std::uint64_t>(begin_at, kDeflateDictionarySize);
+    EncodeRecords(entries, from, std::min(total, end * kRecordPieceSize), records);
+    const std::span<const std::uint8_t> bytes(records);
+    pieces.assign(static_cast<std::size_t>(end - first), DeflatedPiece{});
+    ParallelFor(pieces.size(), threads, [&](std::size_t i) {
+      const std::uint64_t at = (first + i) * kRecordPieceSize;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kRecordPieceSize, total - at));
+      const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(at, kDeflateDictionarySize));
+      const auto offset = static_cast<std::size_t>(at - from);
+      pieces[i] = DeflatePiece(bytes.subspan(offset - before, before), bytes.subspan(offset, n),
+                               first + i + 1 == count, zlib_level);
+    });
+    for (DeflatedPiece& piece : pieces) {
+      joiner.Add(piece);
+      stream.WriteBuffer(piece.data.data(), piece.data.size());
+      written += piece.data.size();
+      Bytes().swap(piece.data);
+    }
+  }
+  const auto trailer = joiner.Trailer();
+  stream.WriteBuffer(trailer.data(), trailer.size());
+  return written + trailer.size();
+}
+
 // ---- Inflate --------------------------------------------------------------
 
 using InflateSink = std::function<bool(std::span<const std::uint8_t>)>;
@@ -467,9 +530,9 @@ std::uint32_t TLumZip::StreamCRC(Stream& stream, std::uint64_t leave_off) {
   return crc;
 }
 
-bool TLumZip::OpenArchive() { return OpenArchive(std::nullopt); }
+bool TLumZip::OpenArchive() { return OpenArchive(std::nullopt, true); }
 
-bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
+bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc, bool whole_registry) {
   RequireStream();
   ResetArchive();
   Stream& stream = *stream_;
@@ -477,10 +540,11 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
   // this one reads its trailer and registry; the archive opens only once the
   // sum agrees.
   std::optional<std::uint32_t> computed = known_crc;
-  std::future<std::uint32_t> summing;
+  std::uint32_t summed = 0;
+  std::optional<BackgroundTasks> summing;
   if (!computed) {
     if (stream.CanReadAt() && stream.Size() >= kParallelCrcSize + kArchiveTrailerSize && UsableCores() > 1) {
-      summing = std::async(std::launch::async, [&stream] { return StreamCRC(stream, kArchiveTrailerSize); });
+      summing.emplace(1, [&stream, &summed](std::size_t) { summed = StreamCRC(stream, kArchiveTrailerSize); });
     } else {
       computed = StreamCRC(stream, kArchiveTrailerSize);
     }
@@ -505,19 +569,20 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
                             size - kArchiveTrailerSize &&
                         trailer_.count <= static_cast<std::uint32_t>(INT_MAX);
       if (!sane) Raise(msg::kUnableToReadStream);
-      ReadRegistry();
+      ReadRegistry(whole_registry);
     }
   } catch (const std::exception&) {
     sound = false;
   }
-  if (summing.valid()) {
+  if (summing) {
     // A failure to read the stream is raised as it is, as when summed first.
     try {
-      computed = summing.get();
+      summing->Wait();
     } catch (...) {
       CloseArchive();
       throw;
     }
+    computed = summed;
     sound = sound && (stream.Size() == 0 || trailer_.crc == *computed);
   }
   try {
@@ -531,7 +596,7 @@ bool TLumZip::OpenArchive(std::optional<std::uint32_t> known_crc) {
   return true;
 }
 
-void TLumZip::ReadRegistry() {
+void TLumZip::ReadRegistry(bool whole) {
   Stream& stream = *stream_;
   // Every member but an empty one takes bytes before the registry, so a
   // count beyond them (and a generous number of empty members) is declared,
@@ -573,7 +638,7 @@ void TLumZip::ReadRegistry() {
       left -= n;
       ok = take(std::span<const std::uint8_t>(block.data(), n));
     }
-  } else if (total <= kWholeRegistryLimit && trailer_.registry_size <= kWholeRegistryLimit &&
+  } else if (whole && total <= kWholeRegistryLimit && trailer_.registry_size <= kWholeRegistryLimit &&
              total <= std::uint64_t{trailer_.registry_size} * kMaxInflateRatio) {
     // A registry of a usual size is read and inflated in one call, which
     // spares a call into the inflater and a copy for every block.
@@ -642,6 +707,37 @@ TPackedMember TLumZip::PackMember(std::span<const std::uint8_t> content, TFileCo
   return PackSpan(content, level, nullptr, threads);
 }
 
+TPackedMember TLumZip::PackMemberInPlace(Bytes& buffer, std::size_t at, TFileCompressionLevel level) {
+  const std::size_t size = buffer.size() - at;
+  const int zlib_level = ZlibLevel(level);
+  if (level == TFileCompressionLevel::fcNone || size == 0 || size > kPiecedDeflateThreshold) {
+    TPackedMember packed = PackSpan(std::span<const std::uint8_t>(buffer).subspan(at), level, nullptr, 1);
+    if (!packed.stored_raw) {
+      buffer.resize(at);
+      buffer.insert(buffer.end(), packed.block.begin(), packed.block.end());
+      Bytes().swap(packed.block);
+    }
+    return packed;
+  }
+  // The stream is made after the content and then moved over it: it is
+  // shorter, or the content stays.
+  TPackedMember packed;
+  packed.size = static_cast<std::uint32_t>(size);
+  packed.crc = Crc32(std::span<const std::uint8_t>(buffer).subspan(at));
+  buffer.resize(at + size + DeflateWholeBound(zlib_level, size));
+  const std::span<std::uint8_t> all(buffer);
+  const std::size_t n = DeflateWholeInto(all.subspan(at, size), zlib_level, size, all.subspan(at + size));
+  if (n == 0) {
+    buffer.resize(at + size);
+    return packed;
+  }
+  std::memcpy(buffer.data() + at, buffer.data() + at + size, n);
+  buffer.resize(at + n);
+  packed.stored_raw = false;
+  packed.level = static_cast<std::uint8_t>(level);
+  return packed;
+}
+
 namespace {
 // "Unable to add NAME to the archive: REASON", made only when raised.
 [[noreturn]] void RaiseCannotAdd(std::string_view name, std::string_view reason) {
@@ -706,16 +802,8 @@ bool TLumZip::FlushArchive() {
   }
   constexpr std::string_view kWriting = "Writing archive registry";
   Progress(kWriting, 0, 1);
-  std::size_t registry_size = 0;
-  {
-    // Both buffers go before the archive is read back, which makes its own.
-    Bytes records(entries_.size() * kArchiveEntrySize);
-    for (std::size_t i = 0; i < entries_.size(); ++i) EncodeEntry(entries_[i], records.data() + i * kArchiveEntrySize);
-    const Bytes registry = DeflateRegistry(records, ZlibLevel(level_), threads_);
-    stream.Seek(registry_offset);
-    stream.WriteBuffer(registry.data(), registry.size());
-    registry_size = registry.size();
-  }
+  stream.Seek(registry_offset);
+  const std::size_t registry_size = WriteRegistry(stream, entries_, ZlibLevel(level_), threads_);
   Progress(kWriting, 1, 1);
 
   trailer_.registry_offset = static_cast<std::uint32_t>(registry_offset);
@@ -734,10 +822,12 @@ bool TLumZip::FlushArchive() {
   // Reading the finished archive back proves it readable: trailer and
   // registry come from the stream again. The bytes before the trailer were
   // just summed for it, so they are not summed a second time.
+  // The registry is read back block by block: the records of a large book
+  // are megabytes, and this archive's records were just in memory.
   const std::uint32_t crc = trailer_.crc;
   ResetArchive();
   stream.Seek(0);
-  return OpenArchive(crc);
+  return OpenArchive(crc, false);
 }
 
 bool TLumZip::ExtractStream(Stream& dest, int index) {

@@ -168,6 +168,12 @@ class TLumZip {
   // PackMember over bytes held in memory.
   static TPackedMember PackMember(std::span<const std::uint8_t> content, TFileCompressionLevel level,
                                   unsigned threads = 1);
+  // PackMember over the content that buffer holds from offset at to its
+  // end, which it replaces with what is to be stored: the zlib stream when
+  // deflate makes it smaller, else the content as it is (block stays empty).
+  // The buffer grows by the deflater's room while it works, so a caller that
+  // reserves it beforehand (DeflateWholeBound) packs without allocating.
+  static TPackedMember PackMemberInPlace(Bytes& buffer, std::size_t at, TFileCompressionLevel level);
   // Appends a packed member as name. source is the content that was packed;
   // it is read (from its first byte) only when the member is stored raw.
   // AddStream is PackMember followed by AppendMember, so members packed
@@ -205,10 +211,12 @@ class TLumZip {
   TNotifyEvent OnWritten;
 
  private:
-  // OpenArchive with the CRC of the bytes before the trailer already known.
-  bool OpenArchive(std::optional<std::uint32_t> known_crc);
+  // OpenArchive with the CRC of the bytes before the trailer already known;
+  // whole_registry false reads even a registry of a usual size block by
+  // block, which holds less of it in memory at once.
+  bool OpenArchive(std::optional<std::uint32_t> known_crc, bool whole_registry);
   void RequireStream() const;
-  void ReadRegistry();
+  void ReadRegistry(bool whole);
   void AddEntry(TArchiveEntry entry);
   // Puts name into the table of names under names_mutex_.
   void RegisterName(const std::string& name, int index) const;

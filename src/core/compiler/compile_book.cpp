@@ -29,7 +29,7 @@ namespace {
 // Writes the runtime with the book's icon in its icon slot, straight from
 // the runtime's image: it is megabytes, and a patched copy would be one more.
 void WriteRuntimeWithIcon(Stream& out, const ReaderRuntime& runtime, const std::optional<Picture>& project_icon) {
-  const Bytes& image = runtime.image;
+  const std::span<const std::uint8_t> image = runtime.image;
   const std::optional<Picture>& icon =
       project_icon && !project_icon->Empty() ? project_icon : BuiltinPictures().icon;
   if (!icon || icon->Empty()) {
@@ -55,13 +55,13 @@ void WriteRuntimeWithIcon(Stream& out, const ReaderRuntime& runtime, const std::
 std::vector<PageJob> PageJobs(const Project& project, TFileCompressionLevel page_level) {
   const TProjectSettings& s = project.settings;
   std::vector<PageJob> jobs;
+  jobs.reserve(project.source_files.size() +
+               (s.AboutKind == AboutDialogKind::kHtmlDialog ? project.about_files.size() : 0));
   if (s.AboutKind == AboutDialogKind::kHtmlDialog) {
     for (const FileEntry& row : project.about_files)
-      jobs.push_back({FullPath(s.AboutPath, row), std::string(kAboutPagesPrefix) + row.RelativePath(),
-                      TFileCompressionLevel::fcMaximum});
+      jobs.push_back({&s.AboutPath, &row, TFileCompressionLevel::fcMaximum, true});
   }
-  for (const FileEntry& row : project.source_files)
-    jobs.push_back({FullPath(s.FilePath, row), row.RelativePath(), page_level});
+  for (const FileEntry& row : project.source_files) jobs.push_back({&s.FilePath, &row, page_level, false});
   return jobs;
 }
 
@@ -85,8 +85,10 @@ void CheckBookFits(const ReaderRuntime& runtime, const std::vector<PageJob>& job
   if (runtime.max_book_size == 0) return;
   std::uint64_t least = runtime.image.size() + kArchiveTrailerSize;
   for (const PageJob& job : jobs) {
-    if (job.level != TFileCompressionLevel::fcNone || !FileExists(job.path)) continue;
-    least += static_cast<std::uint64_t>(std::max<std::int64_t>(0, FileSize64Of(job.path))) + kArchiveEntrySize;
+    if (job.level != TFileCompressionLevel::fcNone) continue;
+    const std::string path = job.Path();
+    if (!FileExists(path)) continue;
+    least += static_cast<std::uint64_t>(std::max<std::int64_t>(0, FileSize64Of(path))) + kArchiveEntrySize;
   }
   if (least > runtime.max_book_size) Raise(msg::kBookTooLarge, output_path);
 }
@@ -102,15 +104,16 @@ void RefuseLostNames(const std::vector<PageJob>& jobs) {
   first_by_key.reserve(jobs.size() + 1);
   first_by_key.emplace(UpperName(kSettingsArchiveMember), nullptr);
   for (const PageJob& job : jobs) {
-    if (job.name.size() > kMaxMemberNameLength)
-      throw Error("The file " + job.path + " cannot be packed: its name in the book, " + job.name + ", has " +
-                  std::to_string(job.name.size()) + " bytes, and an eBook keeps names of at most " +
+    const std::string name = job.Name();
+    if (name.size() > kMaxMemberNameLength)
+      throw Error("The file " + job.Path() + " cannot be packed: its name in the book, " + name + ", has " +
+                  std::to_string(name.size()) + " bytes, and an eBook keeps names of at most " +
                   std::to_string(kMaxMemberNameLength) + "; shorten it");
-    const auto [it, added] = first_by_key.emplace(UpperName(job.name), &job);
+    const auto [it, added] = first_by_key.emplace(UpperName(name), &job);
     if (added) continue;
     const PageJob* first = it->second;
     if (first == nullptr)
-      throw Error("The file " + job.path + " cannot be packed: an eBook keeps its settings under the name " +
+      throw Error("The file " + job.Path() + " cannot be packed: an eBook keeps its settings under the name " +
                   std::string(kSettingsArchiveMember) + "; rename it");
   }
 }
@@ -164,31 +167,36 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
     skin_folder = WithTrailingSeparator(options.theme_paths[static_cast<std::size_t>(s.SkinIndex)]);
   RefuseOutputOntoInputs(project, options, skin_folder, output_path);
 
-  // The pages are packed from here on, while the runtime and the settings
-  // archive are written ahead of them.
+  // The runtime, the largest part of a small book, goes first: the disk
+  // writes it back while the rest is made, and the sync at the end finds
+  // less to wait for.
+  AtomicFile output(output_path);
+  TLumZip book;
+  AppendBuffer archive(output.stream());
+  book.SetArchiveStream(&archive);
+  book.OpenArchive();
+  book.SetCompressionLevel(TFileCompressionLevel::fcNone);
+  WriteRuntimeWithIcon(archive, options.runtime, project.pictures.icon);
+  progress.Step();
+
+  // The pages are packed from here on, while the settings archive is made
+  // and written ahead of them.
   const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
+  book.SetThreads(threads);
   // At the highest level deflating outweighs appending, and every core
   // deflates; at the lower ones the appending thread is the busier and keeps
   // a core of its own.
   ParallelPacker packer(jobs, threads, options.window_bytes, page_level != TFileCompressionLevel::fcMaximum);
 
-  AtomicFile output(output_path);
-  MemoryStream work;
-  MemoryStream settings_stream;
-
-  TLumZip book;
-  book.SetThreads(threads);
-  AppendBuffer archive(output.stream());
-  book.SetArchiveStream(&archive);
-  book.OpenArchive();
-  book.SetCompressionLevel(TFileCompressionLevel::fcNone);
-
-  WriteRuntimeWithIcon(archive, options.runtime, project.pictures.icon);
-  progress.Step();
-
   const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
-  BuildSettingsArchive(project, options, logo_name, skin_folder, threads, work, settings_stream);
-  book.AddStream(settings_stream, kSettingsArchiveMember);
+  {
+    // The settings archive is made in memory, which goes once it is
+    // appended: for a large book the contents record is megabytes.
+    MemoryStream work;
+    MemoryStream settings_stream;
+    BuildSettingsArchive(project, options, logo_name, skin_folder, threads, work, settings_stream);
+    book.AddStream(settings_stream, kSettingsArchiveMember);
+  }
   progress.Step();
 
   // Each page was packed at its own level (the about pages at the highest).

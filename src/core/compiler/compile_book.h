@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +40,12 @@ class CompileCancelled : public Error {
   using Error::Error;
 };
 
-// The reader runtime every eBook starts with: the image LoadExeResource
-// ("EBOOK") gives, and where its 32 x 32, 256-colour icon image lies in it.
+// The reader runtime every eBook starts with: the image of the resource
+// "EBOOK", and where its 32 x 32, 256-colour icon image lies in it.
 struct ReaderRuntime {
-  Bytes image;
+  // The image, which its owner keeps for as long as the compile runs (the
+  // tool's own resource is there for the life of the process).
+  std::span<const std::uint8_t> image;
   std::size_t icon_offset = 0;
   // The largest eBook the runtime's system runs, 0 for no limit of its own.
   std::uint64_t max_book_size = 0;
@@ -71,9 +74,12 @@ struct CompileOptions {
   unsigned threads = 0;
   // Bound on the bytes held by pages and pieces of pages read or deflated
   // ahead of the one being appended, every buffer counted (the unit appended
-  // next is always let through; none holds more than about 2 MiB). Each
-  // thread also keeps its own scratch buffers of at most about 3 MiB.
-  std::size_t window_bytes = std::size_t{64} << 20;
+  // next is always let through; none holds more than about 2 MiB). Beyond
+  // it each packing thread holds only its compressor (under 1 MiB), and only
+  // while it packs. A few units per thread are enough to keep every thread
+  // busy, and at the lower levels, where the appending thread is the slower,
+  // whatever is allowed fills up.
+  std::size_t window_bytes = std::size_t{8} << 20;
   // Files the caller read to make the project beyond its own (pictures
   // given on a command line, say): the output may be none of them either.
   std::vector<std::string> input_files;

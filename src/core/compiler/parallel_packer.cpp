@@ -4,15 +4,15 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
-#include <thread>
 
 #include "core/archive/crc32.h"
 #include "core/archive/deflate.h"
+#include "core/compiler/ebook_layout.h"
 #include "core/platform/error.h"
 #include "core/platform/file_status.h"
 #include "core/platform/parallel.h"
-#include "core/platform/per_thread.h"
 #include "core/platform/text.h"
 
 namespace bookloom {
@@ -66,15 +66,15 @@ std::size_t UnitBytes(const Unit& unit) {
 }
 
 // Bytes a done unit keeps until it is appended.
-std::size_t KeptBytes(const PackedUnit& done) { return done.stored.size() + done.piece.data.size(); }
+std::size_t KeptBytes(const PackedUnit& done) { return done.stored.capacity() + done.piece.data.capacity(); }
 
 // Plans how a page is packed from its size at the time.
 Unit PlanPage(std::size_t index, const PageJob& job) {
   Unit unit;
   unit.job = index;
-  EntryStatus st;
-  if (!StatusOf(job.path, st) || st.kind != EntryKind::kRegular) return unit;
-  unit.size = static_cast<std::uint64_t>(st.size);
+  EntryStatus status;
+  if (!StatusOf(job.Path(), status) || status.kind != EntryKind::kRegular) return unit;
+  unit.size = static_cast<std::uint64_t>(status.size);
   if (unit.size <= kPiecedDeflateThreshold) {
     unit.kind = PageKind::kWhole;
   } else if (job.level == TFileCompressionLevel::fcNone) {
@@ -106,7 +106,7 @@ std::vector<Unit> PlanPages(const std::vector<PageJob>& jobs, unsigned threads) 
 }
 
 std::string ChangedWhileRead(const PageJob& job) {
-  return FormatMessage(msg::kUnableToAddMember, job.name) + ": its content changed while it was read";
+  return FormatMessage(msg::kUnableToAddMember, job.Name()) + ": its content changed while it was read";
 }
 
 // Does the work of one unit.
@@ -115,35 +115,36 @@ PackedUnit PackUnit(const Unit& unit, const std::vector<PageJob>& jobs) {
   done.unit = unit;
   const PageJob& job = jobs[unit.job];
   try {
-    // Pages are read into the thread's own buffer, kept from page to page;
-    // only what is appended leaves the thread, at its length.
-    static PerThread<Bytes> buffers;
-    Bytes& buffer = buffers.Get();
     if (unit.kind == PageKind::kWhole) {
+      // Each page is read to the end of the run's buffer and packed there,
+      // so a run needs no other buffer than its own, which it was counted
+      // for: its content and the deflater's room for the largest page.
+      const int zlib_level = ZlibLevel(job.level);
       done.members.reserve(unit.pages);
       done.stored_sizes.reserve(unit.pages);
-      done.stored.reserve(static_cast<std::size_t>(unit.size));
+      done.stored.reserve(static_cast<std::size_t>(unit.size) +
+                          (job.level == TFileCompressionLevel::fcNone
+                               ? 0
+                               : DeflateWholeBound(zlib_level, static_cast<std::size_t>(unit.size))));
       for (std::size_t k = 0; k < unit.pages; ++k) {
         const PageJob& page = jobs[unit.job + k];
-        FileStream file(page.path, FileStream::Mode::kOpenRead);
+        FileStream file(page.Path(), FileStream::Mode::kOpenRead);
         const std::uint64_t size = file.Size();
         if (size > kPiecedDeflateThreshold) throw Error(ChangedWhileRead(page));
-        buffer.resize(static_cast<std::size_t>(size));
-        file.ReadBuffer(buffer.data(), buffer.size());
-        TPackedMember packed = TLumZip::PackMember(buffer, page.level);
-        const Bytes& stored = packed.stored_raw ? buffer : packed.block;
-        done.stored.insert(done.stored.end(), stored.begin(), stored.end());
-        done.stored_sizes.push_back(stored.size());
-        Bytes().swap(packed.block);
-        done.members.push_back(std::move(packed));
+        const std::size_t at = done.stored.size();
+        done.stored.resize(at + static_cast<std::size_t>(size));
+        file.ReadBuffer(done.stored.data() + at, static_cast<std::size_t>(size));
+        done.members.push_back(TLumZip::PackMemberInPlace(done.stored, at, page.level));
+        done.stored_sizes.push_back(done.stored.size() - at);
       }
+      // What waits to be appended is kept at its length.
+      done.stored.shrink_to_fit();
     } else if (unit.kind == PageKind::kPieced) {
       const std::uint64_t at = unit.piece * kDeflatePieceSize;
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePieceSize, unit.size - at));
       const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(at, kDeflateDictionarySize));
-      Bytes& window = buffer;
-      window.resize(before + n);
-      const FileStream file(job.path, FileStream::Mode::kOpenRead);
+      Bytes window(before + n);
+      const FileStream file(job.Path(), FileStream::Mode::kOpenRead);
       if (file.ReadAt(at - before, window.data(), window.size()) != window.size()) throw Error(ChangedWhileRead(job));
       const std::span<const std::uint8_t> bytes(window);
       done.piece = DeflatePiece(bytes.first(before), bytes.subspan(before), unit.piece + 1 == unit.pieces,
@@ -171,13 +172,9 @@ class ParallelPacker::State {
         window_bytes_(window_bytes),
         ring_(std::max<std::size_t>(4, std::size_t{threads} * kUnitsAheadPerThread)) {
     const unsigned count = threads <= 1 ? 0u : caller_keeps_core ? threads - 1 : threads;
-    workers_.reserve(count);
-    try {
-      for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Stop();
-      throw;
-    }
+    // Each page is opened and closed by the worker that packs it, never
+    // anything opened elsewhere.
+    if (count > 0) workers_.emplace(count, [this](std::size_t) { Work(); }, TaskFiles::kOwn);
   }
   ~State() { Stop(); }
   State(const State&) = delete;
@@ -185,23 +182,24 @@ class ParallelPacker::State {
 
   const std::vector<PageJob>& Jobs() const { return jobs_; }
 
-  // The next unit in order; waits for it. A failure in packing it is raised
-  // here.
+  // The next unit in order; waits for it, or packs it when no worker has
+  // started it (without workers, or while they are still to come). A
+  // failure in packing it is raised here.
   PackedUnit Take() {
     PackedUnit done;
-    if (workers_.empty()) {
-      std::size_t index = 0;
+    std::unique_lock lock(mutex_);
+    const std::size_t index = taken_;
+    Slot& slot = ring_[index % ring_.size()];
+    if (!slot.done && next_unit_ == index) {
       Unit unit;
-      {
-        std::lock_guard lock(mutex_);
-        if (!Claim(index, unit)) throw Error("no page is left to pack");
-      }
+      std::size_t claimed = 0;
+      if (!Claim(claimed, unit)) throw Error("no page is left to pack");
+      taken_ = index + 1;
+      const bool wake = waiting_for_room_ > 0;
+      lock.unlock();
+      if (wake) room_.notify_all();
       done = PackUnit(unit, jobs_);
-      ++taken_;
     } else {
-      std::unique_lock lock(mutex_);
-      const std::size_t index = taken_;
-      Slot& slot = ring_[index % ring_.size()];
       ready_.wait(lock, [&] { return slot.done; });
       done = std::move(slot.unit);
       slot.done = false;
@@ -261,8 +259,11 @@ class ParallelPacker::State {
   }
 
   void Work() {
-    // Each page is opened and closed here, never anything opened elsewhere.
-    UseOwnDescriptorTable();
+    // The worker's thread stays in the pool: what it deflated with goes when
+    // it is done, rather than staying with it until the next compile.
+    struct ReleaseAtEnd {
+      ~ReleaseAtEnd() { ReleaseDeflateState(); }
+    } release;
     for (;;) {
       std::size_t index = 0;
       Unit unit;
@@ -305,15 +306,15 @@ class ParallelPacker::State {
     }
     room_.notify_all();
     ready_.notify_all();
-    for (std::thread& t : workers_) t.join();
-    workers_.clear();
+    // Workers not started yet run now, on this thread, and return at once.
+    workers_.reset();
   }
 
   const std::vector<PageJob>& jobs_;
   const std::vector<Unit> plans_;
   const std::size_t window_bytes_;
   std::vector<Slot> ring_;
-  std::vector<std::thread> workers_;
+  std::optional<BackgroundTasks> workers_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a unit is done
   std::condition_variable room_;   // a slot or bytes came free, or a unit started
@@ -330,10 +331,10 @@ class ParallelPacker::State {
 
 namespace {
 
-// Copies the page at job.path raw into the archive stream at its position,
+// Copies the page of job raw into the archive stream at its position,
 // summing it; size is the length it had when planned.
 std::uint32_t CopyRaw(Stream& out, const PageJob& job, std::uint64_t size) {
-  FileStream file(job.path, FileStream::Mode::kOpenRead);
+  FileStream file(job.Path(), FileStream::Mode::kOpenRead);
   if (file.Size() != size) throw Error(ChangedWhileRead(job));
   Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kDeflatePieceSize * 2)));
   std::uint32_t crc = 0;
@@ -360,7 +361,7 @@ void AppendPages(TLumZip& book, ParallelPacker::State& packer, PackedUnit first,
       const std::span<const std::uint8_t> stored(first.stored);
       std::size_t at = 0;
       for (std::size_t k = 0; k < unit.pages; ++k) {
-        book.AppendStored(first.members[k], stored.subspan(at, first.stored_sizes[k]), jobs[unit.job + k].name);
+        book.AppendStored(first.members[k], stored.subspan(at, first.stored_sizes[k]), jobs[unit.job + k].Name());
         at += first.stored_sizes[k];
       }
       return;
@@ -369,10 +370,11 @@ void AppendPages(TLumZip& book, ParallelPacker::State& packer, PackedUnit first,
     case PageKind::kPieced: break;
   }
   if (unit.size > kMaxArchivePosition) {
-    throw Error(FormatMessage(msg::kUnableToAddMember, job.name) + ": it is larger than 4 GiB");
+    throw Error(FormatMessage(msg::kUnableToAddMember, job.Name()) + ": it is larger than 4 GiB");
   }
   Stream& out = *book.ArchiveStream();
-  book.BeginMember(job.name);
+  const std::string name = job.Name();
+  book.BeginMember(name);
   const std::uint64_t offset = out.Position();
   TPackedMember packed;
   packed.size = static_cast<std::uint32_t>(unit.size);
@@ -409,10 +411,17 @@ void AppendPages(TLumZip& book, ParallelPacker::State& packer, PackedUnit first,
     packed.crc = CopyRaw(out, job, unit.size);
     written = unit.size;
   }
-  book.EndMember(packed, written, job.name);
+  book.EndMember(packed, written, name);
 }
 
 }  // namespace
+
+std::string PageJob::Name() const {
+  std::string name = about ? std::string(kAboutPagesPrefix) : std::string();
+  name += row->relative_dir;
+  name += row->name;
+  return name;
+}
 
 ParallelPacker::ParallelPacker(const std::vector<PageJob>& jobs, unsigned threads, std::size_t window_bytes,
                                bool caller_keeps_core)

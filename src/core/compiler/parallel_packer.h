@@ -7,15 +7,21 @@
 #include <vector>
 
 #include "core/archive/lum_zip.h"
+#include "core/sources/file_list.h"
 
 namespace bookloom {
 
 // One file of the outer archive after "ebookInfo.dat": an about page or a
-// page of the book.
+// page of the book, a row of the project's lists, which outlive it. Its path
+// and member name are made when needed: a large book has tens of thousands.
 struct PageJob {
-  std::string path;  // full native path
-  std::string name;  // member name
-  TFileCompressionLevel level;
+  const std::string* folder = nullptr;  // the about or the source folder
+  const FileEntry* row = nullptr;
+  TFileCompressionLevel level = TFileCompressionLevel::fcNone;
+  bool about = false;  // an about page, packed under "BookAbout\"
+
+  std::string Path() const { return FullPath(*folder, *row); }  // full native path
+  std::string Name() const;                                     // member name
 };
 
 // Packs pages on several threads while the caller appends them strictly in

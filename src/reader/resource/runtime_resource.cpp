@@ -40,6 +40,11 @@ void LoadExeResource(std::string_view name, MemoryStream& stream) {
   stream.Seek(0);
 }
 
+std::span<const std::uint8_t> ExeResource(std::string_view name) {
+  const Runtime runtime = RuntimeNamed(name);
+  return {runtime.begin, runtime.end};
+}
+
 std::size_t IconImageOffset(std::string_view name) { return RuntimeNamed(name).icon_offset; }
 
 }  // namespace bookloom

@@ -5,6 +5,7 @@
 // machine the tool runs on, "EBOOK_WIN32" the one for 32-bit Windows.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/platform/stream.h"
@@ -23,6 +24,11 @@ inline constexpr std::uint64_t kWindowsMaxBookSize = 0xFFFFFFFFu;
 // Fills stream with the resource name (compared without regard to letter
 // case) and rewinds it; raises "Resource %s not found" for any other name.
 void LoadExeResource(std::string_view name, MemoryStream& stream);
+
+// The bytes of the resource name where the executable holds them, for the
+// life of the process: a compile writes the runtime from there rather than
+// from a copy of its megabytes. Raises as LoadExeResource does.
+std::span<const std::uint8_t> ExeResource(std::string_view name);
 
 // Where the runtime's 32 x 32, 256-colour icon image (2,216 bytes) lies in
 // the image of the resource name; the compiler writes the book's icon there.

@@ -226,10 +226,8 @@ void CompilePage::CompileBook() {
   }
 
   CompileOptions options;
-  MemoryStream runtime;
   const std::string_view resource = ForWindows() ? kWindowsRuntimeResource : kReaderRuntimeResource;
-  LoadExeResource(resource, runtime);
-  options.runtime.image = std::move(runtime.Data());
+  options.runtime.image = ExeResource(resource);
   options.runtime.icon_offset = IconImageOffset(resource);
   if (ForWindows()) options.runtime.max_book_size = kWindowsMaxBookSize;
   // The reader speaks the project's language, else the interface's.

@@ -1177,6 +1177,43 @@ TEST(LumZipPieces, LargeMembersAndRegistriesRoundTripOnThreads) {
   EXPECT_EQ(archives[0], archives[1]);
 }
 
+// A large registry is laid out and deflated a batch of pieces at a time;
+// the stream is the one the records deflated in pieces all at once give, at
+// every level and on any number of threads, for a registry just above the
+// threshold, one that ends on a piece's end (4,096 records are 35 pieces)
+// and one of several batches.
+TEST(LumZipPieces, ARegistryDeflatedInBatchesIsTheOneDeflatedAtOnce) {
+  for (const std::size_t count : {std::size_t{937}, std::size_t{4096}, std::size_t{9001}}) {
+    for (const Level level : {Level::fcFastest, Level::fcDefault, Level::fcMaximum}) {
+      for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(count) + " members, level " + std::to_string(static_cast<int>(level)) + ", " +
+                     std::to_string(threads) + " threads");
+        MemoryStream stream;
+        TLumZip zip;
+        zip.SetThreads(threads);
+        zip.SetArchiveStream(&stream);
+        zip.OpenArchive();
+        zip.SetCompressionLevel(Level::fcFastest);
+        for (std::size_t i = 0; i < count; ++i) {
+          MemoryStream source(ToBytes(i % 5 == 0 ? "" : "page " + std::to_string(i)));
+          zip.AddStream(source, "chapter" + std::to_string(i / 100) + "\\page" + std::to_string(i) + ".htm");
+        }
+        zip.SetCompressionLevel(level);
+        ASSERT_TRUE(zip.FlushArchive());
+        ASSERT_EQ(zip.GetFileCount(), static_cast<int>(count));
+        const Parts parts = Split(stream.Data());
+        ASSERT_GT(parts.records.size(), kPiecedRecordThreshold);
+        std::uint32_t crc = 0;
+        const Bytes at_once = DeflateInPieces(parts.records, ZlibLevel(level), 1, crc, kRecordPieceSize);
+        EXPECT_TRUE(Slice(stream.Data(), parts.head.size(), Le32(parts.trailer, kTrRegSize)) == at_once);
+        TArchiveEntry last;
+        zip.GetFileInfo(static_cast<int>(count) - 1, last);
+        EXPECT_EQ(last.name, "chapter" + std::to_string((count - 1) / 100) + "\\page" + std::to_string(count - 1) + ".htm");
+      }
+    }
+  }
+}
+
 // A registry of more than 64 MiB (240,000 members) is read block by block
 // rather than whole; it gives the same members.
 TEST(LumZipPieces, AVeryLargeRegistryIsReadBlockByBlock) {

@@ -147,8 +147,7 @@ class CompileBookTest : public ::testing::Test {
     icon.Set(3, 3, {255, 255, 255, 255});
     project_.pictures.icon = Picture::FromBytes(PictureKind::kIcon, BuildEbookIconFile(icon));
 
-    // A runtime image with its icon slot in the middle.
-    options_.runtime.image = RandomBytes(12000, 7);
+    options_.runtime.image = runtime_image_;
     options_.runtime.icon_offset = 5000;
     options_.progress = [this](int position, int maximum) { progress_.emplace_back(position, maximum); };
   }
@@ -156,7 +155,7 @@ class CompileBookTest : public ::testing::Test {
   // The runtime as the eBook must start: the project's icon image over the
   // runtime's own.
   Bytes ExpectedPrefix() const {
-    Bytes prefix = options_.runtime.image;
+    Bytes prefix(options_.runtime.image.begin(), options_.runtime.image.end());
     const Bytes& icon = project_.pictures.icon->Data();
     std::copy(icon.begin() + kOneImageIconDataOffset, icon.end(),
               prefix.begin() + static_cast<std::ptrdiff_t>(options_.runtime.icon_offset));
@@ -175,6 +174,8 @@ class CompileBookTest : public ::testing::Test {
   TempDir dir_;
   std::string source_, about_;
   Project project_;
+  // A runtime image with its icon slot in the middle.
+  const Bytes runtime_image_ = RandomBytes(12000, 7);
   CompileOptions options_;
   std::vector<std::pair<int, int>> progress_;
 };
