@@ -29,7 +29,7 @@ std::size_t AppendBuffer::Write(const void* buffer, std::size_t count) {
     position_ += count;
     written_ = out_.Size();
     writing_at_ = written_;
-    writing_.clear();
+    writing_ = {};
     return count;
   }
   // Blocks are filled to kBlock exactly, so that the two buffers keep their
@@ -52,7 +52,7 @@ void AppendBuffer::SetSize(std::uint64_t size) {
   out_.SetSize(size);
   written_ = size;
   writing_at_ = size;
-  writing_.clear();
+  writing_ = {};
   position_ = std::min(position_, size);
 }
 
@@ -65,7 +65,7 @@ std::size_t AppendBuffer::ReadAt(std::uint64_t offset, void* buffer, std::size_t
     if (done < n) return done;
   }
   // The block being written (or last written) and the one filling.
-  const auto copy = [&](const Bytes& block, std::uint64_t block_at) {
+  const auto copy = [&](std::span<const std::uint8_t> block, std::uint64_t block_at) {
     const std::uint64_t at = offset + done;
     if (done == count || at < block_at || at >= block_at + block.size()) return;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block_at + block.size() - at));
@@ -80,6 +80,9 @@ std::size_t AppendBuffer::ReadAt(std::uint64_t offset, void* buffer, std::size_t
 void AppendBuffer::Flush() {
   if (!pending_.empty()) HandOver();
   WaitForWrite();
+  // Everything is on the stream now; kept bytes are no longer looked at.
+  writing_at_ = written_;
+  writing_ = {};
 }
 
 void AppendBuffer::WaitForWrite() {
@@ -88,12 +91,28 @@ void AppendBuffer::WaitForWrite() {
   write_.reset();
 }
 
+void AppendBuffer::AppendKept(std::span<const std::uint8_t> bytes) {
+  if (position_ != Size() || bytes.size() < kBlock) {
+    WriteBuffer(bytes.data(), bytes.size());
+    return;
+  }
+  if (!pending_.empty()) HandOver();
+  StartWrite(bytes);
+  position_ += bytes.size();
+}
+
 void AppendBuffer::HandOver() {
   WaitForWrite();
-  writing_.swap(pending_);
+  block_.swap(pending_);
   pending_.clear();
+  StartWrite(block_);
+}
+
+void AppendBuffer::StartWrite(std::span<const std::uint8_t> bytes) {
+  WaitForWrite();
+  writing_ = bytes;
   writing_at_ = written_;
-  written_ += writing_.size();
+  written_ += bytes.size();
   write_.emplace(1, [this](std::size_t) {
     out_.Seek(writing_at_);
     out_.WriteBuffer(writing_.data(), writing_.size());

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/platform/parallel.h"
 #include "core/platform/stream.h"
@@ -33,6 +34,12 @@ class AppendBuffer final : public Stream {
   bool CanReadAt() const override { return out_.CanReadAt(); }
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
 
+  // Appends bytes that stay where they are, unchanged, until they are
+  // written (the next Flush, at the latest): a large piece of them is handed
+  // to the writing thread as it is, without a copy. Anywhere but at the end
+  // it is Write.
+  void AppendKept(std::span<const std::uint8_t> bytes);
+
   // Writes out everything appended; a failed write is raised here.
   void Flush();
 
@@ -40,6 +47,9 @@ class AppendBuffer final : public Stream {
   // Hands the filled block to another thread once the one before is
   // written.
   void HandOver();
+  // Has bytes, which lie at written_, written on another thread once the
+  // block before is written.
+  void StartWrite(std::span<const std::uint8_t> bytes);
   // Waits until the block handed over is written; raises its failure, again
   // at every later call.
   void WaitForWrite();
@@ -49,7 +59,8 @@ class AppendBuffer final : public Stream {
   std::uint64_t written_;     // bytes of out_, counting the block being written
   std::uint64_t position_;
   Bytes pending_;             // to be written at written_, never more than kBlock
-  Bytes writing_;             // the block handed over, at writing_at_
+  Bytes block_;               // the block handed over last, or empty
+  std::span<const std::uint8_t> writing_;  // the bytes handed over last (block_ or kept ones), at writing_at_
   std::uint64_t writing_at_ = 0;
   std::optional<BackgroundTasks> write_;  // writes writing_
 };

@@ -27,13 +27,15 @@ namespace bookloom {
 namespace {
 
 // Writes the runtime with the book's icon in its icon slot, straight from
-// the runtime's image: it is megabytes, and a patched copy would be one more.
-void WriteRuntimeWithIcon(Stream& out, const ReaderRuntime& runtime, const std::optional<Picture>& project_icon) {
+// the runtime's image, which its owner keeps for the compile: it is
+// megabytes, and a patched copy would be one more.
+void WriteRuntimeWithIcon(AppendBuffer& out, const ReaderRuntime& runtime,
+                          const std::optional<Picture>& project_icon) {
   const std::span<const std::uint8_t> image = runtime.image;
   const std::optional<Picture>& icon =
       project_icon && !project_icon->Empty() ? project_icon : BuiltinPictures().icon;
   if (!icon || icon->Empty()) {
-    out.WriteBuffer(image.data(), image.size());
+    out.AppendKept(image);
     return;
   }
   const Bytes& file = icon->Data();
@@ -46,10 +48,9 @@ void WriteRuntimeWithIcon(Stream& out, const ReaderRuntime& runtime, const std::
       length > image.size() - runtime.icon_offset) {
     Raise(msg::kIconMustBe32x32);
   }
-  out.WriteBuffer(image.data(), runtime.icon_offset);
+  out.AppendKept(image.first(runtime.icon_offset));
   out.WriteBuffer(file.data() + kOneImageIconDataOffset, length);
-  const std::size_t rest = runtime.icon_offset + length;
-  out.WriteBuffer(image.data() + rest, image.size() - rest);
+  out.AppendKept(image.subspan(runtime.icon_offset + length));
 }
 
 std::vector<PageJob> PageJobs(const Project& project, TFileCompressionLevel page_level) {

@@ -1,47 +1,55 @@
 #include "core/compiler/settings_archive.h"
 
+#include <span>
+#include <vector>
+
 #include "core/appearance/theme.h"
 #include "core/appearance/toolbar_commands.h"
 #include "core/archive/deflate.h"
 #include "core/compiler/reader_config.h"
 #include "core/contents/tree_record.h"
+#include "core/platform/parallel.h"
 #include "core/platform/paths.h"
 
 namespace bookloom {
 
 namespace {
 
-void AddBytes(TLumZip& zip, MemoryStream& work, const Bytes& bytes, std::string_view name) {
+// A member of the settings archive, gathered before any is packed.
+struct SettingsMember {
+  std::string name;
+  Bytes content;
+};
+
+// What was written to work, taken out of it.
+Bytes TakeWritten(MemoryStream& work) {
+  Bytes bytes = std::move(work.Data());
   work.Clear();
-  if (!bytes.empty()) work.WriteBuffer(bytes.data(), bytes.size());
-  zip.AddStream(work, name);
+  return bytes;
 }
 
-void AddFile(TLumZip& zip, MemoryStream& work, const std::string& path, std::string_view name) {
-  work.Clear();
-  work.LoadFromFile(path);
-  zip.AddStream(work, name);
+Bytes ReadWhole(const std::string& path) {
+  MemoryStream file;
+  file.LoadFromFile(path);
+  return TakeWritten(file);
 }
 
-// Appends a record made in work, in pieces on all cores once it is larger
-// than the records' threshold (below the members' one).
-void AddRecord(TLumZip& zip, MemoryStream& work, std::string_view name, unsigned threads) {
-  const TFileCompressionLevel level = zip.CompressionLevel();
-  if (work.Size() <= kPiecedRecordThreshold || work.Size() > kMaxArchivePosition ||
-      level == TFileCompressionLevel::fcNone) {
-    zip.AddStream(work, name);
-    return;
-  }
+// Packs a member at the highest level; a record larger than the records'
+// threshold (below the members' one) is deflated in pieces on all cores.
+TPackedMember PackSettingsMember(const Bytes& content, bool record, unsigned threads) {
+  constexpr TFileCompressionLevel level = TFileCompressionLevel::fcMaximum;
+  if (!record || content.size() <= kPiecedRecordThreshold || content.size() > kMaxArchivePosition)
+    return TLumZip::PackMember(content, level);
   TPackedMember packed;
-  packed.size = static_cast<std::uint32_t>(work.Size());
-  packed.block = DeflateInPieces(work.Data(), ZlibLevel(level), threads, packed.crc, kRecordPieceSize);
+  packed.size = static_cast<std::uint32_t>(content.size());
+  packed.block = DeflateInPieces(content, ZlibLevel(level), threads, packed.crc, kRecordPieceSize);
   if (packed.block.size() < packed.size) {
     packed.stored_raw = false;
     packed.level = static_cast<std::uint8_t>(level);
   } else {
     Bytes().swap(packed.block);
   }
-  zip.AppendMember(packed, work, name);
+  return packed;
 }
 
 // A picture as a bitmap file: bitmaps as they are, anything else converted.
@@ -70,49 +78,58 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
   const TProjectSettings& s = project.settings;
   const ProjectPictures& pictures = project.pictures;
   const ProjectPictures& builtin = BuiltinPictures();
-  TLumZip zip;
-  zip.SetThreads(threads);
-  zip.SetArchiveStream(&settings_stream);
-  zip.OpenArchive();
-  zip.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
 
-  work.Clear();
+  // Every member is gathered first, in the archive's order, and then all
+  // are deflated at once on all cores: a small book would otherwise wait
+  // for twenty small members deflated one after the other.
+  std::vector<SettingsMember> members;
   SaveTree(project.contents, work);
-  AddRecord(zip, work, kTreeRecordMember, threads);
-
-  AddBytes(zip, work, PictureOr(pictures.logo, builtin.logo, "logo").Data(), logo_name);
+  members.push_back({std::string(kTreeRecordMember), TakeWritten(work)});
+  members.push_back({logo_name, PictureOr(pictures.logo, builtin.logo, "logo").Data()});
 
   // The reader draws a skin only when its files are packed.
   TProjectSettings config_settings = s;
   if (!skin_folder) config_settings.SkinIndex = -1;
   WriteReaderConfig(config_settings, logo_name, work);
-  zip.AddStream(work, kReaderConfigMember);
-
+  members.push_back({std::string(kReaderConfigMember), TakeWritten(work)});
   WriteReaderLanguage(options.language_file, work);
-  zip.AddStream(work, kReaderLanguageMember);
+  members.push_back({std::string(kReaderLanguageMember), TakeWritten(work)});
 
-  if (s.Labels[kShowSplash] && FileExists(s.SplashName)) AddFile(zip, work, s.SplashName, FileNamePart(s.SplashName));
+  if (s.Labels[kShowSplash] && FileExists(s.SplashName))
+    members.push_back({FileNamePart(s.SplashName), ReadWhole(s.SplashName)});
   if (s.AboutKind == AboutDialogKind::kImageDialog && !s.UseSplashImage && FileExists(s.AboutImage))
-    AddFile(zip, work, s.AboutImage, std::string(kAboutImagePrefix) + FileNamePart(s.AboutImage));
+    members.push_back({std::string(kAboutImagePrefix) + FileNamePart(s.AboutImage), ReadWhole(s.AboutImage)});
 
   if (s.Labels[kBackgroundVisible])
-    AddBytes(zip, work,
-             BitmapFileOf(PictureOr(pictures.toolbar_background, builtin.toolbar_background, "toolbar background")),
-             kToolbarBackgroundMember);
+    members.push_back(
+        {std::string(kToolbarBackgroundMember),
+         BitmapFileOf(PictureOr(pictures.toolbar_background, builtin.toolbar_background, "toolbar background"))});
 
   for (std::size_t i = 0; i < kToolbarCommands.size(); ++i)
-    AddBytes(zip, work,
-             BitmapFileOf(PictureOr(pictures.glyphs[i], builtin.glyphs[i], kToolbarCommands[i].packed_name)),
-             kToolbarCommands[i].packed_name);
+    members.push_back({std::string(kToolbarCommands[i].packed_name),
+                       BitmapFileOf(PictureOr(pictures.glyphs[i], builtin.glyphs[i], kToolbarCommands[i].packed_name))});
 
   if (skin_folder) {
     const std::string& folder = *skin_folder;
-    for (std::string_view bitmap : kSkinBitmaps)
-      AddFile(zip, work, SkinFile(folder, bitmap), SkinMember(bitmap));
+    for (std::string_view bitmap : kSkinBitmaps) members.push_back({SkinMember(bitmap), ReadWhole(SkinFile(folder, bitmap))});
     // The theme file is named after its folder.
-    AddFile(zip, work, SkinFile(folder, ThemeFolderName(folder) + ".ini"), SkinMember(kSkinIni));
+    members.push_back({SkinMember(kSkinIni), ReadWhole(SkinFile(folder, ThemeFolderName(folder) + ".ini"))});
   }
 
+  std::vector<TPackedMember> packed(members.size());
+  ParallelFor(members.size(), threads,
+              [&](std::size_t i) { packed[i] = PackSettingsMember(members[i].content, i == 0, threads); });
+
+  TLumZip zip;
+  zip.SetThreads(threads);
+  zip.SetArchiveStream(&settings_stream);
+  zip.OpenArchive();
+  zip.SetCompressionLevel(TFileCompressionLevel::fcMaximum);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const TPackedMember& member = packed[i];
+    zip.AppendStored(member, member.stored_raw ? std::span<const std::uint8_t>(members[i].content) : member.block,
+                     members[i].name);
+  }
   zip.FlushArchive();
   zip.CloseArchive();
 }

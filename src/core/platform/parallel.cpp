@@ -65,23 +65,15 @@ class Pool {
   // Offers job to up to helpers threads of the pool.
   void Offer(Job& job, std::size_t helpers) {
     if (helpers == 0) return;
+    bool grow = false;
     {
       std::lock_guard lock(mutex_);
       job.wanted = helpers;
       offers_.push_back(&job);
       wanted_ += helpers;
-      while (idle_ < wanted_ && threads_ < kMaxThreads) {
-        try {
-          std::thread([this] { Serve(); }).detach();
-        } catch (...) {
-          // Too few threads could be started: the ones there are, and the
-          // caller, do all the work.
-          break;
-        }
-        ++threads_;
-        ++idle_;
-      }
+      grow = ReserveThread();
     }
+    if (grow) StartThread();
     if (helpers == 1) {
       wake_.notify_one();
     } else {
@@ -105,9 +97,39 @@ class Pool {
  private:
   explicit Pool(bool own_tables) : own_tables_(own_tables) {}
 
+  // Counts a thread about to be started when the offers want more helpers
+  // than are idle. Called with mutex_ held.
+  bool ReserveThread() {
+    if (idle_ >= wanted_ || threads_ >= kMaxThreads) return false;
+    ++threads_;
+    ++idle_;
+    return true;
+  }
+
+  // Threads are started one after the other, each new one starting the
+  // next while more are wanted, so that a caller never waits for a dozen
+  // threads to start: it gets on with its share, and the helpers join as
+  // they come.
+  void StartThread() {
+    try {
+      std::thread([this] { Serve(); }).detach();
+    } catch (...) {
+      // Too few threads could be started: the ones there are, and the
+      // callers, do all the work.
+      std::lock_guard lock(mutex_);
+      --threads_;
+      --idle_;
+    }
+  }
+
   void Serve() {
     if (own_tables_) UseOwnDescriptorTable();
     std::unique_lock lock(mutex_);
+    if (ReserveThread()) {
+      lock.unlock();
+      StartThread();
+      lock.lock();
+    }
     for (;;) {
       wake_.wait(lock, [&] { return !offers_.empty(); });
       Job* job = offers_.front();

@@ -84,6 +84,40 @@ TEST(AppendBufferTest, reads_at_any_offset_what_was_appended_wherever_it_lies) {
   }
 }
 
+// Bytes appended as kept (the runtime, say) lie between those copied before
+// and after them, read back from memory before the flush and from the file
+// after it; a small kept piece is copied like any other.
+TEST(AppendBufferTest, kept_bytes_are_written_in_their_place_without_a_copy) {
+  TempDir dir;
+  FileStream file(dir.Path() + "book", FileStream::Mode::kCreate);
+  const Bytes before = Pattern(300, 1), kept = Pattern(2 * kMiB + 77, 2), small = Pattern(500, 3),
+              after = Pattern(kMiB + 9, 4);
+  Bytes expected;
+  for (const Bytes* piece : {&before, &kept, &small, &after}) expected.insert(expected.end(), piece->begin(), piece->end());
+  {
+    AppendBuffer buffer(file);
+    buffer.WriteBuffer(before.data(), before.size());
+    buffer.AppendKept(kept);
+    buffer.AppendKept(small);
+    buffer.WriteBuffer(after.data(), after.size());
+    ASSERT_EQ(buffer.Size(), expected.size());
+    EXPECT_EQ(buffer.Position(), expected.size());
+    for (const std::size_t at : {std::size_t{0}, std::size_t{299}, kMiB, 2 * kMiB + 370, expected.size() - 5}) {
+      Bytes got(std::min<std::size_t>(kMiB, expected.size() - at));
+      ASSERT_EQ(buffer.ReadAt(at, got.data(), got.size()), got.size()) << "at " << at;
+      EXPECT_TRUE(got == Bytes(expected.begin() + static_cast<std::ptrdiff_t>(at),
+                               expected.begin() + static_cast<std::ptrdiff_t>(at + got.size())))
+          << "at " << at;
+    }
+    buffer.Flush();
+    Bytes head(400);
+    ASSERT_EQ(buffer.ReadAt(200, head.data(), head.size()), head.size());
+    EXPECT_TRUE(head == Bytes(expected.begin() + 200, expected.begin() + 600));
+  }
+  file.Seek(0);
+  EXPECT_TRUE(file.ReadAll() == expected);
+}
+
 // A write that goes back over what was appended (a raw copy replacing a
 // member's deflated start) lands in place, and appending goes on after it.
 TEST(AppendBufferTest, writing_behind_the_end_overwrites_in_place_and_appending_continues) {
