@@ -440,6 +440,14 @@ void TLumZip::CloseArchive() {
   stream_ = nullptr;
 }
 
+std::vector<std::string> TLumZip::CloseArchiveKeepingNames() {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (TArchiveEntry& entry : entries_) names.push_back(std::move(entry.name));
+  CloseArchive();
+  return names;
+}
+
 int TLumZip::GetFileCount() const {
   RequireStream();
   return static_cast<int>(entries_.size());

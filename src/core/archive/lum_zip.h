@@ -124,6 +124,12 @@ class TLumZip {
   void ResetArchive();
   // ResetArchive, then unbinds the stream.
   void CloseArchive();
+  // CloseArchive, handing over the members' names in registry order instead
+  // of leaving them to be copied first: a large archive's are megabytes.
+  std::vector<std::string> CloseArchiveKeepingNames();
+  // Makes room for count members in all, for a caller that knows how many
+  // it adds: the registry of a large archive then grows without copies.
+  void ReserveMembers(std::size_t count) { entries_.reserve(count); }
 
   // Number of members ("No archive is currently open" without a stream).
   int GetFileCount() const;

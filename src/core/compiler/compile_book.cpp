@@ -176,6 +176,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   AppendBuffer archive(output.stream());
   book.SetArchiveStream(&archive);
   book.OpenArchive();
+  book.ReserveMembers(jobs.size() + 1);
   book.SetCompressionLevel(TFileCompressionLevel::fcNone);
   WriteRuntimeWithIcon(archive, options.runtime, project.pictures.icon);
   progress.Step();
@@ -187,7 +188,9 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
   // At the highest level deflating outweighs appending, and every core
   // deflates; at the lower ones the appending thread is the busier and keeps
   // a core of its own.
-  ParallelPacker packer(jobs, threads, options.window_bytes, page_level != TFileCompressionLevel::fcMaximum);
+  const std::size_t window =
+      options.window_bytes != 0 ? options.window_bytes : std::max(kLeastWindowBytes, threads * kWindowBytesPerThread);
+  ParallelPacker packer(jobs, threads, window, page_level != TFileCompressionLevel::fcMaximum);
 
   const std::string logo_name = LogoFileName(PictureOr(project.pictures.logo, BuiltinPictures().logo, "logo"));
   {
@@ -214,13 +217,7 @@ CompileResult CompileBook(Project& project, const CompileOptions& options) {
     output.StartSync();
   };
   book.FlushArchive();
-  std::vector<std::string> member_names(static_cast<std::size_t>(book.GetFileCount()));
-  for (int i = 0; i < book.GetFileCount(); ++i) {
-    TArchiveEntry entry;
-    book.GetFileInfo(i, entry);
-    member_names[static_cast<std::size_t>(i)] = std::move(entry.name);
-  }
-  book.CloseArchive();
+  std::vector<std::string> member_names = book.CloseArchiveKeepingNames();
   archive.Flush();
   if (options.runtime.max_book_size != 0 && archive.Size() > options.runtime.max_book_size)
     Raise(msg::kBookTooLarge, output_path);

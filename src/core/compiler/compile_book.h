@@ -51,6 +51,9 @@ struct ReaderRuntime {
   std::uint64_t max_book_size = 0;
 };
 
+inline constexpr std::size_t kWindowBytesPerThread = std::size_t{384} << 10;
+inline constexpr std::size_t kLeastWindowBytes = std::size_t{4} << 20;
+
 struct CompileOptions {
   ReaderRuntime runtime;
   // The interface language file in use; empty when none is applied.
@@ -76,10 +79,12 @@ struct CompileOptions {
   // ahead of the one being appended, every buffer counted (the unit appended
   // next is always let through; none holds more than about 2 MiB). Beyond
   // it each packing thread holds only its compressor (under 1 MiB), and only
-  // while it packs. A few units per thread are enough to keep every thread
-  // busy, and at the lower levels, where the appending thread is the slower,
-  // whatever is allowed fills up.
-  std::size_t window_bytes = std::size_t{8} << 20;
+  // while it packs. 0 takes kWindowBytesPerThread for every thread, at least
+  // kLeastWindowBytes: enough that every thread has a run of small pages in
+  // hand and one more done, while at the lower levels, where the appending
+  // thread is the slower and whatever is allowed fills up, no more waits
+  // than at the highest.
+  std::size_t window_bytes = 0;
   // Files the caller read to make the project beyond its own (pictures
   // given on a command line, say): the output may be none of them either.
   std::vector<std::string> input_files;

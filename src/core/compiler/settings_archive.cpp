@@ -117,8 +117,12 @@ void BuildSettingsArchive(Project& project, const CompileOptions& options, const
   }
 
   std::vector<TPackedMember> packed(members.size());
-  ParallelFor(members.size(), threads,
-              [&](std::size_t i) { packed[i] = PackSettingsMember(members[i].content, i == 0, threads); });
+  ParallelFor(members.size(), threads, [&](std::size_t i) {
+    packed[i] = PackSettingsMember(members[i].content, i == 0, threads);
+    // A deflated member is appended from its stream; the contents record of
+    // a large book is megabytes.
+    if (!packed[i].stored_raw) Bytes().swap(members[i].content);
+  });
 
   TLumZip zip;
   zip.SetThreads(threads);

@@ -17,6 +17,14 @@ unsigned UsableCores();
 // threads have stopped; tasks not yet started then do not run.
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
 
+// Keeps the allocator from giving each thread a heap of its own (glibc makes
+// up to eight per core): the pool's threads allocate and free in bursts, and
+// every heap keeps what was freed in it, which on many cores came to more
+// than a compile holds at any one time. Called at the start of main, before
+// any thread starts; an arena count the user set (MALLOC_ARENA_MAX) stays.
+// Does nothing where the allocator has no such heaps.
+void LimitThreadHeaps();
+
 // Gives the calling thread a descriptor table of its own, for a thread that
 // opens and closes many files: on Linux each open and close takes the lock
 // of the table, which threads sharing it contend for on every core. The new

@@ -2,6 +2,9 @@
 // descriptor table.
 #include <sched.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__)
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include "core/platform/parallel.h"
@@ -32,6 +36,15 @@ unsigned UsableCores() {
     if (errno != EINVAL) break;
   }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void LimitThreadHeaps() {
+#if defined(__GLIBC__)
+  // A few heaps are enough for threads that mostly deflate: measured on a
+  // compile of 36,000 pages (bench/README.md).
+  constexpr int kHeaps = 4;
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, kHeaps);
+#endif
 }
 
 void UseOwnDescriptorTable() {

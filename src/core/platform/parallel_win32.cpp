@@ -17,6 +17,9 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The Windows heap is shared by the threads already.
+void LimitThreadHeaps() {}
+
 // A thread cannot have a handle table of its own on Windows.
 void UseOwnDescriptorTable() {}
 

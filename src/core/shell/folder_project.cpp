@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <unordered_map>
+#include <unordered_set>
 
 
 #include "core/platform/codepage.h"
@@ -173,7 +175,14 @@ std::optional<std::string> SourcePage(const Project& project, std::string_view r
 }
 
 std::vector<std::string> MissingContentsPages(const Project& project) {
+  // The rows by their path without regard to letter case, the first of
+  // equal ones as SourcePage finds it: a large book has tens of thousands of
+  // rows and of links, and looking each link up row by row took minutes.
+  std::unordered_map<std::string, const FileEntry*> rows;
+  rows.reserve(project.source_files.size());
+  for (const FileEntry& row : project.source_files) rows.try_emplace(UpperName(row.RelativePath()), &row);
   std::vector<std::string> missing;
+  std::unordered_set<std::string> named;
   for (const ContentsNode* node : project.contents.InTreeOrder()) {
     const std::string& link = node->Link();
     if (link.empty()) continue;
@@ -182,10 +191,14 @@ std::vector<std::string> MissingContentsPages(const Project& project) {
     if (colon != std::string::npos && colon > 1 && link.find_first_of("\\/") > colon) continue;
     const std::string file = link.substr(0, link.find('#'));
     if (file.empty()) continue;
-    const auto page = SourcePage(project, file);
+    std::string wanted = file;
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    const auto row = rows.find(UpperName(wanted));
     std::error_code ec;
-    if (page && std::filesystem::is_regular_file(FsPath(*page), ec)) continue;
-    if (std::find(missing.begin(), missing.end(), file) == missing.end()) missing.push_back(file);
+    if (row != rows.end() &&
+        std::filesystem::is_regular_file(FsPath(FullPath(project.settings.FilePath, *row->second)), ec))
+      continue;
+    if (named.insert(file).second) missing.push_back(file);
   }
   return missing;
 }
