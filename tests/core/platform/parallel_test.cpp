@@ -187,7 +187,13 @@ TEST(Parallel, BackgroundTasksUseTheTableTheyAskFor) {
   shared.Wait();
   ::close(held);
   EXPECT_EQ(saw_shared.load(), 1);
+#if defined(BOOKLOOM_SHARED_DESCRIPTOR_TABLE)
+  // Built without tables of their own (the ThreadSanitizer build): every
+  // task sees the process's.
+  EXPECT_EQ(saw_own.load(), 1);
+#else
   EXPECT_EQ(saw_own.load(), 0);
+#endif
 }
 
 }  // namespace
