@@ -12,10 +12,11 @@
 //   for i in 1 2 3 4 5 6 7 8; do cp -rL /usr/share/cppreference/doc/html big/copy$i; done
 // Run it under `taskset -c 0,1` for a two-core machine. Playwright comes
 // from tests/reader (npm ci there); the browser is the Chromium on PATH.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import path from 'node:path';
+import { startReader } from './start_reader.mjs';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
@@ -50,7 +51,6 @@ function findChromium() {
   throw new Error('no Chromium on PATH');
 }
 
-const now = () => performance.timeOrigin + performance.now();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const work = mkdtempSync(path.join(tmpdir(), 'bookloom-home-bench-'));
@@ -64,19 +64,7 @@ function compile(source, name) {
 // One start of book: the times from its start, in milliseconds.
 async function startOnce(browser, book) {
   const data = mkdtempSync(path.join(work, 'data-'));
-  const started = now();
-  const child = spawn(book, ['--no-browser', '--port', '0'], {
-    env: { ...process.env, XDG_DATA_HOME: data }, stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.split('\n')[0].trim());
-    });
-    child.on('exit', (code) => reject(new Error(`${book} ended (${code})`)));
-  });
-  const address = now() - started;
+  const { child, url, started, address } = await startReader(book, data);
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
   // The moment the page frame first finishes loading a page of the book,
   // and the moment the first contents row appears, by the window's clock.

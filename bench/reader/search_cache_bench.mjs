@@ -8,10 +8,11 @@
 //
 // BOOKLOOM is the tool (build/bookloom/bookloom); FOLDER is compiled into the
 // book (see home_page_bench.mjs for a folder of 36,000 pages).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import path from 'node:path';
+import { now, startReader } from './start_reader.mjs';
 
 const args = process.argv.slice(2);
 let runs = 5;
@@ -27,7 +28,6 @@ if (positional.length !== 2) {
   process.exit(2);
 }
 const [tool, folder] = positional;
-const now = () => performance.timeOrigin + performance.now();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const work = mkdtempSync(path.join(tmpdir(), 'bookloom-cache-bench-'));
@@ -35,19 +35,7 @@ const work = mkdtempSync(path.join(tmpdir(), 'bookloom-cache-bench-'));
 // One opening of book with data as the user's data folder: the times, in
 // milliseconds, to the address and from "first page shown" to the answer.
 async function openOnce(book, data, waitForCache = false) {
-  const started = now();
-  const child = spawn(book, ['--no-browser', '--port', '0'], {
-    env: { ...process.env, XDG_DATA_HOME: data }, stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.split('\n')[0].trim());
-    });
-    child.on('exit', (code) => reject(new Error(`${book} ended (${code})`)));
-  });
-  const address = now() - started;
+  const { child, url, address } = await startReader(book, data);
   const origin = new URL(url).origin;
   const entry = await fetch(url, { redirect: 'manual' });
   const cookie = entry.headers.get('set-cookie').split(';')[0];
